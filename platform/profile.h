@@ -1,0 +1,74 @@
+#pragma once
+// The application profile and WIN.INI with the semantics of Windows private
+// profiles: section and key names compared without regard to case, values
+// trimmed, surrounding quotes dropped on read, integers read like
+// GetPrivateProfileInt. The file is code page 1251 with CR LF lines; every
+// write reaches disk atomically (temporary file, flush, rename).
+// All texts in and out of this module are UTF-8.
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vz {
+
+struct Rect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+class ProfileFile {
+ public:
+  explicit ProfileFile(std::filesystem::path path);
+
+  const std::filesystem::path& Path() const { return path_; }
+
+  // GetPrivateProfileString: the trimmed value without surrounding quotes,
+  // or the default when the section or key is absent.
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view def = {}) const;
+  // GetPrivateProfileInt: optional sign, leading digits; default when absent
+  // (a present value without digits gives 0).
+  int GetInt(std::string_view section, std::string_view key, int def) const;
+  bool HasKey(std::string_view section, std::string_view key) const;
+
+  // WritePrivateProfileString; returns false when the file cannot be written
+  // (the old file then stays whole).
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInt(std::string_view section, std::string_view key, int value);
+  // Removes a key or (key empty) a whole section.
+  bool Remove(std::string_view section, std::string_view key = {});
+
+  // Lists of "%d," items: every number followed by a comma.
+  static std::string FormatIntList(const std::vector<int>& values);
+  // Reads a "%d," list: items separated by commas, each read like an integer
+  // of the profile; up to `count` items, missing ones take `def`.
+  static std::vector<int> ParseIntList(std::string_view text, size_t count, int def);
+
+ private:
+  std::filesystem::path path_;
+  mutable std::mutex mutex_;
+};
+
+// The program's profile (VerlunRZ.ini) and WIN.INI, at the places the file
+// locations give (VERLUNRZ_HOME, else the XDG folders). The objects are made
+// on first use; ResetProfilesForTests drops them so that a test can change
+// VERLUNRZ_HOME.
+ProfileFile& AppProfile();
+ProfileFile& WinIni();
+void ResetProfilesForTests();
+
+// Window rectangles as one string of four "%d," numbers under the caller's
+// section and key; reading falls back to the default unless exactly four
+// numbers are found.
+void WriteProfileRect(const Rect& rect, std::string_view section, std::string_view key);
+void GetProfileRect(Rect& out, std::string_view section, std::string_view key, const Rect& def);
+std::string FormatProfileRect(const Rect& rect);
+std::optional<Rect> ParseProfileRect(std::string_view text);
+
+}  // namespace vz
