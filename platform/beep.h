@@ -12,4 +12,9 @@ void Beep(uint32_t frequencyHz, uint32_t durationMs);
 using BeepHandler = std::function<void(uint32_t frequencyHz, uint32_t durationMs)>;
 BeepHandler SetBeepHandler(BeepHandler handler);
 
+// The system beep that an empty handler stands for. Without one (a tool, a
+// test) the beep is silent but still takes its duration; the program
+// installs the sounding one from platform/ui.
+void SetSystemBeep(BeepHandler systemBeep);
+
 }  // namespace vz

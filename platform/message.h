@@ -4,6 +4,7 @@
 // gives scripted answers. A message raised while a paint or a timer tick is
 // running is held and shown once, after it (see MessageGuard).
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ MsgAnswer ShowMessage(std::string_view text, MsgIcon icon = MsgIcon::None,
 using MessageHandler = std::function<MsgAnswer(std::string_view, MsgIcon, MsgButtons)>;
 // Installs a handler and returns the previous one.
 MessageHandler SetMessageHandler(MessageHandler handler);
+
+// The answer given without asking: Ok, Yes for Yes/No boxes, Cancel for
+// Retry/Cancel boxes (so that a retry loop cannot run without end).
+MsgAnswer DefaultAnswer(MsgButtons buttons);
 
 // While a MessageGuard lives on the current thread, messages are queued
 // instead of shown (answered Ok/Yes); when the outermost guard ends, the
@@ -52,6 +57,9 @@ class MessageRecorder {
   void Clear() { entries_.clear(); }
 
  private:
+  MsgAnswer Record(std::string_view text, MsgIcon icon, MsgButtons buttons);
+
+  mutable std::mutex mutex_;  // messages may come from worker threads
   std::vector<Entry> entries_;
   std::vector<MsgAnswer> answers_;
   size_t next_ = 0;

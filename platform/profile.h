@@ -51,8 +51,15 @@ class ProfileFile {
   static std::vector<int> ParseIntList(std::string_view text, size_t count, int def);
 
  private:
+  // The file's lines (code page 1251, without line ends), read again
+  // whenever the file on disk changed.
+  const std::vector<std::string>& LinesLocked() const;
+  bool SaveLocked(const std::vector<std::string>& lines);
+
   std::filesystem::path path_;
   mutable std::mutex mutex_;
+  mutable std::vector<std::string> lines_;
+  mutable std::string stamp_;
 };
 
 // The program's profile (VerlunRZ.ini) and WIN.INI, at the places the file

@@ -37,9 +37,18 @@ class WorkerThread {
   bool StopRequested() const { return stop_.load(); }
   bool Started() const { return thread_.joinable(); }
 
+  // True while the thread waits in a suspension (its own or an outside one)
+  // or has not been resumed yet.
+  bool IsSuspended();
+  // Waits up to timeoutMs for the thread to be suspended; true when it is.
+  bool WaitUntilSuspended(int timeoutMs);
+
  protected:
   virtual void Run() = 0;
   // The worker suspends itself: waits until resumed (or stop requested).
+  // A Resume that came while the thread was running is not lost: the next
+  // SuspendSelf returns at once, so a command written and resumed just
+  // before the worker suspends is still carried out.
   void SuspendSelf();
   // Waits while an outside Suspend holds the thread.
   void SuspendPoint();
@@ -54,6 +63,8 @@ class WorkerThread {
   std::mutex mutex_;
   std::condition_variable cv_;
   int suspendCount_ = 0;
+  bool wakePending_ = false;
+  bool waiting_ = false;
   std::atomic<int16_t> command_{0};
   std::atomic<bool> stop_{false};
 };

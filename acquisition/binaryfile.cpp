@@ -1,0 +1,90 @@
+#include "acquisition/binaryfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+BinaryFile::~BinaryFile() { Close(); }
+
+bool BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
+  Close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Mode::OpenReadWrite: flags |= O_RDWR; break;
+    case Mode::OpenRead: flags |= O_RDONLY; break;
+  }
+  const int fd = ::open(path.c_str(), flags, 0600);
+  if (fd < 0) {
+    openError_ = errno;
+    return false;
+  }
+  openError_ = 0;
+  fd_ = fd;
+  path_ = path;
+  return true;
+}
+
+void BinaryFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool BinaryFile::Write(const void* data, size_t size) {
+  if (fd_ < 0) return false;
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+size_t BinaryFile::Read(void* data, size_t size) {
+  if (fd_ < 0) return 0;
+  auto* p = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd_, p + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+bool BinaryFile::Seek(int64_t offset) {
+  if (fd_ < 0 || offset < 0) return false;
+  return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+}
+
+int64_t BinaryFile::Tell() const {
+  if (fd_ < 0) return -1;
+  return static_cast<int64_t>(::lseek(fd_, 0, SEEK_CUR));
+}
+
+int64_t BinaryFile::Length() const {
+  if (fd_ < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool BinaryFile::Flush() {
+  // Writes go straight to the system; flushing asks it to reach the disk.
+  if (fd_ < 0) return false;
+  if (::fsync(fd_) == 0) return true;
+  return errno == EINVAL || errno == EROFS;  // devices and pipes keep no buffers to flush
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A binary file for the recordings: read and write at a position, every
+// write checked (a short write, a full disk, a failing device give false).
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+class BinaryFile {
+ public:
+  enum class Mode {
+    CreateTruncate,   // create or empty an existing file, read and write
+    CreateExclusive,  // create; fails when the file exists
+    OpenReadWrite,    // existing file, read and write
+    OpenRead,         // existing file, read only
+  };
+
+  BinaryFile() = default;
+  ~BinaryFile();
+  BinaryFile(const BinaryFile&) = delete;
+  BinaryFile& operator=(const BinaryFile&) = delete;
+
+  // Opens (closing what was open). False on failure; errno then tells why.
+  bool Open(const std::filesystem::path& path, Mode mode);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  const std::filesystem::path& Path() const { return path_; }
+  // Errno of the last failed open (EEXIST for CreateExclusive on an existing file).
+  int LastOpenError() const { return openError_; }
+
+  // The whole buffer or false.
+  bool Write(const void* data, size_t size);
+  // Bytes read (fewer at the end of the file; 0 on error).
+  size_t Read(void* data, size_t size);
+  bool Seek(int64_t offset);
+  int64_t Tell() const;     // -1 when not open
+  int64_t Length() const;   // -1 when not open or when the status cannot be read
+  bool Flush();
+
+ private:
+  int fd_ = -1;
+  int openError_ = 0;
+  std::filesystem::path path_;
+};

@@ -1,0 +1,69 @@
+#include "acquisition/cvrnheader.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace {
+
+template <size_t N>
+void Pack(uint8_t* dest, const CvrnField (&fields)[N], const void* source) {
+  const auto* src = static_cast<const uint8_t*>(source);
+  for (const CvrnField& f : fields) {
+    std::memcpy(dest, src + f.sourceOffset, f.size);
+    dest += f.size;
+  }
+}
+
+template <size_t N>
+void Unpack(const uint8_t* from, const CvrnField (&fields)[N], void* target) {
+  auto* dst = static_cast<uint8_t*>(target);
+  for (const CvrnField& f : fields) {
+    std::memcpy(dst + f.sourceOffset, from, f.size);
+    from += f.size;
+  }
+}
+
+}  // namespace
+
+CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration& config,
+                          const PlanRecordBytes& plan, int32_t compression, int32_t firstPart,
+                          int32_t lastPart) {
+  CvrnHeader h;
+  std::memset(&h, 0, sizeof h);
+  std::memcpy(h.Magic, "cvrn", 4);
+  h.Version = 1;
+  h.DopChan = hardware.DopChan;
+  h.AdcChannels = hardware.AdcChannels;
+  h.LayoutByte = hardware.LayoutByte;
+  h.GeneralUsil = hardware.GeneralUsil;
+  h.DopChanUsil = hardware.DopChanUsil;
+  h.AdcFreq = hardware.AdcFreq;
+  Pack(h.Config, kCvrnConfigFields, &config);
+  Pack(h.Plan, kCvrnPlanFields, plan.bytes);
+  h.AutoSaveCompression = compression;
+  h.FirstPart = firstPart;
+  h.LastPart = lastPart;
+  return h;
+}
+
+HardwareRecord CvrnHardware(const CvrnHeader& h) {
+  HardwareRecord r;
+  r.Configured = 0;
+  r.DopChan = h.DopChan;
+  r.AdcChannels = h.AdcChannels;
+  r.LayoutByte = h.LayoutByte;
+  r.GeneralUsil = h.GeneralUsil;
+  r.DopChanUsil = h.DopChanUsil;
+  r.AdcFreq = h.AdcFreq;
+  return r;
+}
+
+void CvrnConfigInto(const CvrnHeader& h, SysConfiguration& config) {
+  Unpack(h.Config, kCvrnConfigFields, &config);
+}
+
+void CvrnPlanInto(const CvrnHeader& h, PlanRecordBytes& plan) {
+  Unpack(h.Plan, kCvrnPlanFields, plan.bytes);
+}
+
+bool CvrnMagicOk(const CvrnHeader& h) { return std::memcmp(h.Magic, "cvrn", 4) == 0; }

@@ -1,0 +1,196 @@
+// The acquisition object's data and temporary files.
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+
+#include "acquisition/vxdtest.h"
+#include "platform/clock.h"
+#include "platform/cp1251.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+namespace {
+
+std::string FormatTime(const char* format, const std::tm& when) {
+  char text[64] = {};
+  std::strftime(text, sizeof text, format, &when);
+  return text;
+}
+
+void PutPlanText(PlanRecordBytes& plan, size_t offset, const std::string& utf8) {
+  vz::CopyToField(reinterpret_cast<char*>(plan.bytes + offset), kPlanTextWidth, utf8);
+}
+
+}  // namespace
+
+bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
+  if (!file || !file->IsOpen() || !m_pHost) return true;
+  if (mode == 1) {
+    VrnHeader header;
+    header.SetHardware(m_pHost->GetHardwareRecord());
+    PlanRecordBytes plan = m_pHost->GatherPlan();
+    const std::tm now = vz::LocalTimeNow();
+    const std::string date = FormatTime("%d.%m.%Y", now);
+    const std::string time = FormatTime("%H:%M:%S", now);
+    PutPlanText(plan, kPlanATipOffset, date);
+    PutPlanText(plan, kPlanBTipOffset, time);
+    if (m_pHost->IdentificationWindowOpen()) {
+      const std::string name = m_pHost->SavedFileName();
+      PutPlanText(plan, kPlanBZavNumOffset, name);
+      vz::ProfileFile& profile = vz::AppProfile();
+      profile.WriteString("PlanConfiguration", "ATip", date);
+      profile.WriteString("PlanConfiguration", "BTip", time);
+      profile.WriteString("PlanConfiguration", "BZavNum",
+                          vz::FieldToUtf8(reinterpret_cast<const char*>(plan.bytes +
+                                                                        kPlanBZavNumOffset),
+                                          kPlanTextWidth));
+    }
+    m_pHost->StorePlanRecord(plan);
+    header.SetPlan(plan);
+    header.SetConfig(m_pHost->GetSysConfig());
+    header.SetDisplay(m_pHost->GetDisplaySettings());
+    return file->Write(header.bytes, sizeof header.bytes);
+  }
+  if (mode == 0) {
+    if (!file->Seek(static_cast<int64_t>(kVrnConfigOffset))) return false;
+    const SysConfiguration config = m_pHost->GatherSysConfig();
+    if (!file->Write(&config, sizeof config)) return false;
+    const UnwDisplayConfig display = m_pHost->GatherDisplaySettings();
+    return file->Write(&display, sizeof display);
+  }
+  return true;
+}
+
+bool CAcquisition::ReadVrnHeader(bool apply) {
+  if (!m_DataFile.IsOpen()) return false;
+  if (!apply) return m_DataFile.Seek(static_cast<int64_t>(kVrnHeaderSize));
+  const int64_t start = m_DataFile.Tell();
+  auto header = std::make_unique<VrnHeader>();
+  const size_t got = m_DataFile.Read(header->bytes, sizeof header->bytes);
+  if (got < sizeof header->bytes) {
+    m_DataFile.Seek(start);
+    vz::ShowMessage("Файл данных повреждён: заголовок файла неполон (" + std::to_string(got) +
+                        " байт из " + std::to_string(kVrnHeaderSize) +
+                        "). Настройки не изменены.",
+                    vz::MsgIcon::Stop);
+    return false;
+  }
+  const std::string bad = CheckVrnHeader(*header);
+  if (!bad.empty()) {
+    m_DataFile.Seek(start);
+    vz::ShowMessage("Файл данных повреждён: " + bad + ". Настройки не изменены.",
+                    vz::MsgIcon::Stop);
+    return false;
+  }
+  HardwareRecord hardware = header->Hardware();
+  hardware.Configured = 1;
+  CurrentChannelLayout = hardware;
+  if (m_pHost) {
+    m_pHost->TakeHardwareRecord(hardware);
+    m_pHost->SetBoardSetUp();
+    m_pHost->SetPlanFromFile(header->Plan());
+    m_pHost->SetSysConfigFromVrn(header->Config());
+    m_pHost->SetDisplaySettingsFromFile(header->Display());
+  }
+  return true;
+}
+
+bool CAcquisition::CreateSlotFile(std::unique_ptr<BinaryFile>& slot, const std::string& name) {
+  slot.reset();
+  auto file = std::make_unique<BinaryFile>();
+  if (!file->Open(vz::MapPathForWriting(name), BinaryFile::Mode::CreateTruncate)) return false;
+  slot = std::move(file);
+  return true;
+}
+
+bool CAcquisition::OpenTempFile() { return CreateSlotFile(m_pTempFile, m_TempFileName); }
+bool CAcquisition::OpenDataVrnFile() { return CreateSlotFile(m_pDataVrnFile, kDataVrnName); }
+bool CAcquisition::OpenAutoDataFile() { return CreateSlotFile(m_pAutoDataFile, kAutoDataName); }
+
+bool CAcquisition::CreateSecondTempFile() {
+  if (CreateSlotFile(m_pSecondTempFile, m_SecondTempFileName)) return true;
+  vz::ShowMessage("Невозможно создать временный файл", vz::MsgIcon::Stop);
+  return false;
+}
+
+void CAcquisition::CloseTempFile(bool deleteObject) {
+  if (!m_pTempFile) return;
+  m_pTempFile->Close();
+  if (deleteObject) m_pTempFile.reset();
+}
+
+void CAcquisition::CloseSecondTempFile(bool deleteObject) {
+  if (!m_pSecondTempFile) return;
+  m_pSecondTempFile->Close();
+  if (deleteObject) m_pSecondTempFile.reset();
+}
+
+bool CAcquisition::ChooseDataFile() {
+  if (!m_pHost) return false;
+  FileDialogRequest request;
+  if (m_pHost->FileMode() == 2) {
+    request.filter = "Протокол контроля (*.prt)|*.prt||";
+    request.defaultExtension = "prt";
+  } else {
+    request.filter =
+        "Compressed VERLUN Data Files (*.cvrn)|*.cvrn|VERLUN Data Files (*.vrn)|*.vrn||";
+    request.defaultExtension = "cvrn";
+    request.showHidden = true;
+    request.initialDir = m_pHost->GetAutoSaveDir();
+  }
+  request.hideReadOnly = true;
+  request.initialName = m_DataFileName;
+  const std::optional<std::string> chosen = m_pHost->ChooseOpenFile(request);
+  if (!chosen) return false;
+  m_DataFileName = *chosen;
+  return true;
+}
+
+bool CAcquisition::OpenDataFile() {
+  if (m_DataFileName.empty()) return false;
+  if (!m_DataFile.Open(vz::MapPath(m_DataFileName), BinaryFile::Mode::OpenReadWrite)) return false;
+  return m_DataFile.Seek(0);
+}
+
+void CAcquisition::CloseDataFile() {
+  m_DataFile.Close();
+  m_DataFileName.clear();
+}
+
+int CAcquisition::ReadTempFrames(void* dest, int byteOffset, int maxBytes, int which) {
+  if (which != 0 && which != 1) return 0;
+  BinaryFile* file = which == 0 ? m_pCompDataFile.get() : m_pSecondTempFile.get();
+  if (!file) return 0;
+  const int64_t length = file->Length();
+  if (length < 0) {
+    if (which == 0) vz::ShowMessage("Невозможно открыть временный файл", vz::MsgIcon::None);
+    return 0;
+  }
+  if (!dest || byteOffset < 0 || maxBytes <= 0) return 0;
+  if (!file->Seek(static_cast<int64_t>(kVrnHeaderSize) + byteOffset)) return 0;
+  const int64_t available = length - static_cast<int64_t>(kVrnHeaderSize);
+  if (available <= 0) return 0;
+  const size_t want = static_cast<size_t>(std::min<int64_t>(maxBytes, available));
+  const size_t got = file->Read(dest, want);
+  const int channels = GetChannelCount(1);
+  if (channels <= 0) return 0;
+  return static_cast<int>(got / (6u * static_cast<unsigned>(channels)));
+}
+
+BinaryFile* CAcquisition::TempSource(int which) {
+  return which == 0 ? m_pTempFile.get() : m_pSecondTempFile.get();
+}
+
+SamplePair CAcquisition::ReadTempSamples(int index, int which) {
+  BinaryFile* file = TempSource(which);
+  if (!file || !file->IsOpen() || index < 0) return {};
+  const int64_t at = static_cast<int64_t>(kVrnHeaderSize) + 2 * static_cast<int64_t>(index);
+  const int64_t length = file->Length();
+  if (length <= at) return {};
+  if (!file->Seek(at)) return {};
+  int16_t values[2] = {};
+  if (file->Read(values, sizeof values) < sizeof values) return {};
+  return {values[0], values[1]};
+}

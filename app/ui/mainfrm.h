@@ -1,0 +1,328 @@
+#pragma once
+// CMainFrame: the program's main window and the owner of almost all shared
+// state (sheets, acquisition object, database connection holder, alarm
+// window, one pointer per display window, mode flags, tube and control
+// numbers, range index, newest processed block, worker threads).
+//
+// This is the ONE header of the class. Its implementation is split by
+// concern into app/ui/mainfrm_<concern>.cpp:
+//   mainfrm.cpp              construction, bars, status panes, number edits,
+//                            close guard, destroy handler (main frame)
+//   mainfrm_commands.cpp     command table, dispatch and update rules (main frame)
+//   mainfrm_acquisition.cpp  Start/Stop, timer, ProcessBlock (live acquisition)
+//   mainfrm_windows.cpp      display-window management (displays)
+//   mainfrm_analysis.cpp     analysis mode, decimation and filtering
+//   mainfrm_files.cpp        opening and saving recordings, protocol, settings files
+//   mainfrm_layouts.cpp      window state and layouts
+//   mainfrm_standins.cpp     placeholders of handlers not built yet; whoever
+//                            defines one of them for real deletes its
+//                            placeholder there in the same change.
+// Other developers: add members and methods with small edits inside the block
+// of your concern below; keep the blocks tidy.
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "app/commandstate.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QMenuBar;
+class QStatusBar;
+class QTimer;
+
+// Sheets and windows of other folders.
+class CConfigurationDlg;       // hardware-settings sheet (settings/ui)
+class CSysPropertyFrame;       // settings frame hosting CSystemConfigDlg (settings/ui)
+class CUnwConfigDlg;           // display-settings sheet (displays/ui)
+class CPlanirovanieDlg;        // planning sheet (records/ui)
+class CAlarmDialog;            // alarm window (app/ui/alarmdialog.h)
+class CAcquisition;            // acquisition object (acquisition/)
+class CDbConnection;           // database connection holder (records/)
+class CCexUnwrapper;           // complex plane 1..4 (displays/ui)
+class CTimeUnwrapper;          // time sweep
+class CFragmentUnwrapper;      // fragment
+class CZazorUnwrapper;         // gap display
+class CColumnUnwrapper;        // bar chart
+class CDlgIdentChildWnd;       // identification window (records/ui)
+class CPrintProtocolChildWnd;  // protocol preparation window (records/ui)
+class CPrintProtocolView;      // print view (records/ui)
+class SerialThread;            // worker threads (app/serialthread.h)
+class CStatusLabel;            // app/ui/statuslabel.h
+class CMainToolBar;            // app/ui/maintoolbar.h
+
+class CMainFrame : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(QWidget* parent = nullptr);
+  ~CMainFrame() override;
+
+  // ======================================================================
+  // Construction, bars and commands (main frame, mainfrm.cpp / mainfrm_commands.cpp)
+  // ======================================================================
+
+  // Window creation: bars, status panes, range combo, number edits, window
+  // rectangle from the profile, worker threads. -1 aborts the start-up, 0 is success.
+  int OnCreate();
+  bool CreateStatusPanes();
+  // Colours the status label: "Yellow", "Red", anything else white. Safe to
+  // call from the indicator worker: the colours are handed to the
+  // user-interface thread.
+  bool SetIndicatorColor(const std::string& name);
+  void OnChangeTubeNumber();
+  void OnChangeControlNumber();
+  // "Выход": the orderly shutdown of closing the main window; the process ends with code 18.
+  void OnExit();
+  // The destroy handler's work, in its order; runs once (closing, "Выход" or destruction).
+  void OnDestroy();
+  // Carries out one command of the command table by its id.
+  void OnCommand(int id);
+  // The frame's state as the command table reads it.
+  vz::CommandState GetCommandState() const;
+  // Re-evaluates every update rule and applies it to menus, toolbar and edits;
+  // runs before a menu shows, on RequestCommandUpdate and on a short idle timer.
+  void UpdateCommandUI();
+  // Asks for UpdateCommandUI soon (coalesced); call after changing a flag the table reads.
+  void RequestCommandUpdate();
+  QAction* CommandAction(int id) const;
+  QMenu* Popup(int index) const;  // the popups of the menu bar, 0 = "Ф&aйл"
+  QMdiArea* MdiArea() const { return m_pMdiArea; }
+  // Exit code the program ends with (18 after "Выход", else 0).
+  int ExitCode() const { return m_nExitCode; }
+
+  // ----- users' rights (set once at start-up) -----
+  // The user's groups from the group database, each followed by ";".
+  static std::string GetUserGroups();
+
+  // ======================================================================
+  // Members, in the order of the frame's table (initial values as stated)
+  // ======================================================================
+  CConfigurationDlg* m_pConfigurationDlg = nullptr;   // hardware settings "Аппаратные настройки", owned
+  CSysPropertyFrame* m_pSysPropertyFrame = nullptr;   // settings frame, created at start-up or by 32806
+  CUnwConfigDlg* m_pUnwConfigDlg = nullptr;           // "Настройки разверток", owned
+  CPlanirovanieDlg* m_pPlanirovanieDlg = nullptr;     // "Информация о контроле", owned
+  CAlarmDialog* m_pAlarmDialog = nullptr;             // alarm window, hidden child of the frame
+  CAcquisition* m_pAcquisition = nullptr;             // acquisition object, owned
+  std::string m_strCurrentDir;                        // current directory when the window was created
+
+  // Display windows: null means not open. Each window clears its own pointer
+  // when it is destroyed.
+  CTimeUnwrapper* m_pTimeUnwrapper = nullptr;
+  CFragmentUnwrapper* m_pFragmentUnwrapper = nullptr;
+  CZazorUnwrapper* m_pZazorUnwrapper = nullptr;
+  CCexUnwrapper* m_pCexUnwrapper[5] = {};             // used as 1..4; entry 0 is never set
+  CColumnUnwrapper* m_pColumnUnwrapper = nullptr;
+
+  QStatusBar* m_pStatusBar = nullptr;                 // status bar
+  QLabel* m_pTubePane = nullptr;                      // pane 1 (id 7), "ТРУБА"
+  CStatusLabel* m_pStatusLabel = nullptr;             // pane 2 (id 6), "ДЕФЕКТ"
+  QComboBox* m_pDiapazonCombo = nullptr;              // range combo box, IDC_MAIN_DIAPAZON 1097
+  QMenuBar* m_pMenuBar = nullptr;                     // menu bar
+
+  int32_t m_nActiveCex = 0;                           // complex plane 1..4 last restored or focused
+  QPoint m_ptCalibrMarker;                            // calibration marker (client pixels of the plane)
+
+  // Processing state lasting from block to block (live acquisition adds the rest below).
+  bool m_bTubePresent = true;                         // tube-present flag
+  int32_t m_nStopProcessing = 0;                      // processing's stop request
+
+  uint8_t m_bBoardStopped = 1;                        // board set up but not streaming
+  int32_t m_bOpenedFile = 0;                          // a recording was opened from a file
+  int32_t m_bAnalysisMode = 0;                        // analysis mode; start-up enters it
+  int32_t m_bAcquiring = 0;                           // acquisition runs (timer 1 active)
+  int32_t m_bAutomatic = 0;                           // automatic operation
+  int32_t m_bRecording = 0;                           // recording flag
+  int32_t m_bTubeEnd = 0;                             // tube end seen, stop delay runs
+  int32_t m_bEndless = 0;                             // endless recording
+  int32_t m_bBoardInit = 0;                           // board-set-up flag, first copy
+  QRect m_rcRestore;                                  // normal rectangle kept after a maximised start
+  int32_t m_nSamples = 0;                             // sample count
+  int32_t m_bUnwConfigShown = 0;                      // 1 while 32809 shows its sheet
+  int32_t m_bPlanShown = 0;                           // 1 while 32781 shows its sheet
+  int32_t m_nSavedTimeCompression = 1;                // time sweep's compression kept by fit mode
+  int32_t m_nSavedFragCompression = 1;                // fragment's compression kept by analysis mode
+  int32_t m_nControlCompression = 1;                  // "ContrCompress"
+  int32_t m_bFitMode = 0;                             // fit to window
+  int32_t m_nDiapazonIndex = 0;                       // range index 0..9, then "MainDiapazon"
+  int32_t m_bAdministrator = 0;                       // rights: 1 administrator, 0 operator
+  CPrintProtocolChildWnd* m_pProtocolWnd = nullptr;   // protocol preparation window
+  int32_t m_nProtocolState = 0;                       // protocol state
+  uint8_t m_bNotPreparingProtocol = 1;                // 0 while a protocol is prepared; guards closing
+  int32_t m_bPrintAfterSave = 0;                      // print-after-save flag
+  CDlgIdentChildWnd* m_pIdentWnd = nullptr;           // identification window while open
+  std::string m_strSaveName;                          // name given in the identification window
+  int32_t m_nFileMode = 0;                            // 1 save a *.prt file, 2 open one
+  int32_t m_nTubeNumber = 1;                          // "PlanConfiguration" / "OborNomTrubi"
+  std::string m_strControlNumber = "1";               // "PlanConfiguration" / "OborNomKontrola"
+  QLineEdit* m_pTubeNumberEdit = nullptr;             // id 32848
+  QLineEdit* m_pControlNumberEdit = nullptr;          // id 32850
+  int32_t m_nTimeAxis = 0;                            // time-axis value of the time sweep
+  uint8_t m_bAutoRestart = 0;                         // automatic restart request
+  QLabel* m_pDiapazonLabel = nullptr;                 // "Диапазон: "
+  QLabel* m_pTubeNumberLabel = nullptr;               // "Номер трубы: "
+  QLabel* m_pControlNumberLabel = nullptr;            // "Номер контроля: "
+  std::time_t m_StartTime = 0;                        // time of the last "Старт"
+  std::time_t m_ElapsedTime = 0;                      // elapsed time span, seconds
+  SerialThread* m_pIndicatorThread = nullptr;         // worker: result indicator
+  SerialThread* m_pOutputThread = nullptr;            // worker: signal outputs
+  SerialThread* m_pProgressThread = nullptr;          // worker: progress window
+  CMainToolBar* m_pToolBar = nullptr;                 // "Панель Управления VerlunRZ_B"
+  int32_t m_bBoardInit2 = 0;                          // board-set-up flag, second copy
+  CDbConnection* m_pDbConnection = nullptr;           // database connection holder, owned
+
+  // Further shared values read by displays and records.
+  int32_t m_bIdentConfirmed = 0;                      // save-from-identification flag
+  CPrintProtocolView* m_pPrintView = nullptr;         // print view while it exists
+
+  // ======================================================================
+  // Acquisition control and block processing
+  // (live acquisition, app/ui/mainfrm_acquisition.cpp)
+  // ======================================================================
+  void OnStart();
+  void OnStop();
+  void OnAutomaticMode();
+  void OnEndlessMode();
+
+  // ======================================================================
+  // Display-window management (displays, app/ui/mainfrm_windows.cpp)
+  // ======================================================================
+  void OnComplexPlane1();
+  void OnComplexPlane2();
+  void OnComplexPlane3();
+  void OnComplexPlane4();
+  void OnTimeSweep();
+  void OnFragment();
+  void OnGap();
+  void OnBarChart();
+  void OnHardwareSettings();
+  void OnProgramSettings();
+  void OnDisplaySettings();
+  void OnControlInformation();
+  void OnClearAllWindows();
+  void OnCentre();
+  void OnFitToWindow();
+  // --- window management: shared display operations (displays) ---
+  // Redraws the open windows of a kind at once (0: time sweep, plane 1,
+  // fragment, bar chart, gap; 1..4 plane n; 5 time sweep; 6 fragment;
+  // 7 bar chart; 8 gap); reset nonzero restarts the bar chart and the gap.
+  void RedrawUnwrappers(int kind, int reset);
+  // Range index 0..9 -> 1, 2, 4, 10, 20, 40, 100, 200, 400, 1000; others unchanged.
+  int DiapazonToScale(int index) const;
+  // Client pixel of complex plane n -> plane counts; (0, 0) for a plane
+  // that is not open or too low to have a plot.
+  QPoint ScreenToPlane(QPoint point, uint8_t plane) const;
+  // X and Y of a channel in the newest frame of the latest block.
+  QPoint GetChannelPoint(uint8_t channel) const;
+  // The open and save dialogs with the caller's filter ("Name (*.ext)|*.ext||")
+  // and the default extension of that file kind; empty when cancelled.
+  std::string AskOpenFileName(const std::string& filter);
+  std::string AskSaveFileName(const std::string& filter);
+  void RefitTimeSweep();
+  void AdjustDisplaysToChannels();
+  // Opens complex plane n (1..4) when it is closed, closes it when open.
+  void ToggleComplexPlane(int n);
+  // --- end of window management ---
+
+  // ======================================================================
+  // Analysis mode, decimation and filtering (app/ui/mainfrm_analysis.cpp)
+  // ======================================================================
+  void OnAnalysisMode();
+  void OnControlMode();
+  void FreeFilterState();
+
+  // ======================================================================
+  // Files: recordings, protocol, settings files and the range combo
+  // (app/ui/mainfrm_files.cpp)
+  // ======================================================================
+  void OnFileOpen();
+  void OnFileSave();
+  void OnPrepareProtocol();
+  void OnLoadSettings();
+  void OnSaveSettings();
+  void OnRangeSelEndOk();
+  void OnRangeCloseUp();
+  // Update-rule side effect of 57607 outside analysis mode: close and forget
+  // a protocol window that is still being prepared.
+  void CloseProtocolWindow();
+  // Update-rule side effect of 131: close the identification window.
+  void CloseIdentificationWindow();
+
+  // ======================================================================
+  // Window state and layouts (app/ui/mainfrm_layouts.cpp)
+  // ======================================================================
+  void RestoreWindowRect();
+  void RestoreWindows();
+  void SaveWindowState();
+  void RepaintAllWindows();
+  void OnLayoutCalibration();
+  void OnLayoutControl();
+  void OnLayoutSweepFragmentPlane();
+  void OnLayoutTwoPlanesAndSettings();
+  void OnLayoutPlaneAndSettings();
+  void OnLayoutTimeSweep();
+  void OnLayoutFourPlanes();
+  void OnLayoutSweepPlaneSettings();
+  void OnLoadLayout();
+  void OnSaveLayout();
+
+  // ======================================================================
+  // Signal helpers (app/ui/mainfrm_helpers.cpp)
+  // ======================================================================
+  bool PrepareDatabaseDirectory();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;  // the first restore after a maximised start
+
+ private:
+  // ----- main frame internals (mainfrm.cpp / mainfrm_commands.cpp) -----
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildAccelerators();
+  bool CreateToolBarControls();
+  QAction* AddCommand(int id, const QString& text, const QString& iconText = {});
+  void ApplyIndicatorColors(const QColor& text, const QColor& background);
+  void OnMenuAboutToShow(QMenu* menu);
+
+  // ----- wiring to the classes of other folders (mainfrm_wiring.cpp) -----
+  void CreateOwnedObjects();
+  void LoadSheetsFromProfile();
+  void DeleteSheets();
+  void DeleteOwnedObjects();
+  void StartWorkers();
+  void SuspendWorkers();
+  void RemoveTemporaryFiles();
+  void SetPlanTubeNumber(int32_t number);
+  void SetPlanControlNumber(const std::string& number);
+  bool HasTempFileObject() const;
+  bool IsPacketNumbering() const;
+  bool BoardHasDopChan() const;
+  int MainChannelCount() const;
+
+ public:
+  // Start-up steps that reach other folders (called by CVerlunRZApp::InitInstance).
+  void SetAutoSaveDirectory(const std::string& dir);  // into the hardware sheet's AutoSaveSettings
+  bool SetUpBoard();                       // CAcquisition::InitBoard with the sheet's HardwareRecord
+  void CreateHiddenSettingsFrame();        // CSysPropertyFrame, hidden
+  void SetMetrologyMode(int on);           // CSystemConfigDlg::SetMetrologyMode
+  void EnableCentringPage(bool enable);    // the centring page as a whole
+
+ private:
+
+  QMdiArea* m_pMdiArea = nullptr;
+  std::map<int, QAction*> m_actions;
+  QTimer* m_pUpdateTimer = nullptr;
+  bool m_bUpdatePending = false;
+  bool m_bDestroyed = false;
+  bool m_bSizeHandling = false;
+  int m_nExitCode = 0;
+};

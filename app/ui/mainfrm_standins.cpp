@@ -1,0 +1,51 @@
+// Placeholders of CMainFrame handlers whose own code is not built yet. Each
+// does nothing (or the least that keeps start-up going). Whoever defines one
+// of them for real in its own mainfrm_<concern>.cpp deletes its placeholder
+// here in the same change.
+#include "app/ui/mainfrm.h"
+
+// ----- acquisition control (mainfrm_acquisition.cpp) -----
+void CMainFrame::OnStart() {}
+void CMainFrame::OnStop() {}
+void CMainFrame::OnAutomaticMode() {}
+void CMainFrame::OnEndlessMode() {}
+
+// ----- analysis mode (mainfrm_analysis.cpp) -----
+// Only the mode switch itself, with the board-set-up flag following it.
+void CMainFrame::OnAnalysisMode() {
+  m_bAnalysisMode = !m_bAnalysisMode;
+  m_bBoardInit = m_bAnalysisMode;
+  RequestCommandUpdate();
+}
+void CMainFrame::OnControlMode() { OnAnalysisMode(); }
+void CMainFrame::FreeFilterState() {}
+
+// ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
+void CMainFrame::OnFileOpen() {}
+void CMainFrame::OnFileSave() {}
+void CMainFrame::OnPrepareProtocol() {}
+void CMainFrame::OnLoadSettings() {}
+void CMainFrame::OnSaveSettings() {}
+void CMainFrame::OnRangeSelEndOk() {}
+void CMainFrame::OnRangeCloseUp() {}
+void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
+void CMainFrame::CloseIdentificationWindow() {}
+
+// ----- window state and layouts (mainfrm_layouts.cpp) -----
+void CMainFrame::RestoreWindowRect() {}
+void CMainFrame::RestoreWindows() {}
+void CMainFrame::SaveWindowState() {}
+void CMainFrame::RepaintAllWindows() {}
+void CMainFrame::OnLayoutCalibration() {}
+void CMainFrame::OnLayoutControl() {}
+void CMainFrame::OnLayoutSweepFragmentPlane() {}
+void CMainFrame::OnLayoutTwoPlanesAndSettings() {}
+void CMainFrame::OnLayoutPlaneAndSettings() {}
+void CMainFrame::OnLayoutTimeSweep() {}
+void CMainFrame::OnLayoutFourPlanes() {}
+void CMainFrame::OnLayoutSweepPlaneSettings() {}
+void CMainFrame::OnLoadLayout() {}
+void CMainFrame::OnSaveLayout() {}
+
+// ----- signal helpers (mainfrm_helpers.cpp) -----
+bool CMainFrame::PrepareDatabaseDirectory() { return true; }

@@ -1,0 +1,23 @@
+#pragma once
+// The users' rights: the first of the group names "Операторы ДК-904" and
+// "Администраторы ДК-904" met in the user's group list decides; a user in
+// neither group has the operators' rights. Names are compared exactly: a
+// name that differs in letter case or carries trailing blanks does not match.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vz {
+
+inline constexpr std::string_view kOperatorsGroup = "Операторы ДК-904";
+inline constexpr std::string_view kAdministratorsGroup = "Администраторы ДК-904";
+
+// The group list as the frame keeps it: each name followed by ";" (empty
+// for no groups).
+std::string JoinGroupList(const std::vector<std::string>& groups);
+
+// 1 for an administrator, 0 for an operator, from a ";"-separated list
+// (empty pieces are skipped).
+int AdministratorFlagFromGroupList(std::string_view list);
+
+}  // namespace vz

@@ -1,0 +1,191 @@
+#include "displays/gradient.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Key {
+  double pos;
+  COLORREF colour;
+};
+
+int R(COLORREF c) { return static_cast<int>(c & 0xFF); }
+int G(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
+int B(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+COLORREF Rgb(double r, double g, double b) {
+  auto ch = [](double v) {
+    const long n = std::lround(v);
+    return static_cast<COLORREF>(std::clamp<long>(n, 0, 255));
+  };
+  return ch(r) | (ch(g) << 8) | (ch(b) << 16);
+}
+
+COLORREF Lerp(COLORREF a, COLORREF b, double t) {
+  return Rgb(R(a) + (R(b) - R(a)) * t, G(a) + (G(b) - G(a)) * t, B(a) + (B(b) - B(a)) * t);
+}
+
+struct Hsl {
+  double h, s, l;  // h in degrees 0 .. 360, s and l 0 .. 1
+};
+
+Hsl ToHsl(COLORREF c) {
+  const double r = R(c) / 255.0, g = G(c) / 255.0, b = B(c) / 255.0;
+  const double mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  Hsl out{0.0, 0.0, (mx + mn) / 2.0};
+  const double d = mx - mn;
+  if (d <= 0.0) return out;
+  out.s = out.l > 0.5 ? d / (2.0 - mx - mn) : d / (mx + mn);
+  double h;
+  if (mx == r)
+    h = (g - b) / d + (g < b ? 6.0 : 0.0);
+  else if (mx == g)
+    h = (b - r) / d + 2.0;
+  else
+    h = (r - g) / d + 4.0;
+  out.h = h * 60.0;
+  return out;
+}
+
+double HueToRgb(double p, double q, double t) {
+  if (t < 0) t += 1;
+  if (t > 1) t -= 1;
+  if (t < 1.0 / 6) return p + (q - p) * 6 * t;
+  if (t < 0.5) return q;
+  if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
+  return p;
+}
+
+COLORREF FromHsl(Hsl c) {
+  double h = std::fmod(c.h, 360.0);
+  if (h < 0) h += 360.0;
+  if (c.s <= 0.0) return Rgb(c.l * 255, c.l * 255, c.l * 255);
+  const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
+  const double p = 2 * c.l - q;
+  const double hh = h / 360.0;
+  return Rgb(HueToRgb(p, q, hh + 1.0 / 3) * 255, HueToRgb(p, q, hh) * 255,
+             HueToRgb(p, q, hh - 1.0 / 3) * 255);
+}
+
+// Hue blend in HSL space; `direction` +1 clockwise (rising hue), -1
+// anticlockwise, 0 the shorter way, 2 the longer way.
+COLORREF HslBlend(COLORREF a, COLORREF b, double t, int direction) {
+  const Hsl ha = ToHsl(a), hb = ToHsl(b);
+  double dh = hb.h - ha.h;  // -360 .. 360
+  switch (direction) {
+    case 1:
+      if (dh < 0) dh += 360.0;
+      break;
+    case -1:
+      if (dh > 0) dh -= 360.0;
+      break;
+    case 0:
+      if (dh > 180.0) dh -= 360.0;
+      if (dh < -180.0) dh += 360.0;
+      break;
+    default:
+      if (dh >= 0 && dh < 180.0) dh -= 360.0;
+      else if (dh < 0 && dh > -180.0) dh += 360.0;
+      break;
+  }
+  return FromHsl({ha.h + dh * t, ha.s + (hb.s - ha.s) * t, ha.l + (hb.l - ha.l) * t});
+}
+
+}  // namespace
+
+std::string_view CGradient::MethodName(uint32_t method) {
+  static constexpr std::array<std::string_view, kMethodCount> names = {
+      "Линейная",          "Границы от начала",         "Усреднение границ",
+      "Границы от конца",  "Косинус",                   "Смешивание по часовой",
+      "Смешивание против часовой", "Короткое смешивание", "Длиное смешивание",
+      "Обратное смешивание"};
+  return method < kMethodCount ? names[method] : std::string_view{};
+}
+
+int CGradient::AddPeg(COLORREF colour, float position) {
+  if (!(position >= 0.0f)) position = 0.0f;  // also NaN
+  if (position > 1.0f) position = 1.0f;
+  const int id = nextId_++;
+  // after every peg at the same or a smaller position: a stable insertion
+  auto at = std::upper_bound(pegs_.begin(), pegs_.end(), position,
+                             [](float p, const CPeg& peg) { return p < peg.position; });
+  const auto index = at - pegs_.begin();
+  pegs_.insert(at, CPeg{colour, position, id});
+  return static_cast<int>(index);
+}
+
+bool CGradient::RemovePeg(int index) {
+  if (index < 0 || index >= PegCount()) return false;
+  pegs_.erase(pegs_.begin() + index);
+  return true;
+}
+
+void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
+  pegs_ = pegs;
+  std::stable_sort(pegs_.begin(), pegs_.end(),
+                   [](const CPeg& a, const CPeg& b) { return a.position < b.position; });
+  for (auto& p : pegs_) p.id = nextId_++;
+}
+
+COLORREF CGradient::ColourAt(double position) const {
+  double p = std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0;
+  if (quantization_ >= 1) {
+    const double q = quantization_;
+    const double band = std::min(std::floor(p * q), q - 1.0);
+    p = (band + 0.5) / q;
+  }
+  // Keys: start, pegs in order, end. The segment is the last one of nonzero
+  // length that starts at or before p.
+  const size_t n = pegs_.size() + 2;
+  auto keyAt = [&](size_t i) -> Key {
+    if (i == 0) return {0.0, start_};
+    if (i == n - 1) return {1.0, end_};
+    const CPeg& peg = pegs_[i - 1];
+    return {std::clamp(static_cast<double>(peg.position), 0.0, 1.0), peg.colour};
+  };
+  Key a = keyAt(0), b = keyAt(n - 1);
+  bool found = false;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const Key k0 = keyAt(i), k1 = keyAt(i + 1);
+    if (k0.pos < k1.pos && k0.pos <= p) {
+      a = k0;
+      b = k1;
+      found = true;
+    }
+    if (k0.pos > p) break;
+  }
+  if (!found) return a.colour;
+  const double t = std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0);
+  switch (method_) {
+    case Linear: return Lerp(a.colour, b.colour, t);
+    case FlatStart: return t < 1.0 ? a.colour : b.colour;
+    case FlatMid: return t < 0.5 ? a.colour : b.colour;
+    case FlatEnd: return t > 0.0 ? b.colour : a.colour;
+    case Cosine: return Lerp(a.colour, b.colour, (1.0 - std::cos(t * M_PI)) / 2.0);
+    case HslClockwise: return HslBlend(a.colour, b.colour, t, 1);
+    case HslAnticlockwise: return HslBlend(a.colour, b.colour, t, -1);
+    case HslShortest: return HslBlend(a.colour, b.colour, t, 0);
+    case HslLongest: return HslBlend(a.colour, b.colour, t, 2);
+    case Reverse: return Lerp(b.colour, a.colour, t);
+    default: return Lerp(a.colour, b.colour, t);
+  }
+}
+
+void CGradient::MakeEntries(COLORREF* table, int n) const {
+  if (!table || n <= 0) return;
+  for (int i = 0; i < n; ++i)
+    table[i] = ColourAt(n == 1 ? 0.0 : static_cast<double>(i) / (n - 1));
+  if (useBackground_) table[0] = background_;
+}
+
+bool CGradient::operator==(const CGradient& o) const {
+  if (background_ != o.background_ || start_ != o.start_ || end_ != o.end_ ||
+      useBackground_ != o.useBackground_ || quantization_ != o.quantization_ ||
+      method_ != o.method_ || pegs_.size() != o.pegs_.size())
+    return false;
+  for (size_t i = 0; i < pegs_.size(); ++i)
+    if (pegs_[i].colour != o.pegs_[i].colour || pegs_[i].position != o.pegs_[i].position)
+      return false;
+  return true;
+}

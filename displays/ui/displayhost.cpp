@@ -1,0 +1,139 @@
+#include "displays/ui/displayhost.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "app/ui/mainfrm.h"
+#include "displays/filefilter.h"
+#include "displays/ui/unwconfigdlg.h"
+
+namespace vz {
+
+namespace {
+
+QPointer<CMainFrame> g_frame;
+bool g_frameSet = false;
+DisplayHost::FileDialogHook g_dialogHook;
+
+QString QtFilter(const std::string& filter) {
+  QStringList parts;
+  for (const FileFilterEntry& e : ParseFileFilter(filter)) {
+    QString patterns = QString::fromStdString(e.patterns);
+    patterns.replace(';', ' ');
+    QString desc = QString::fromStdString(e.description);
+    // Qt reads the patterns from the parentheses of the description.
+    if (!desc.contains('(')) desc += " (" + patterns + ")";
+    parts << desc;
+  }
+  return parts.join(";;");
+}
+
+std::string AskFileName(bool save, const std::string& filter) {
+  if (g_dialogHook) {
+    std::string name = g_dialogHook(save, filter);
+    if (save) name = WithDefaultExtension(name, DefaultExtensionOfFilter(filter));
+    return name;
+  }
+  QFileDialog dialog(nullptr);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilter(QtFilter(filter));
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  const std::string ext = DefaultExtensionOfFilter(filter);
+  if (!ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(ext));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  std::string name = dialog.selectedFiles().front().toStdString();
+  if (save) name = WithDefaultExtension(name, ext);
+  return name;
+}
+
+}  // namespace
+
+CMainFrame* DisplayHost::Frame() {
+  if (g_frameSet) return g_frame.data();
+  if (!qApp) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* frame = qobject_cast<CMainFrame*>(w)) return frame;
+  }
+  return nullptr;
+}
+
+void DisplayHost::SetFrame(CMainFrame* frame) {
+  g_frame = frame;
+  g_frameSet = frame != nullptr;
+}
+
+namespace {
+QPointer<CUnwConfigDlg> g_sheet;
+bool g_sheetSet = false;
+bool g_hostPresent = false;
+}  // namespace
+
+CUnwConfigDlg* DisplayHost::DisplaySheet() {
+  if (g_sheetSet) return g_sheet.data();
+  CMainFrame* f = Frame();
+  return f ? f->m_pUnwConfigDlg : nullptr;
+}
+
+void DisplayHost::SetDisplaySheet(CUnwConfigDlg* sheet) {
+  g_sheet = sheet;
+  g_sheetSet = sheet != nullptr;
+}
+
+bool DisplayHost::HostPresent() { return g_hostPresent || Frame() != nullptr; }
+void DisplayHost::SetHostPresent(bool present) { g_hostPresent = present; }
+
+DisplayServices& DisplayHooks() {
+  static DisplayServices services;
+  return services;
+}
+
+bool DisplayHost::AnalysisMode() {
+  CMainFrame* f = Frame();
+  return f && f->m_bAnalysisMode;
+}
+
+bool DisplayHost::Acquiring() {
+  CMainFrame* f = Frame();
+  return f && f->m_bAcquiring;
+}
+
+int DisplayHost::RangeSelection() {
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pDiapazonCombo) return -1;
+  return f->m_pDiapazonCombo->currentIndex();
+}
+
+bool DisplayHost::RangeDroppedDown() {
+  CMainFrame* f = Frame();
+  return f && f->m_pDiapazonCombo && f->m_pDiapazonCombo->view() && f->m_pDiapazonCombo->view()->isVisible();
+}
+
+CexSettingsAccess* DisplayHost::CexSettings() {
+  auto& h = DisplayHooks();
+  return h.cexSettings ? h.cexSettings() : nullptr;
+}
+
+int DisplayHost::ChannelCount(int kind) {
+  if (auto& h = DisplayHooks(); h.channelCount) return h.channelCount(kind);
+  // Without the acquisition object: the counts of a layout while no board
+  // is set up.
+  switch (kind) {
+    case 0: return 31;
+    case 1: return 16;
+    case 2: return 15;
+    default: return 0;
+  }
+}
+
+std::string DisplayHost::AskOpenFileName(const std::string& filter) { return AskFileName(false, filter); }
+std::string DisplayHost::AskSaveFileName(const std::string& filter) { return AskFileName(true, filter); }
+void DisplayHost::SetFileDialogHook(FileDialogHook hook) { g_dialogHook = std::move(hook); }
+
+}  // namespace vz

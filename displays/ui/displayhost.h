@@ -1,0 +1,150 @@
+#pragma once
+// How the display windows and the display-settings sheet reach what they
+// need of the main frame and the acquisition layer, in one place: the main
+// frame (null when there is none), the channel counts of the current layout
+// and the file-name dialogs.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+class CMainFrame;
+class CUnwConfigDlg;
+struct SysConfiguration;
+struct HardwareRecord;
+struct ProcessedBlock;
+
+namespace vz {
+
+// What a complex plane changes and reads in the settings pages: the
+// calibration page (method, channel, marker switch, reference of method 0,
+// gains and phase shifts), the centring page (centre offsets) and the
+// additional-channel page. Implemented over the program-settings sheet.
+class CexSettingsAccess {
+ public:
+  virtual ~CexSettingsAccess() = default;
+  // The program-settings sheet is visible and its active page is the calibration page.
+  virtual bool CalibrationPageShown() const = 0;
+  virtual int CalibrationMethod() const = 0;   // 0 "Метка", 1, 2
+  virtual int CalibrationChannel() const = 0;  // the page's selected channel
+  virtual bool MarkerSwitch() const = 0;       // "ShowMetka"
+  virtual bool CalibrationInitialised() const = 0;
+  virtual void SetMarkerReference(int32_t amplitude, int32_t phase) = 0;  // table 0, entry 0
+  virtual void UpdateCalibrationPage(int channel, int method) = 0;
+  virtual void UpdateMethodControls() = 0;
+  virtual void ResetCalibration() = 0;          // CKalibrovkaDlg::OnReset
+  virtual int32_t Gain(int channel) const = 0;  // table 0 gain coefficient x 1000
+  virtual void SetGain(int channel, int32_t gain) = 0;
+  virtual int32_t PhaseShift(int channel) const = 0;
+  virtual void SetPhaseShift(int channel, int32_t shift) = 0;
+  // Centring page: the centre offset of a main channel (mV).
+  virtual bool CentringInitialised() const = 0;
+  virtual int CentringChannel() const = 0;
+  virtual void GetCentre(int channel, int32_t& x, int32_t& y) const = 0;
+  virtual void SetCentre(int channel, int32_t x, int32_t y) = 0;
+  virtual void SelectCentringChannel(int channel) = 0;
+  // Additional-channel page.
+  virtual bool DopChanInitialised() const = 0;
+  virtual void GetDopCentre(int32_t& x, int32_t& y) const = 0;
+  virtual void SetDopCentre(int32_t x, int32_t y) = 0;
+  virtual int32_t DopGain() const = 0;
+  virtual void SetDopGain(int32_t gain) = 0;
+  virtual int32_t DopShift() const = 0;
+  virtual void SetDopShift(int32_t shift) = 0;
+  virtual void UpdateDopDerivedValues() = 0;
+  // CSysPropertyFrame::ApplySettings and CGraduirovkaDlg::SetPhase.
+  virtual void ApplySettings() = 0;
+  virtual void GraduationSetPhase(int32_t phase) = 0;
+};
+
+// The services of other folders the displays call. Whoever builds a service
+// installs its call here; an empty call means the service is not there
+// (no sheet, no block, no worker), and the displays fall back as their
+// rules say.
+struct DisplayServices {
+  // CSystemConfigDlg::GetSysConfig; false without a program-settings sheet.
+  std::function<bool(SysConfiguration&)> getSysConfig;
+  // The hardware-settings sheet's record; false without the sheet.
+  std::function<bool(HardwareRecord&)> getHardwareRecord;
+  // CAcquisition::GetChannelCount(kind).
+  std::function<int(int kind)> channelCount;
+  // CMainFrame::GetLastBlock.
+  std::function<void(ProcessedBlock&)> getLastBlock;
+  // CMainFrame::WaitIndicator(level) after resuming the indicator worker once more.
+  std::function<void(int level)> waitIndicator;
+  // Command 2 into the output worker's command word, resumed until it runs.
+  std::function<void()> startOutputs;
+  // CMainFrame::GetTimeSweepSpan: raw frames (first, last) of the span shown.
+  std::function<std::pair<int32_t, int32_t>()> timeSweepSpan;
+  // The compression the analysis picture follows: the fragment window's when
+  // one is open, otherwise the time sweep's; 0 when neither is open.
+  std::function<int()> analysisSourceCompression;
+  // The processed analysis data "c:\verlundfil.tmp" is open and readable.
+  std::function<bool()> analysisFileReadable;
+  // CAcquisition::OpenTempFileForReading(dest, offset, bytes, source) -> frames.
+  std::function<int(void* dest, int64_t offset, int64_t bytes, int source)> openTempFileForReading;
+  // The settings pages a complex plane works with; null without them.
+  std::function<CexSettingsAccess*()> cexSettings;
+  // "SpeedIndex" (kHz) of the hardware settings and "CompressV" of the filtering page.
+  std::function<int()> speedIndexKHz;
+  std::function<int()> compressV;
+  // Full path of the decimated display file's source ("c:\verlundfil.tmp"):
+  // its frames, for the scroll adjustment of a compression step; -1 when absent.
+  std::function<int64_t()> processedFileFrames;
+
+  // Services of the main frame's window management whose classes live in
+  // other folders.
+  // Runs the hardware-settings sheet modally; its result is not used.
+  std::function<void()> runHardwareSheet;
+  // Stops the board's streaming and closes the device (board library).
+  std::function<void()> stopAndCloseBoard;
+  // CAcquisition::InitBoard with the hardware sheet's record; true on success
+  // (a failure has shown its message).
+  std::function<bool()> initBoard;
+  // The mixing page's three mix records: their first words := 0.
+  std::function<void()> clearMixFirstWords;
+  // Creates the settings frame when missing, shows it and focuses it.
+  std::function<void()> showProgramSettings;
+  // Runs the planning sheet modally.
+  std::function<void()> runPlanningSheet;
+  // The centring page's "Всё" (CCentreDlg::OnCentreAll).
+  std::function<void()> centreAll;
+};
+DisplayServices& DisplayHooks();
+
+class DisplayHost {
+ public:
+  // The program's main frame: the one set explicitly, else the top-level
+  // CMainFrame window; null when there is none.
+  static CMainFrame* Frame();
+  static void SetFrame(CMainFrame* frame);
+
+  // CAcquisition::GetChannelCount: 0 channel pairs, 1 data channels of a
+  // frame (with the additional channel), 2 main channels.
+  static int ChannelCount(int kind);
+  // Analysis-mode and acquiring flags of the main frame (0 without one).
+  static bool AnalysisMode();
+  static bool Acquiring();
+  // The range combo box's selection (-1 without a combo box).
+  static int RangeSelection();
+  static bool RangeDroppedDown();
+  static CexSettingsAccess* CexSettings();
+  // The display-settings sheet: the main frame's, or one set explicitly.
+  static CUnwConfigDlg* DisplaySheet();
+  static void SetDisplaySheet(CUnwConfigDlg* sheet);
+  // Whether the displays work inside the program (a main frame, or a host
+  // set up by a test): decides the fall-backs of the drawings.
+  static bool HostPresent();
+  static void SetHostPresent(bool present);
+
+  // The open and save dialogs: the caller's filter ("Name (*.ext)|*.ext||"),
+  // the default extension of that file kind, read-only box hidden,
+  // overwrite prompt; empty when cancelled.
+  static std::string AskOpenFileName(const std::string& filter);
+  static std::string AskSaveFileName(const std::string& filter);
+  // Tests answer the dialogs: (save?, filter) -> path.
+  using FileDialogHook = std::function<std::string(bool save, const std::string& filter)>;
+  static void SetFileDialogHook(FileDialogHook hook);
+};
+
+}  // namespace vz

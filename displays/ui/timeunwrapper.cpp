@@ -1,0 +1,1048 @@
+#include "displays/ui/timeunwrapper.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/ui/mainfrm.h"
+#include "displays/cexplane.h"
+#include "displays/colorscheme.h"
+#include "displays/timesweepadapt.h"
+#include "displays/ui/colorref.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
+#include "platform/message.h"
+#include "platform/numtext.h"
+#include "platform/profile.h"
+#include "processing/processedblock.h"
+#include "resources/ids_displays.h"
+#include "settings/sysconfiguration.h"
+
+using vz::DisplayHooks;
+using vz::DisplayHost;
+using vz::TimeSweepHooks;
+
+namespace vz {
+TimeSweepServices& TimeSweepHooks() {
+  static TimeSweepServices services;
+  return services;
+}
+}  // namespace vz
+
+namespace {
+
+constexpr const char* kSection = "TimeUnwrapper";
+constexpr COLORREF kGrey = 0x808080;
+constexpr COLORREF kMarkerGrey = 0x9b9b9b;
+constexpr COLORREF kRed = 0x0000FF;
+
+bool HasFrame() {
+  auto& h = TimeSweepHooks();
+  return h.hasFrame ? h.hasFrame() : DisplayHost::Frame() != nullptr;
+}
+bool Analysis() {
+  auto& h = TimeSweepHooks();
+  return h.analysisMode ? h.analysisMode() : DisplayHost::AnalysisMode();
+}
+bool Recording() {
+  auto& h = TimeSweepHooks();
+  if (h.recording) return h.recording();
+  CMainFrame* f = DisplayHost::Frame();
+  return f && f->m_bRecording;
+}
+int32_t SampleCount() {
+  auto& h = TimeSweepHooks();
+  if (h.sampleCount) return h.sampleCount();
+  CMainFrame* f = DisplayHost::Frame();
+  return f ? f->m_nSamples : 0;
+}
+std::string StartupDir() {
+  auto& h = TimeSweepHooks();
+  if (h.startupDir) return h.startupDir();
+  CMainFrame* f = DisplayHost::Frame();
+  return f ? f->m_strCurrentDir : std::string();
+}
+void Redraw(int kind, int reset) {
+  if (auto& h = TimeSweepHooks(); h.redraw) h.redraw(kind, reset);
+}
+
+QPen Pen(COLORREF c, Qt::PenStyle style = Qt::SolidLine, int width = 1) {
+  QPen p(vz::ColorFromRef(c));
+  p.setStyle(style);
+  p.setWidth(width);
+  p.setCosmetic(true);
+  return p;
+}
+
+QFont SweepFont(bool bold) {
+  QFont f(QStringLiteral("Arial Cyr"));
+  f.setPixelSize(14);
+  f.setWeight(bold ? QFont::Bold : QFont::Medium);
+  return f;
+}
+
+// The display record when a sheet is missing: channel colours and trace
+// flags from the profile, every missing item 0.
+vz::SweepDisplayInputs LoadDisplayConfig(int32_t& scale) {
+  vz::ProfileFile& prof = vz::AppProfile();
+  const std::string sec(vz::kUnwProfileSection);
+  vz::SweepDisplayInputs in;
+  int32_t colours[16], xs[16], ys[16];
+  vz::ReadDisplayList(prof.GetString(sec, "ChanColors"), colours, 16, 0);
+  vz::ReadDisplayList(prof.GetString(sec, "TFActiveChannelsX"), xs, 16, 0);
+  vz::ReadDisplayList(prof.GetString(sec, "TFActiveChannelsY"), ys, 16, 0);
+  for (int c = 0; c < 16; ++c) {
+    in.chanColors[c] = static_cast<COLORREF>(colours[c]);
+    in.activeX[c] = xs[c];
+    in.activeY[c] = ys[c];
+  }
+  scale = vz::ProfileRangeScale(prof.GetInt("MainFrame", "MainDiapazon", 0));
+  return in;
+}
+
+}  // namespace
+
+struct CTimeUnwrapper::Inputs {
+  vz::SweepDisplayInputs disp;
+  vz::SweepConfig cfg;
+  bool haveCfg = false;     // a configuration copy was taken
+  bool haveSheets = false;  // main frame, display sheet and settings sheet
+  int d = 16, m = 15;
+  vz::SweepRows rows;
+  COLORREF ChannelColour(int c) const { return c >= 0 && c < 16 ? disp.chanColors[c] : 0; }
+  bool Active(int c, int k) const { return k == 0 ? disp.activeX[c] != 0 : disp.activeY[c] != 0; }
+};
+
+CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
+  Inputs in;
+  CMainFrame* frame = DisplayHost::Frame();
+  CUnwConfigDlg* sheet = frame ? frame->m_pUnwConfigDlg : nullptr;
+  SysConfiguration sys;
+  if (auto& h = DisplayHooks(); h.getSysConfig) in.haveCfg = h.getSysConfig(sys);
+  if (in.haveCfg) in.cfg = vz::SweepConfigFrom(sys);
+  bool haveSheet = false;
+  UnwDisplayConfig rec{};
+  if (auto& th = TimeSweepHooks(); th.getDisplaySettings) {
+    haveSheet = th.getDisplaySettings(rec);
+  } else if (sheet) {
+    sheet->GetDisplaySettings(rec);
+    haveSheet = true;
+  }
+  if (haveSheet) in.disp = vz::SweepInputsFrom(rec);
+  in.haveSheets = HasFrame() && haveSheet && in.haveCfg;
+  if (!in.haveSheets) in.disp = LoadDisplayConfig(m_nScale);
+  in.d = std::clamp(DisplayHost::ChannelCount(1), 0, 16);
+  in.m = std::clamp(DisplayHost::ChannelCount(2), 0, 16);
+  in.rows = vz::BuildSweepRows(in.disp, in.m, in.d);
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and state
+
+CTimeUnwrapper::CTimeUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
+  setWindowTitle(QStringLiteral("Временная развертка"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  m_samples.assign(kSampleValues, 0);
+  m_crCScan.assign(vz::kCScanEntries, 0);
+
+  auto* holder = new QWidget(this);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_client = new QWidget(holder);
+  m_client->setAttribute(Qt::WA_OpaquePaintEvent);
+  m_client->setMouseTracking(true);
+  m_client->installEventFilter(this);
+  m_client->setMinimumSize(100, 60);
+  layout->addWidget(m_client, 1);
+  m_pScroll = new QScrollBar(Qt::Horizontal, holder);
+  layout->addWidget(m_pScroll);
+  setWidget(holder);
+
+  // The window's Close is greyed; closing by the user is ignored.
+  for (QAction* a : systemMenu() ? systemMenu()->actions() : QList<QAction*>{})
+    if (a->shortcut() == QKeySequence::Close || a->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive))
+      a->setEnabled(false);
+
+  m_dlgBar.setParent(m_client);
+  m_dlgBar.Create(vz::res::IDD_DLGBAR_TIME);
+  m_dlgBar.move(0, 0);
+  if (m_dlgBar.m_RangeCombo && m_dlgBar.m_RangeCombo->count() > 0)
+    m_dlgBar.m_RangeCombo->setCurrentIndex(m_dlgBar.m_RangeCombo->count() - 1);
+  m_dlgBar.ShowControl(vz::res::IDC_CHANNEL_LABEL, false);
+  m_dlgBar.ShowControl(vz::res::IDC_CHANNEL_COMBO, false);
+  const bool fragmentShown = HasFrame() && Analysis();
+  for (int id : {vz::res::IDC_FRAGMENT_EDIT, vz::res::IDC_FRAGMENT_SPIN, vz::res::IDC_FRAGMENT_LABEL})
+    m_dlgBar.ShowControl(id, fragmentShown);
+  m_dlgBar.m_nKind = 5;
+  m_dlgBar.ShowControl(vz::res::IDC_CSCAN_CHECK, true);
+  m_dlgBar.ShowControl(vz::res::IDC_PULSES_CHECK, true);
+  m_dlgBar.show();
+
+  m_pScroll->setRange(0, 1000);
+  m_pScroll->setValue(m_nScrollPos);
+  m_pScroll->hide();
+  connect(m_pScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+    vz::ScrollCode code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = vz::ScrollCode::LineLeft; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = vz::ScrollCode::LineRight; break;
+      case QAbstractSlider::SliderPageStepSub: code = vz::ScrollCode::PageLeft; break;
+      case QAbstractSlider::SliderPageStepAdd: code = vz::ScrollCode::PageRight; break;
+      case QAbstractSlider::SliderToMinimum: code = vz::ScrollCode::Left; break;
+      case QAbstractSlider::SliderToMaximum: code = vz::ScrollCode::Right; break;
+      case QAbstractSlider::SliderMove: code = vz::ScrollCode::ThumbTrack; break;
+      default: return;
+    }
+    OnHScroll(code, m_pScroll->sliderPosition());
+    m_pScroll->setSliderPosition(m_nScrollPos);
+  });
+
+  vz::DlgBarTimeSweepLink::Set(this);
+  resize(786, 888);
+  hide();
+}
+
+CTimeUnwrapper::~CTimeUnwrapper() {
+  OnDestroy();
+  if (vz::DlgBarTimeSweepLink::Get() == static_cast<vz::DlgBarTimeSweep*>(this))
+    vz::DlgBarTimeSweepLink::Set(nullptr);
+}
+
+void CTimeUnwrapper::OnDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  NotifyStop();
+  SaveState();
+  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pTimeUnwrapper == this) f->m_pTimeUnwrapper = nullptr;
+  if (Analysis()) {
+    if (auto& h = TimeSweepHooks(); h.closeFragment) h.closeFragment();
+    for (int kind : {1, 2, 3, 4, 7, 8}) Redraw(kind, 0);
+  }
+}
+
+void CTimeUnwrapper::closeEvent(QCloseEvent* e) { e->ignore(); }
+
+QColor CTimeUnwrapper::ButtonFace() const { return QApplication::palette().color(QPalette::Button); }
+
+int CTimeUnwrapper::ClientWidth() const { return m_client->width(); }
+
+int CTimeUnwrapper::Compression() const { return std::max(1, m_dlgBar.m_nCompression); }
+
+void CTimeUnwrapper::SetScrollPosition(int32_t position) {
+  m_nScrollPos = position;
+  QSignalBlocker block(m_pScroll);
+  m_pScroll->setValue(position);
+}
+
+vz::FrameSpan CTimeUnwrapper::FragmentSpan() const {
+  return vz::MarkerSpan(m_nScrollPos, {m_nMarkerPos, m_nMarkerHalfWidth}, m_dlgBar.m_nCompression);
+}
+
+void CTimeUnwrapper::RestoreState() {
+  vz::Rect r;
+  vz::GetProfileRect(r, kSection, "Rectangle", vz::Rect{0, 0, 786, 888});
+  const QRect rect(r.left, r.top, r.Width(), r.Height());
+  vz::ProfileFile& prof = vz::AppProfile();
+  const int state = prof.GetInt(kSection, "WinState", 1);
+  if (state == 3) {
+    m_rcRestore = rect;
+  } else if (rect.width() > 0 && rect.height() > 0) {
+    setGeometry(rect);
+  } else {
+    vz::ShowMessage("Невозможно восстановить позицию окна Временная развертка", vz::MsgIcon::Information);
+  }
+  int index = prof.GetInt(kSection, "DiapazonIndex", 1);
+  if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
+  m_nScale = vz::RangeIndexToScale(index);
+  if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
+    m_dlgBar.m_RangeCombo->setCurrentIndex(index);
+  m_dlgBar.m_nCompression = std::clamp(prof.GetInt(kSection, "CompressValue", 200), 1, 500);
+  m_dlgBar.m_nFragment = prof.GetInt(kSection, "TuFragValue", 4000);
+  m_dlgBar.m_bX = prof.GetInt(kSection, "TuCheckX", 0) ? 1 : 0;
+  m_dlgBar.m_bY = prof.GetInt(kSection, "TuCheckY", 0) ? 1 : 0;
+  if (m_dlgBar.m_XCheck) m_dlgBar.m_XCheck->setChecked(m_dlgBar.m_bX);
+  if (m_dlgBar.m_YCheck) m_dlgBar.m_YCheck->setChecked(m_dlgBar.m_bY);
+  if (m_dlgBar.m_Pulses) m_dlgBar.m_Pulses->setChecked(prof.GetInt(kSection, "CheckImp", 0) != 0);
+  m_dlgBar.UpdateData(false);
+}
+
+void CTimeUnwrapper::SaveState() {
+  if (isMinimized()) return;
+  const QRect g = isMaximized() && !m_rcRestore.isEmpty() ? m_rcRestore : (isMaximized() ? normalGeometry() : geometry());
+  vz::WriteProfileRect(vz::Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, kSection,
+                       "Rectangle");
+  vz::ProfileFile& prof = vz::AppProfile();
+  prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
+  prof.WriteInt(kSection, "DiapazonIndex", m_dlgBar.m_RangeCombo ? m_dlgBar.m_RangeCombo->currentIndex() : 1);
+  prof.WriteInt(kSection, "CompressValue", m_dlgBar.m_nCompression);
+  prof.WriteInt(kSection, "TuFragValue", m_dlgBar.m_nFragment);
+  prof.WriteInt(kSection, "TuCheckX", m_dlgBar.m_bX ? 1 : 0);
+  prof.WriteInt(kSection, "TuCheckY", m_dlgBar.m_bY ? 1 : 0);
+  prof.WriteInt(kSection, "CheckImp", m_dlgBar.m_Pulses && m_dlgBar.m_Pulses->isChecked() ? 1 : 0);
+}
+
+void CTimeUnwrapper::changeEvent(QEvent* e) {
+  QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && !isMaximized() && !isMinimized() && !m_rcRestore.isEmpty()) {
+    const QRect r = m_rcRestore;
+    m_rcRestore = QRect();
+    setGeometry(r);
+  }
+}
+
+void CTimeUnwrapper::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  EnsureCanvas();
+}
+
+void CTimeUnwrapper::EnsureCanvas() {
+  const QSize s = m_client->size();
+  if (m_canvas.size() == s) return;
+  QImage next(s, QImage::Format_RGB32);
+  next.fill(ButtonFace());
+  m_canvas = next;
+  if (isVisible()) RedrawNow();
+}
+
+bool CTimeUnwrapper::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_client) {
+    switch (event->type()) {
+      case QEvent::Paint: {
+        QPainter p(m_client);
+        p.drawImage(0, 0, m_canvas);
+        return true;
+      }
+      case QEvent::Resize:
+        EnsureCanvas();
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton) OnLButtonDown(me->position().toPoint().x(), me->position().toPoint().y());
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        OnLButtonUp();
+        return true;
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        OnMouseMove(me->position().toPoint().x(), me->position().toPoint().y());
+        return true;
+      }
+      case QEvent::Leave:
+        m_bDragging = 0;  // the pointer left the client area
+        break;
+      default:
+        break;
+    }
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CTimeUnwrapper::NotifyNewData() {
+  m_bNewData = 1;
+  RedrawNow();
+}
+
+void CTimeUnwrapper::ResetData() {
+  m_nBufferedFrames = 0;
+  m_bClear = 1;
+  m_nTraceLevel.fill(0);
+}
+
+void CTimeUnwrapper::ClearCarriedFrames() {
+  m_sorting.clear();
+  m_sorting.shrink_to_fit();
+  m_nSortingFrames = 0;
+}
+
+void CTimeUnwrapper::RedrawNow() {
+  EnsureCanvas();
+  OnPaint();
+  m_client->update();
+}
+
+bool CTimeUnwrapper::CompressData(bool showProgress) {
+  auto& h = TimeSweepHooks();
+  return h.compressData ? h.compressData(*this, showProgress) : false;
+}
+
+void CTimeUnwrapper::UpdateCompressionFactor() {
+  if (auto& h = TimeSweepHooks(); h.updateCompressionFactor) h.updateCompressionFactor(*this);
+}
+
+int CTimeUnwrapper::DecimateMinMax(int16_t* samples, int frames) const {
+  return vz::DecimateMinMax(samples, frames, DisplayHost::ChannelCount(1), Compression());
+}
+
+vz::SweepY CTimeUnwrapper::SampleToY(int32_t value, int row, int rowHeight) {
+  vz::SweepOrigin origin = vz::SweepOrigin::Plot;
+  if (!HasFrame())
+    origin = vz::SweepOrigin::NoFrame;
+  else if (!Analysis() && Recording())
+    origin = vz::SweepOrigin::LiveWindow;
+  const vz::SweepY r = vz::SampleToY(value, row, rowHeight, m_nScale, origin);
+  m_nColourIndex = r.colourIndex;
+  return r;
+}
+
+bool CTimeUnwrapper::LoadCScanColours() {
+  CGradient scheme;
+  std::string error;
+  if (!vz::ReadSchemeFile(vz::SystemSchemePath(StartupDir()), scheme, &error)) {
+    static std::string lastShown;
+    // A missing file is refused by the C-scan button already; a damaged one
+    // is reported once, after the paint.
+    if (std::filesystem::exists(vz::SystemSchemePath(StartupDir())) && error != lastShown) {
+      lastShown = error;
+      vz::ShowMessage(error, vz::MsgIcon::Exclamation);
+    }
+    return false;
+  }
+  vz::FillCScanTable(scheme, m_crCScan.data());
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CTimeUnwrapper::OnPaint() {
+  vz::MessageGuard guard;
+  EnsureCanvas();
+  const bool frame = HasFrame();
+  if (m_bNewData && frame && Recording()) {
+    if (m_bClear) {
+      m_nSweepX = 30;
+      m_bClear = 0;
+      QPainter p(&m_canvas);
+      DrawFrame(p, m_canvas.rect());
+      return;
+    }
+    const int d = std::max(1, DisplayHost::ChannelCount(1));
+    const size_t stride = static_cast<size_t>(3 * d);
+    if (auto& h = DisplayHooks(); h.getLastBlock) {
+      auto block = std::make_unique<ProcessedBlock>();
+      h.getLastBlock(*block);
+      int frames = static_cast<int>(std::min<uint32_t>(block->count, kBlockValues / stride));
+      // The buffer holds 49152 values: a block that does not fit makes the
+      // frames already held be drawn first.
+      if ((static_cast<size_t>(m_nBufferedFrames) + frames) * stride > m_samples.size() && m_nBufferedFrames > 0)
+        DrawLive(m_samples, m_nBufferedFrames);
+      frames = std::min<int>(frames, static_cast<int>(m_samples.size() / stride) - m_nBufferedFrames);
+      if (frames > 0) {
+        std::memcpy(m_samples.data() + m_nBufferedFrames * stride, block->values,
+                    static_cast<size_t>(frames) * stride * sizeof(int16_t));
+        m_nBufferedFrames += frames;
+      }
+    }
+    if (m_nBufferedFrames > 2 * Compression()) DrawLive(m_samples, m_nBufferedFrames);
+    m_bNewData = 0;
+    return;
+  }
+  if (!frame || (!Analysis() && Recording())) {
+    QPainter p(&m_canvas);
+    DrawFrame(p, m_canvas.rect());
+    return;
+  }
+  DrawAnalysis();
+}
+
+void CTimeUnwrapper::DrawThresholdLines(QPainter& p, const Inputs& in, int left, int right, int h) {
+  if (!in.haveCfg || !in.cfg.prPorogVkl || !HasFrame()) return;
+  p.setPen(Pen(kGrey));
+  int row = 0;
+  for (int c = 0; c < 16; ++c) {
+    for (int k = 0; k < 2; ++k) {
+      if (!in.Active(c, k) || !(c < in.m || c == 15) || !vz::ThresholdsApply(in.cfg, c)) continue;
+      std::vector<int32_t> values;
+      if (c == 15) {
+        values = {0, 0, 0, 0};
+      } else {
+        const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, k);
+        // A threshold of 0 is no threshold and has no line.
+        for (double v : {t.t1, t.t2})
+          if (v > 0) {
+            values.push_back(static_cast<int32_t>(v));
+            values.push_back(-static_cast<int32_t>(v));
+          }
+      }
+      for (int32_t v : values) {
+        const int y = SampleToY(v, row, h).y;
+        p.drawLine(left, y, right - 1, y);
+      }
+      ++row;
+    }
+  }
+}
+
+void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
+  const Inputs in = TakeInputs();
+  m_strRowLabels = in.rows.labels;
+  m_nRows = static_cast<uint8_t>(in.rows.count);
+  const int right = client.width(), bottom = client.height();
+  const QColor face = ButtonFace();
+  p.fillRect(0, 0, right, vz::kSweepTop, face);
+  p.fillRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft, bottom - vz::kSweepTop,
+             vz::ColorFromRef(in.disp.background));
+  p.fillRect(0, vz::kSweepTop, vz::kSweepLeft, bottom - vz::kSweepTop, face);
+  p.setPen(Pen(0));
+  p.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
+  const int h = vz::SweepRowHeight(bottom, m_nRows);
+  p.setFont(SweepFont(true));
+  for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
+    const int centre = vz::kSweepTop + r * h + h / 2;
+    p.setPen(Pen(kGrey, Qt::DotLine));
+    p.drawLine(vz::kSweepLeft, centre, right - 1, centre);
+    p.setPen(Pen(kRed));
+    p.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
+               QString::fromStdString(in.rows.labels[r]));
+  }
+  DrawThresholdLines(p, in, vz::kSweepLeft, right, h);
+}
+
+void CTimeUnwrapper::RaiseIndication(int level, const vz::SweepConfig& cfg) {
+  if (!cfg.prPorogVkl) return;
+  auto& h = DisplayHooks();
+  if (level > 0 && cfg.signalize && h.waitIndicator) h.waitIndicator(level);
+  const bool anyOutput = cfg.outputs[0] || cfg.outputs[1] || cfg.outputs[2];
+  if (anyOutput && level == 2 && h.startOutputs) h.startOutputs();
+}
+
+namespace {
+
+// Zone rows of one trace: a threshold of 0 has no zone of its own.
+vz::ZoneRows ZoneRowsOf(CTimeUnwrapper& w, int32_t t1, int32_t t2, int row, int h) {
+  vz::ZoneRows z;
+  z.y2u = t2 > 0 ? w.SampleToY(-t2, row, h).y : INT32_MIN;
+  z.y2d = t2 > 0 ? w.SampleToY(t2, row, h).y : INT32_MAX;
+  z.y1u = t1 > 0 ? w.SampleToY(-t1, row, h).y : (t2 > 0 ? z.y2u : INT32_MIN);
+  z.y1d = t1 > 0 ? w.SampleToY(t1, row, h).y : (t2 > 0 ? z.y2d : INT32_MAX);
+  return z;
+}
+
+}  // namespace
+
+void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
+  const Inputs in = TakeInputs();
+  const vz::SweepConfig& cfg = in.cfg;
+  const int r = m_nRows;
+  if (r == 0) return;
+  const int width = m_canvas.width();
+  const int h = vz::SweepRowHeight(m_canvas.height(), r);
+  const int d = std::max(1, in.d);
+  const int F = vz::DecimateMinMax(buffer.data(), frames, d, Compression());
+  const bool cscan = m_dlgBar.m_CScan && m_dlgBar.m_CScan->isChecked();
+  const bool pulses = m_dlgBar.m_Pulses && m_dlgBar.m_Pulses->isChecked();
+  const QPen levelPen[4] = {Pen(cfg.porogColor[0]), Pen(cfg.porogColor[1]), Pen(cfg.porogColor[2]),
+                            Pen(cfg.porogColor[3])};
+  if (!Analysis() && DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
+    m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());
+  const bool analysis = Analysis();
+  QPainter p(&m_canvas);
+  p.setClipRect(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
+
+  if (cfg.sortingOn) {
+    DrawLiveSorting(buffer, F, in, p, cscan, h);
+  } else {
+    int maxLevel = 0;
+    const size_t stride = static_cast<size_t>(3 * d);
+    for (int f = m_nStartFrame; f < F; ++f) {
+      bool level2 = false;
+      int row = 0;
+      const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+      for (int c = 0; c < d; ++c) {
+        if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+        const bool applies = vz::ThresholdsApply(cfg, c);
+        for (int k = 0; k < 2; ++k) {
+          const int trace = 2 * c + k;
+          const int32_t sample = fr[3 * c + k];
+          const int32_t v = k == 0 ? -sample : sample;
+          const vz::TraceThresholds t = vz::ThresholdsOf(cfg, c, k);
+          const double mag = std::fabs(static_cast<double>(v));
+          if (c != d - 1 && applies) {
+            const int level = vz::ThresholdLevel(mag, t.t1, t.t2);
+            m_nTraceLevel[trace] = level;
+            if (level == 2) level2 = true;
+            maxLevel = std::max(maxLevel, level);
+          }
+          if (!in.Active(c, k)) continue;
+          const int y = SampleToY(v, row, h).y;
+          m_nLastY = y;
+          const int x = m_nSweepX;
+          const int top = vz::kSweepTop + row * h, centre = top + h / 2;
+          const QPen chanPen = Pen(in.ChannelColour(c));
+          if (cscan) {
+            if (c == 14) {
+              if (k == 1 && cfg.prPorogVkl && level2) {
+                p.setPen(Pen(cfg.porogColor[3]));
+                p.drawLine(x, top, x, top + h - 1);
+              }
+            } else {
+              const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
+              p.setPen(level == 2 ? levelPen[2 + k] : level == 1 ? levelPen[k] : chanPen);
+              p.drawLine(x, top, x, top + h - 1);
+            }
+          } else if (pulses) {
+            if (applies && mag > t.t2) {
+              p.setPen(levelPen[2 + k]);
+              p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
+            } else if (applies && mag > t.t1) {
+              p.setPen(levelPen[k]);
+              p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
+            } else {
+              p.setPen(chanPen);
+              p.drawPoint(x, centre);
+            }
+          } else if (x == vz::kSweepLeft) {
+            p.setPen(Pen(m_crFirstPoint));
+            p.drawPoint(x, y);
+          } else if (c == 14) {
+            if (k == 1 && cfg.prPorogVkl) {
+              p.setPen(chanPen);
+              if (level2)
+                p.drawLine(x, centre, x, top);
+              else
+                p.drawLine(x - 1, centre, x, centre);
+            }
+          } else if (cfg.isPorogColor && cfg.prPorogVkl && applies &&
+                     (static_cast<int32_t>(t.t1) != 0 || static_cast<int32_t>(t.t2) != 0)) {
+            const vz::ZoneRows z =
+                ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
+            for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
+              const int a = std::abs(s.zone);
+              p.setPen(a == 0 ? chanPen : levelPen[(a == 2 ? 2 : 0) + k]);
+              p.drawLine(s.x0, s.y0, s.x1, s.y1);
+            }
+          } else {
+            p.setPen(chanPen);
+            p.drawLine(x - 1, m_nPrevY[trace], x, y);
+          }
+          ++row;
+          m_nPrevY[trace] = y;
+        }
+      }
+      if (m_nSweepX + 1 < width) {
+        ++m_nSweepX;
+      } else if (!analysis) {
+        m_nSweepX = vz::kSweepLeft;
+        p.setClipping(false);
+        DrawFrame(p, m_canvas.rect());
+        p.setClipRect(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
+      }
+    }
+    RaiseIndication(maxLevel, cfg);
+  }
+  vz::FreeLevelBuffers(m_levels, vz::kSortingLive, cscan);
+  m_nStartFrame = 0;
+  m_nBufferedFrames = 0;
+}
+
+void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int frames, const Inputs& in,
+                                     QPainter& p, bool cscan, int h) {
+  const vz::SweepConfig& cfg = in.cfg;
+  const int d = std::max(1, in.d);
+  const size_t stride = static_cast<size_t>(3 * d);
+  m_sorting.resize(static_cast<size_t>(m_nSortingFrames) * stride);
+  m_sorting.insert(m_sorting.end(), block.begin(), block.begin() + static_cast<ptrdiff_t>(frames * stride));
+  m_nSortingFrames += frames;
+  const int S = m_nSortingFrames;
+  bool due = false, trim = false;
+  if (S > 0) {
+    for (int c = 0; c < d; ++c) {
+      const int first = m_sorting[3 * c + 2];
+      const int last = m_sorting[static_cast<size_t>(S - 1) * stride + 3 * c + 2];
+      if (last >= first + 2 * cfg.lTime) due = true;
+      if (last >= first + 4 * cfg.lTime) trim = true;
+    }
+  }
+  const vz::ThresholdMode tmode = vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
+                                                      vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
+  if (!due || !cfg.signalize) {
+    for (int32_t& l : m_nTraceLevel) l = l > 0 ? -1 : 0;
+  } else {
+    if (cscan) LoadCScanColours();
+    vz::EvaluateSorting(m_levels, m_sorting.data(), S, d, vz::SortingParamsFrom(cfg), vz::kSortingLive, cscan);
+    for (int t = 0; t < 32; ++t) {
+      int best = 0;
+      for (int f = std::max(0, S - frames - 1); f < S; ++f)
+        if (!m_levels.level[t].empty()) best = std::max(best, m_levels.level[t][f]);
+      if ((tmode == vz::ThresholdMode::XOnly && t % 2 == 1) || (tmode == vz::ThresholdMode::YOnly && t % 2 == 0))
+        best = 0;
+      m_nTraceLevel[t] = best;
+    }
+    const int width = m_canvas.width();
+    const int32_t t2y = static_cast<int32_t>(vz::ThresholdCounts(cfg.prPorogY2));
+    for (int f = S - frames; f < S; ++f) {
+      if (f < 0) continue;
+      const int16_t* fr = m_sorting.data() + static_cast<size_t>(f) * stride;
+      bool anyLevel2 = false;
+      for (int t = 0; t < std::min(32, 2 * d - 4); ++t)
+        if (m_levels.level[t][f] == 2) anyLevel2 = true;
+      int row = 0;
+      for (int c = 0; c < d; ++c) {
+        if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+        for (int k = 0; k < 2; ++k) {
+          if (!in.Active(c, k)) continue;
+          const int trace = 2 * c + k;
+          const int32_t sample = fr[3 * c + k];
+          const int32_t v = k == 0 ? -sample : sample;
+          const int y = SampleToY(v, row, h).y;
+          const int x = m_nSweepX;
+          const int top = vz::kSweepTop + row * h, centre = top + h / 2;
+          const QPen chanPen = Pen(in.ChannelColour(c));
+          if (cscan) {
+            COLORREF colour = m_crCScan[static_cast<size_t>(m_nColourIndex)];
+            if (c == 14 && k == 1 && cfg.prPorogVkl && anyLevel2)
+              colour = m_crCScan[1];
+            else if (m_levels.level[trace][f] < 1)
+              colour = m_crCScan[32768];
+            else if (cfg.sortingByThreshold2 && m_levels.level[trace][f] == 1)
+              colour = m_crCScan[static_cast<size_t>(std::clamp(32768 + t2y, 0, 65536))];
+            p.setPen(Pen(colour));
+            p.drawLine(x, top, x, top + h - 1);
+          } else if (x == vz::kSweepLeft) {
+            p.setPen(Pen(m_crFirstPoint));
+            p.drawPoint(x, y);
+          } else if (c == 14 && k == 1 && cfg.prPorogVkl) {
+            p.setPen(chanPen);
+            if (anyLevel2)
+              p.drawLine(x, centre, x, top);
+            else
+              p.drawLine(x - 1, centre, x, centre);
+          } else if (cfg.isPorogColor) {
+            const vz::TraceThresholds t = vz::ThresholdsOf(cfg, c, k);
+            const vz::ZoneRows z =
+                ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
+            for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
+              const int a = std::abs(s.zone);
+              p.setPen(a == 0 ? chanPen : Pen(cfg.porogColor[(a == 2 ? 2 : 0) + k]));
+              p.drawLine(s.x0, s.y0, s.x1, s.y1);
+            }
+          } else {
+            p.setPen(chanPen);
+            p.drawLine(x - 1, m_nPrevY[trace], x, y);
+          }
+          ++row;
+          m_nPrevY[trace] = y;
+        }
+      }
+      if (m_nSweepX + 1 < width) {
+        ++m_nSweepX;
+      } else if (!Analysis()) {
+        m_nSweepX = vz::kSweepLeft;
+        p.setClipping(false);
+        DrawFrame(p, m_canvas.rect());
+      }
+    }
+  }
+  if (trim && frames > 0 && m_nSortingFrames > frames) {
+    m_sorting.erase(m_sorting.begin(), m_sorting.begin() + static_cast<ptrdiff_t>(frames * stride));
+    m_nSortingFrames -= frames;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Analysis picture
+
+void CTimeUnwrapper::DrawMarker(QPainter& plot, int plotHeight, int right) {
+  plot.save();
+  plot.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  plot.setPen(Pen(kMarkerGrey, Qt::SolidLine, 3));
+  plot.drawLine(m_nMarkerPos, plotHeight - 1, m_nMarkerPos, 0);
+  plot.setPen(Pen(kMarkerGrey, Qt::DotLine, 1));
+  const int left = m_nMarkerPos - m_nMarkerHalfWidth, rightEdge = m_nMarkerPos + m_nMarkerHalfWidth;
+  if (left > 0) plot.drawLine(left, plotHeight - 1, left, 0);
+  if (rightEdge < right - vz::kSweepReadoutWidth) plot.drawLine(rightEdge, plotHeight - 1, rightEdge, 0);
+  plot.restore();
+}
+
+void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*records*/) {
+  m_strRowLabels = in.rows.labels;
+  m_nRows = static_cast<uint8_t>(in.rows.count);
+  const int right = m_canvas.width(), bottom = m_canvas.height();
+  const int plotH = bottom - vz::kSweepTop;
+  const QColor face = ButtonFace();
+  const int c = Analysis() ? Compression() : std::max(1, m_nAnalysisCompression);
+  w.fillRect(0, 0, right, vz::kSweepTop, face);
+  w.fillRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft, plotH, vz::ColorFromRef(in.disp.background));
+  w.fillRect(0, vz::kSweepTop, vz::kSweepLeft, plotH, face);
+  w.fillRect(right - vz::kSweepReadoutWidth, vz::kSweepTop, vz::kSweepReadoutWidth, plotH, face);
+  w.setPen(Pen(0));
+  w.drawLine(right - vz::kSweepReadoutWidth, vz::kSweepTop, right - 1, vz::kSweepTop);
+  w.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
+
+  const int h = vz::SweepRowHeight(bottom, m_nRows);
+  const int32_t samples = SampleCount();
+  const int64_t markerFrame = (static_cast<int64_t>(m_nScrollPos) + m_nMarkerPos) * c;
+  const int d = std::max(1, in.d);
+  m_strReadouts.clear();
+  for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
+    const int centre = vz::kSweepTop + r * h + h / 2;
+    w.setPen(Pen(kGrey, Qt::DotLine));
+    w.drawLine(vz::kSweepLeft, centre, right - vz::kSweepReadoutWidth - 1, centre);
+    w.setPen(Pen(kRed));
+    w.setFont(SweepFont(true));
+    w.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
+               QString::fromStdString(in.rows.labels[r]));
+    std::string text = "0,000";
+    if (samples != 0) {
+      const vz::SweepRow& row = in.rows.rows[r];
+      int16_t value = 0;
+      if (auto& hk = TimeSweepHooks(); hk.readTempSamples) {
+        const auto xy = hk.readTempSamples((markerFrame * d + row.channel) * 3, 0);
+        value = row.component == 0 ? xy.first : static_cast<int16_t>(-xy.second);
+      }
+      text = vz::FormatFixed(value * 4 / 6553.6, 3);
+    }
+    m_strReadouts.push_back(text);
+    w.setFont(SweepFont(false));
+    w.drawText(QRect(right - 35, centre - 5, 35, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+  }
+
+  if (m_dlgBar.m_nCompression == 0) m_dlgBar.m_nCompression = 1;
+  vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+  vz::PlaceMarker(mk, m_dlgBar.m_nFragment, Compression(), right, right);
+  m_nMarkerPos = mk.pos;
+  m_nMarkerHalfWidth = mk.halfWidth;
+
+  w.save();
+  w.translate(vz::kSweepLeft, vz::kSweepTop);
+  w.setClipRect(0, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
+  DrawMarker(w, plotH, right);
+  // Threshold lines of the frame, ending at the read-out margin.
+  DrawThresholdLines(w, in, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, h);
+  w.restore();
+}
+
+void CTimeUnwrapper::DrawAnalysis() {
+  const Inputs in = TakeInputs();
+  m_nSweepX = 0;
+  m_nStartFrame = m_nScrollPos;
+  QPainter w(&m_canvas);
+  DrawAnalysisFrame(w, in, 0);
+  auto& dh = DisplayHooks();
+  auto& th = TimeSweepHooks();
+  const int right = m_canvas.width(), bottom = m_canvas.height();
+  const int plotH = bottom - vz::kSweepTop;
+  if (!in.haveSheets) return;
+  if ((th.filteredFileOpen && !th.filteredFileOpen()) || (dh.analysisFileReadable && !dh.analysisFileReadable()))
+    return;
+  if (!dh.openTempFileForReading || !th.displayFileFrames) return;
+  const int64_t displayFrames = th.displayFileFrames();
+  if (displayFrames < 0) return;
+  const int d = std::max(1, in.d);
+  const int columns = std::max(0, right - 70);
+  if (columns == 0) return;
+  std::vector<int16_t> frames(static_cast<size_t>(columns) * 3 * d);
+  const int n = std::clamp(dh.openTempFileForReading(frames.data(), static_cast<int64_t>(m_nScrollPos) * 6 * d,
+                                                     static_cast<int64_t>(columns) * 6 * d, 0),
+                           0, columns);
+  const int64_t R = dh.processedFileFrames ? dh.processedFileFrames() : 0;
+  if (n == 0 || R <= 0) return;
+
+  {
+    QSignalBlocker block(m_pScroll);
+    m_pScroll->setRange(0, static_cast<int>(std::min<int64_t>(displayFrames, INT32_MAX)));
+    m_pScroll->setValue(m_nScrollPos);
+  }
+  if (th.storeRecordLength) th.storeRecordLength(R);
+  const int c = Analysis() ? Compression() : std::max(1, m_nAnalysisCompression);
+  const double L = vz::ParseTubeLength(vz::AppProfile().GetString("PlanConfiguration", "ObrazObozn"));
+  const auto axis = vz::ComputeAxisScale(R, c, L, right);
+
+  const vz::SweepConfig& cfg = in.cfg;
+  const bool cscan = m_dlgBar.m_CScan && m_dlgBar.m_CScan->isChecked();
+  const bool pulses = m_dlgBar.m_Pulses && m_dlgBar.m_Pulses->isChecked();
+  const bool sorting = cfg.sortingOn && cscan;
+  if (sorting)
+    vz::EvaluateSorting(m_levels, frames.data(), n, d, vz::SortingParamsFrom(cfg), vz::kSortingAnalysis, cscan);
+  const QPen levelPen[4] = {Pen(cfg.porogColor[0]), Pen(cfg.porogColor[1]), Pen(cfg.porogColor[2]),
+                            Pen(cfg.porogColor[3])};
+  if (!Analysis() && DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
+    m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());
+  const int h = vz::SweepRowHeight(bottom, m_nRows);
+  const vz::ThresholdMode tmode = vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
+                                                      vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
+
+  QPainter& p = w;
+  p.save();
+  p.translate(vz::kSweepLeft, vz::kSweepTop);
+  p.setClipRect(0, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
+  const size_t stride = static_cast<size_t>(3 * d);
+  for (int f = 0; f < n; ++f) {
+    const int x = f;
+    const int16_t* fr = frames.data() + static_cast<size_t>(f) * stride;
+    bool level2 = false;
+    bool anySortLevel2 = false;
+    if (sorting)
+      for (int t = 0; t < std::min(32, 2 * d - 2); ++t)
+        if (m_levels.level[t][f] == 2) anySortLevel2 = true;
+    int row = 0;
+    for (int ch = 0; ch < d; ++ch) {
+      if (!vz::SweepChannelShown(ch, in.m, in.d) || !(in.Active(ch, 0) || in.Active(ch, 1))) continue;
+      const bool applies = vz::ThresholdsApply(cfg, ch);
+      // The point's level: X, then Y replacing it.
+      if (ch != d - 1 && applies) {
+        int pointLevel = 0;
+        for (int k = 0; k < 2; ++k) {
+          const vz::TraceThresholds t = vz::ThresholdsOf(cfg, ch, k);
+          pointLevel = vz::ThresholdLevel(std::fabs(static_cast<double>(fr[3 * ch + k])), t.t1, t.t2);
+        }
+        if (pointLevel == 2) level2 = true;
+      }
+      for (int k = 0; k < 2; ++k) {
+        if (!in.Active(ch, k)) continue;
+        const int trace = 2 * ch + k;
+        const int32_t sample = fr[3 * ch + k];
+        const int32_t v = k == 0 ? -sample : sample;
+        const vz::TraceThresholds t = vz::ThresholdsOf(cfg, ch, k);
+        const double mag = std::fabs(static_cast<double>(v));
+        const int y = SampleToY(v, row, h).y;
+        const int top = row * h, centre = top + h / 2;
+        const QPen chanPen = Pen(in.ChannelColour(ch));
+        if (cscan) {
+          if (x < right - 70) {
+            // The cells of a channel take its Y level in both rows.
+            QPen pen = chanPen;
+            bool draw = true;
+            if (sorting) {
+              const int sl = m_levels.level[2 * ch + 1][f];
+              if (ch == 14)
+                pen = anySortLevel2 ? levelPen[3] : chanPen;
+              else if (sl < 1 || tmode == vz::ThresholdMode::XOnly || !applies)
+                pen = chanPen;
+              else if (cfg.sortingByThreshold2)
+                pen = sl < 2 ? levelPen[1] : levelPen[3];
+              else
+                pen = sl == 2 ? levelPen[3] : levelPen[1];
+            } else if (ch == 14) {
+              // the defect-mark row: only its Y cell at level 2
+              draw = k == 1 && cfg.prPorogVkl && level2;
+              pen = levelPen[3];
+            } else {
+              const int level = vz::CScanTraceLevel(cfg, ch, 1, fr[3 * ch], fr[3 * ch + 1]);
+              pen = level == 2 ? levelPen[3] : level == 1 ? levelPen[1] : chanPen;
+            }
+            if (draw) {
+              p.setPen(pen);
+              p.drawLine(x, top, x, top + h - 1);
+            }
+          }
+        } else if (pulses) {
+          if (applies && mag > t.t2) {
+            p.setPen(levelPen[2 + k]);
+            p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
+          } else if (applies && mag > t.t1) {
+            p.setPen(levelPen[k]);
+            p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
+          } else {
+            p.setPen(chanPen);
+            p.drawPoint(x, centre);
+          }
+        } else if (x == 0) {
+          p.setPen(Pen(m_crFirstPoint));
+          p.drawPoint(x, y);
+        } else if (ch == 14) {
+          if (k == 1 && cfg.prPorogVkl) {
+            p.setPen(chanPen);
+            if (level2)
+              p.drawLine(x, centre, x, top);
+            else
+              p.drawLine(x - 1, centre, x, centre);
+          }
+        } else if (cfg.isPorogColor && cfg.prPorogVkl && applies &&
+                   (static_cast<int32_t>(t.t1) != 0 || static_cast<int32_t>(t.t2) != 0)) {
+          const vz::ZoneRows z = ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
+          for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
+            const int a = std::abs(s.zone);
+            p.setPen(a == 0 ? chanPen : levelPen[(a == 2 ? 2 : 0) + k]);
+            p.drawLine(s.x0, s.y0, s.x1, s.y1);
+          }
+        } else {
+          p.setPen(chanPen);
+          p.drawLine(x - 1, m_nPrevY[trace], x, y);
+        }
+        ++row;
+        m_nPrevY[trace] = y;
+      }
+    }
+  }
+
+  // Length axis.
+  if (axis) {
+    p.setFont(SweepFont(false));
+    const QFontMetrics fm(p.font());
+    for (const vz::AxisTick& tick : vz::AxisTicks(*axis, m_nScrollPos, n, L, right)) {
+      p.setPen(Pen(kRed));
+      p.drawLine(tick.x, plotH - 1, tick.x, plotH - 1 - tick.height);
+      const QString label = QString::fromStdString(tick.label);
+      const int tw = fm.horizontalAdvance(label);
+      const int lx = std::min(tick.x - 11, right - 70 - tw);
+      const QRect box(lx, plotH - 43, tw, fm.height());
+      p.fillRect(box, Qt::black);
+      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+    }
+  }
+  if (cscan) DrawMarker(p, plotH, right);
+  p.restore();
+  vz::FreeLevelBuffers(m_levels, vz::kSortingAnalysis, cscan);
+}
+
+// ---------------------------------------------------------------------------
+// Marker and scrolling
+
+void CTimeUnwrapper::OnLButtonDown(int x, int /*y*/) {
+  m_grab = vz::MarkerHitTest({m_nMarkerPos, m_nMarkerHalfWidth}, x);
+  m_bDragging = m_grab != vz::MarkerGrab::None;
+  m_nDragMode = m_grab == vz::MarkerGrab::Edge ? 1 : 0;
+}
+
+void CTimeUnwrapper::OnLButtonUp() { m_bDragging = 0; }
+
+void CTimeUnwrapper::OnMouseMove(int x, int y) {
+  if (!m_bDragging) return;
+  vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+  if (!vz::MarkerDrag(mk, m_nDragMode == 1 ? vz::MarkerGrab::Edge : vz::MarkerGrab::Centre, x, y, 0,
+                      m_client->width())) {
+    m_bDragging = 0;
+    return;
+  }
+  m_nMarkerPos = mk.pos;
+  m_nMarkerHalfWidth = mk.halfWidth;
+  AfterMarkerMove();
+}
+
+void CTimeUnwrapper::AfterMarkerMove() {
+  m_dlgBar.m_nFragment = m_nMarkerHalfWidth * 2 * m_dlgBar.m_nCompression;
+  m_dlgBar.UpdateData(false);
+  RedrawNow();
+  for (int kind : {1, 2, 3, 4}) Redraw(kind, 0);
+  if (auto& h = TimeSweepHooks(); h.clearPeakToPeak) h.clearPeakToPeak();
+  for (int kind : {6, 7, 8}) Redraw(kind, 0);
+}
+
+void CTimeUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
+  const int32_t pos = vz::ScrollStep(code, m_nScrollPos, m_pScroll->minimum(), m_pScroll->maximum(), track);
+  if (pos == m_nScrollPos) return;
+  SetScrollPosition(std::min(pos, m_pScroll->maximum()));
+  for (int kind : {1, 2, 3, 4, 6, 7, 8}) Redraw(kind, 0);
+  RedrawNow();
+}

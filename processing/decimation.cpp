@@ -1,0 +1,153 @@
+#include "processing/decimation.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/message.h"
+
+namespace vz {
+namespace {
+
+constexpr const char* kMsgReadError = "Ошибка чтения временного файла";
+constexpr const char* kMsgWriteError = "Ошибка записи файла сжатых данных";
+
+int ProgressValue(uint64_t v) {
+  return v > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
+}
+
+}  // namespace
+
+int FitCompression(uint64_t frames, int clientWidth) {
+  const int64_t width = std::max<int64_t>(1, static_cast<int64_t>(clientWidth) - 69);
+  const uint64_t c = frames / static_cast<uint64_t>(width) + 1;
+  return static_cast<int>(std::min<uint64_t>(c, kMaxCompression));
+}
+
+uint64_t DecimatedFrames(uint64_t frames, int compression) {
+  const uint64_t c = static_cast<uint64_t>(std::max(1, compression));
+  if (frames < 2 * c) return 0;
+  if (c == 1) return frames;
+  return 2 * (frames / (2 * c));
+}
+
+MinMaxDecimator::MinMaxDecimator(int channels, int compression)
+    : channels_(std::max(1, channels)),
+      compression_(std::max(1, compression)),
+      group_(2 * static_cast<size_t>(compression_)),
+      max_(channels_),
+      min_(channels_) {}
+
+void MinMaxDecimator::Feed(const int16_t* frames, size_t count, std::vector<int16_t>& out) {
+  const size_t stride = 3 * static_cast<size_t>(channels_);
+  if (compression_ == 1) {
+    out.insert(out.end(), frames, frames + count * stride);
+    seen_ += count;
+    return;
+  }
+  for (size_t f = 0; f < count; ++f) {
+    const int16_t* frame = frames + f * stride;
+    for (int c = 0; c < channels_; ++c) {
+      const Extreme e{frame[3 * c], frame[3 * c + 1], frame[3 * c + 2], seen_};
+      if (inGroup_ == 0) {
+        max_[c] = e;
+        min_[c] = e;
+      } else {
+        if (e.y > max_[c].y) max_[c] = e;
+        if (e.y < min_[c].y) min_[c] = e;
+      }
+    }
+    ++seen_;
+    if (++inGroup_ < group_) continue;
+    inGroup_ = 0;
+    const size_t at = out.size();
+    out.resize(at + 2 * stride);
+    int16_t* first = out.data() + at;
+    int16_t* second = first + stride;
+    for (int c = 0; c < channels_; ++c) {
+      const bool minFirst = min_[c].frame < max_[c].frame;
+      const Extreme& a = minFirst ? min_[c] : max_[c];
+      const Extreme& b = minFirst ? max_[c] : min_[c];
+      first[3 * c] = a.x;
+      first[3 * c + 1] = a.y;
+      first[3 * c + 2] = a.stamp;
+      second[3 * c] = b.x;
+      second[3 * c + 1] = b.y;
+      second[3 * c + 2] = b.stamp;
+    }
+  }
+}
+
+size_t DecimateMinMax(int16_t* frames, size_t count, int channels, int compression,
+                      const ProgressSink& progress) {
+  const size_t left = static_cast<size_t>(DecimatedFrames(count, compression));
+  if (left == 0) return 0;
+  if (std::max(1, compression) == 1) return count;
+  MinMaxDecimator decimator(channels, compression);
+  const size_t stride = 3 * static_cast<size_t>(std::max(1, channels));
+  std::vector<int16_t> out;
+  out.reserve(left * stride);
+  constexpr size_t kStep = 8192;
+  for (size_t f = 0; f < count; f += kStep) {
+    progress.SetPosition(ProgressValue(f + 2));
+    decimator.Feed(frames + f * stride, std::min(kStep, count - f), out);
+  }
+  std::copy(out.begin(), out.end(), frames);
+  return left;
+}
+
+bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int channels,
+                         int compression, bool showProgress, const ProgressSink& progress,
+                         size_t pieceBytes) {
+  const int d = std::max(1, channels);
+  const size_t frameBytes = 6 * static_cast<size_t>(d);
+  const uint64_t length = processed.Length();
+  const uint64_t frames =
+      length > kRecordingHeaderBytes ? (length - kRecordingHeaderBytes) / frameBytes : 0;
+  if (showProgress) progress.Show("Сжатие данных", ProgressValue(frames + 3), 0);
+
+  // The header, as much of it as there is.
+  const size_t headerBytes = static_cast<size_t>(std::min<uint64_t>(length, kRecordingHeaderBytes));
+  std::vector<uint8_t> header(headerBytes);
+  bool readOk = processed.Seek(0) && processed.Read(header.data(), headerBytes);
+  bool writeOk = readOk && display.Write(header.data(), headerBytes);
+  if (!readOk || !writeOk || length < kRecordingHeaderBytes) {
+    progress.End();
+    if (!readOk) ShowMessage(kMsgReadError, MsgIcon::Stop);
+    else if (!writeOk) ShowMessage(kMsgWriteError, MsgIcon::Stop);
+    return false;
+  }
+  progress.SetPosition(1);
+  progress.SetPosition(2);
+
+  const uint64_t left = DecimatedFrames(frames, compression);
+  if (left > 0) {
+    MinMaxDecimator decimator(d, compression);
+    const size_t pieceFrames = std::max<size_t>(1, pieceBytes / frameBytes);
+    std::vector<int16_t> piece(pieceFrames * 3 * static_cast<size_t>(d));
+    std::vector<int16_t> out;
+    uint64_t done = 0;
+    while (done < frames) {
+      progress.SetPosition(ProgressValue(done + 2));
+      const size_t count = static_cast<size_t>(std::min<uint64_t>(pieceFrames, frames - done));
+      if (!processed.Read(piece.data(), count * frameBytes)) {
+        readOk = false;
+        break;
+      }
+      out.clear();
+      decimator.Feed(piece.data(), count, out);
+      if (!out.empty() && !display.Write(out.data(), out.size() * sizeof(int16_t))) {
+        writeOk = false;
+        break;
+      }
+      done += count;
+    }
+  }
+  if (writeOk && readOk && !display.Flush()) writeOk = false;
+  progress.SetPosition(ProgressValue(left + 2));
+  progress.End();
+  if (!readOk) ShowMessage(kMsgReadError, MsgIcon::Stop);
+  else if (!writeOk) ShowMessage(kMsgWriteError, MsgIcon::Stop);
+  return readOk && writeOk;
+}
+
+}  // namespace vz

@@ -1,0 +1,69 @@
+#pragma once
+// Peak-preserving min/max decimation of processed frames for the time
+// sweep's analysis picture, and the decimated display file built from the
+// processed display file. Frames hold X, Y and the time stamp of every data
+// channel; only Y decides which frames stay.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "processing/dataprocessing.h"
+#include "processing/recordingio.h"
+
+namespace vz {
+
+// The largest compression factor (raw frames per display point).
+constexpr int kMaxCompression = 500;
+
+// The compression that fits `frames` raw frames into a time sweep whose
+// client area is `clientWidth` pixels wide: frames / (width - 69) + 1, at
+// most 500. A window too narrow for a plot counts as one pixel wide.
+int FitCompression(uint64_t frames, int clientWidth);
+
+// Frames the decimation leaves of `frames` at compression c:
+// F when c is 1, 2 x (F / 2c) otherwise.
+uint64_t DecimatedFrames(uint64_t frames, int compression);
+
+// Decimation fed piece by piece. Every group of 2c frames becomes two
+// frames per channel: the frames of the channel's smallest and largest Y in
+// time order (the largest first when both are the same frame), the earliest
+// of equal extremes winning. An incomplete last group is dropped;
+// compression 1 passes the frames through unchanged.
+class MinMaxDecimator {
+ public:
+  MinMaxDecimator(int channels, int compression);
+  // Decimates the next `count` frames; the output frames are appended to
+  // `out` (values, three per channel).
+  void Feed(const int16_t* frames, size_t count, std::vector<int16_t>& out);
+  int Compression() const { return compression_; }
+
+ private:
+  struct Extreme {
+    int16_t x = 0, y = 0, stamp = 0;
+    uint64_t frame = 0;
+  };
+  int channels_;
+  int compression_;
+  size_t group_;
+  size_t inGroup_ = 0;
+  uint64_t seen_ = 0;
+  std::vector<Extreme> max_;
+  std::vector<Extreme> min_;
+};
+
+// Decimates a buffer in place and returns the frame count left; the
+// progress position follows the frames taken (frame index + 2).
+size_t DecimateMinMax(int16_t* frames, size_t count, int channels, int compression,
+                      const ProgressSink& progress = {});
+
+// Builds the decimated display file from the processed display file: the
+// header (as much of it as can be read) and the decimated frames, read and
+// written in pieces. With `showProgress` the progress window shows
+// "Сжатие данных". Returns false when the processed file is shorter than its
+// header (the display file then holds the header bytes read and no frames)
+// or on a read or write error, which is reported once.
+bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int channels,
+                         int compression, bool showProgress, const ProgressSink& progress,
+                         size_t pieceBytes = size_t{1} << 20);
+
+}  // namespace vz

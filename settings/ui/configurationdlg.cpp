@@ -1,0 +1,171 @@
+#include "settings/ui/configurationdlg.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "platform/message.h"
+#include "platform/profile.h"
+#include "resources/ids_settings.h"
+#include "settings/settingshooks.h"
+#include "settings/sysconfiguration.h"
+
+namespace {
+
+constexpr const char* kClbFilter = "VERLUN Data Files (*.clb)|*.clb||";
+
+std::string AskClbName(bool save, const std::string& initial) {
+    const auto& hooks = vz::Hooks();
+    const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
+    if (ask) return ask(kClbFilter, "clb");
+    const QString filter = "VERLUN Data Files (*.clb)";
+    const QString start = QString::fromStdString(initial);
+    QString name = save ? QFileDialog::getSaveFileName(nullptr, QString(), start, filter)
+                        : QFileDialog::getOpenFileName(nullptr, QString(), start, filter);
+    if (save && !name.isEmpty() && !name.contains('.')) name += ".clb";
+    return name.toStdString();
+}
+
+}  // namespace
+
+CConfigurationDlg::CConfigurationDlg(const QString& caption, QWidget* parent, int firstPage)
+    : QDialog(parent), m_BistrodeystvieDlg(&m_ChannelsDlg) {
+    setWindowTitle(caption);
+    setObjectName("CConfigurationDlg");
+    m_tabs = new QTabWidget(this);
+    m_tabs->addTab(&m_ChannelsDlg, "Усиление");
+    m_tabs->addTab(&m_BistrodeystvieDlg, "Быстродействие");
+    m_tabs->addTab(&m_AutoSaveCfgDlg, "Автосохранение");
+    if (firstPage >= 0 && firstPage < m_tabs->count()) m_tabs->setCurrentIndex(firstPage);
+
+    using namespace vz::res;
+    const struct {
+        int id;
+        const char* text;
+    } buttons[4] = {{IDC_SHEET_SAVE, "Сохранить"},
+                    {IDC_SHEET_OPEN, "Открыть"},
+                    {IDC_SHEET_OK, "OK"},
+                    {IDC_SHEET_CANCEL, "Отмена"}};
+    auto* row = new QHBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        m_buttons[i] = new QPushButton(buttons[i].text, this);
+        m_buttons[i]->setObjectName(QString("HardwareButton%1").arg(buttons[i].id));
+        m_buttons[i]->setAutoDefault(false);
+        if (i == 2) row->addStretch();
+        row->addWidget(m_buttons[i]);
+    }
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { OnSaveHardwareFile(); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { OnLoadHardwareFile(); });
+    connect(m_buttons[2], &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_buttons[3], &QPushButton::clicked, this, [this] { OnCancel(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(row);
+}
+
+CConfigurationDlg::~CConfigurationDlg() = default;
+
+HardwarePages CConfigurationDlg::Pages() {
+    return {&m_ChannelsDlg, &m_BistrodeystvieDlg, &m_AutoSaveCfgDlg};
+}
+
+void CConfigurationDlg::BuildHardwareRecord() {
+    ::BuildHardwareRecord(Pages(), m_HardwareRecord, m_AutoSaveSettings);
+}
+
+bool CConfigurationDlg::ApplyHardwareRecord(const HardwareRecord& hw) {
+    if (!::ApplyHardwareRecord(hw, Pages())) return false;
+    m_ChannelsDlg.UpdateControls();
+    m_BistrodeystvieDlg.UpdateControls();
+    return true;
+}
+
+void CConfigurationDlg::ReadProfileSettings() {
+    ReadHardwareProfile(Pages(), vz::AppProfile());
+    BuildHardwareRecord();
+    RefreshPages();
+}
+
+void CConfigurationDlg::WriteProfileSettings() { WriteHardwareProfile(Pages(), vz::AppProfile()); }
+
+void CConfigurationDlg::SetAdministrator(bool administrator) {
+    m_ChannelsDlg.SetRights(administrator);
+    m_BistrodeystvieDlg.SetRights(administrator);
+    m_AutoSaveCfgDlg.SetRights(administrator);
+}
+
+void CConfigurationDlg::RefreshPages() {
+    m_ChannelsDlg.UpdateControls();
+    m_BistrodeystvieDlg.UpdateControls();
+    m_AutoSaveCfgDlg.UpdateControls();
+}
+
+void CConfigurationDlg::TakePages() {
+    m_ChannelsDlg.TakeControls();
+    m_BistrodeystvieDlg.TakeControls();
+    m_AutoSaveCfgDlg.TakeControls();
+}
+
+void CConfigurationDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    // Each opening starts from the profile; the records change only at OK.
+    ReadHardwareProfile(Pages(), vz::AppProfile());
+    RefreshPages();
+    if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression)
+        vz::Hooks().computeAutoSaveCompression();
+}
+
+void CConfigurationDlg::OnOK() {
+    TakePages();
+    BuildHardwareRecord();
+    WriteProfileSettings();
+    const auto& hooks = vz::Hooks();
+    if (hooks.filteringPageRecord && hooks.designFilters) {
+        if (FilterDesign* f = hooks.filteringPageRecord()) {
+            if (f->HighPassVkl || f->LowPassVkl || f->ZazorPassVkl) hooks.designFilters(*f);
+        }
+    }
+    if (hooks.prepareAutoSaveDir) hooks.prepareAutoSaveDir(m_AutoSaveSettings.AutoSaveDir);
+    accept();
+}
+
+void CConfigurationDlg::OnCancel() { QDialog::reject(); }
+
+void CConfigurationDlg::reject() { OnCancel(); }
+
+void CConfigurationDlg::OnSaveHardwareFile() {
+    const std::string name = AskClbName(true, m_strSavePath);
+    if (name.empty()) return;
+    m_strSavePath = name;
+    TakePages();
+    BuildHardwareRecord();
+    std::string error;
+    if (!WriteClbFile(name, m_HardwareRecord, error)) {
+        vz::ShowMessage(error, vz::MsgIcon::Exclamation);
+        return;
+    }
+    m_strSavePath.clear();
+}
+
+void CConfigurationDlg::OnLoadHardwareFile() {
+    const std::string name = AskClbName(false, m_strOpenPath);
+    if (name.empty()) return;
+    m_strOpenPath = name;
+    HardwareRecord hw;
+    std::string error;
+    bool openFailed = false;
+    if (!ReadClbFile(name, hw, error, &openFailed)) {
+        if (openFailed) {
+            std::fprintf(stderr, "File could not be opened: %s\n", error.c_str());
+        } else {
+            vz::ShowMessage(error, vz::MsgIcon::Exclamation);
+        }
+        return;
+    }
+    ApplyHardwareRecord(hw);
+}

@@ -1,0 +1,48 @@
+// Common ground of the settings pages: the window flag (set by the page's
+// own initialisation, which runs when the page is first shown), the refill
+// of the controls from the members, and the operators' rights guard.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QFormLayout;
+class QLineEdit;
+
+class CSettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSettingsPage(QWidget* parent = nullptr);
+
+    // Runs the window initialisation now when it has not run yet.
+    void EnsureInitialised();
+    // Controls refilled from the members.
+    virtual void UpdateControls();
+    // Whether the page's window initialisation has run.
+    bool Initialised() const { return m_initialised; }
+
+    // The rights rule: when the rights are known, the page's initialisation
+    // enables the whole page exactly for administrators.  Pages the rule
+    // does not cover keep `GuardedByRights` false.
+    void SetRights(std::optional<bool> administrator);
+    virtual bool GuardedByRights() const { return true; }
+
+protected:
+    // The page's own window initialisation; sets its window flag.
+    virtual void OnInitDialog() = 0;
+    void showEvent(QShowEvent* event) override;
+    void ApplyRights();
+
+    // A read-only form of value rows, refilled by UpdateControls.
+    void AddValueRow(const QString& label, std::function<QString()> value);
+    static QString Num(double v, int decimals);
+
+private:
+    bool m_initialised = false;
+    std::optional<bool> m_administrator;
+    QFormLayout* m_form = nullptr;
+    std::vector<std::pair<QLineEdit*, std::function<QString()>>> m_rows;
+};

@@ -1,0 +1,97 @@
+#pragma once
+// A main frame for the acquisition tests: records and flags in plain members,
+// and a log of what the acquisition object asked it to do.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "acquisition/acquisitionhost.h"
+
+struct FakeHost : AcquisitionHost {
+  bool boardSetUp = false;
+  bool boardStopped = true;
+  int fileMode = 0;
+  bool identOpen = false;
+  std::string savedName;
+  int partRecordCount = -1;
+  std::optional<std::string> chooseAnswer;
+  FileDialogRequest lastRequest;
+
+  HardwareRecord hardware{};
+  int compression = 1;
+  std::string autoSaveDir;
+  SysConfiguration config{};
+  PlanRecordBytes plan{};
+  UnwDisplayConfig display{};
+  std::vector<std::string> calls;
+
+  FakeHost() {
+    hardware.DopChan = 1;
+    hardware.AdcChannels = 31;
+    hardware.LayoutByte = 2;
+    hardware.GeneralUsil = 4;
+    hardware.DopChanUsil = 4;
+    hardware.AdcFreq = 150;
+    config.CompressV = 4;
+    config.Filter.DecimateV = 1;
+  }
+
+  bool IsBoardSetUp() override { return boardSetUp; }
+  void SetBoardSetUp() override { boardSetUp = true; calls.push_back("SetBoardSetUp"); }
+  bool IsBoardStopped() override { return boardStopped; }
+  std::filesystem::path StartupDirectory() override { return {}; }
+  int FileMode() override { return fileMode; }
+  bool IdentificationWindowOpen() override { return identOpen; }
+  std::string SavedFileName() override { return savedName; }
+  void SetPartRecordCount(int count) override { partRecordCount = count; }
+  std::optional<std::string> ChooseOpenFile(const FileDialogRequest& r) override {
+    lastRequest = r;
+    return chooseAnswer;
+  }
+  HardwareRecord GetHardwareRecord() override { return hardware; }
+  int GetAutoSaveCompression() override { return compression; }
+  std::string GetAutoSaveDir() override { return autoSaveDir; }
+  void TakeHardwareRecord(const HardwareRecord& r) override {
+    hardware = r;
+    calls.push_back("TakeHardwareRecord");
+  }
+  SysConfiguration GetSysConfig() override { return config; }
+  SysConfiguration GatherSysConfig() override { calls.push_back("GatherSysConfig"); return config; }
+  void SetSysConfigFromVrn(const SysConfiguration& c) override {
+    config = c;
+    calls.push_back("SetSysConfigFromVrn");
+  }
+  void SetSysConfigFromCvrn(const SysConfiguration& c) override {
+    config = c;
+    calls.push_back("SetSysConfigFromCvrn");
+  }
+  PlanRecordBytes GatherPlan() override { calls.push_back("GatherPlan"); return plan; }
+  PlanRecordBytes GetPlanRecord() override { return plan; }
+  void StorePlanRecord(const PlanRecordBytes& p) override { plan = p; }
+  void SetPlanFromFile(const PlanRecordBytes& p) override {
+    plan = p;
+    calls.push_back("SetPlanFromFile");
+  }
+  UnwDisplayConfig GetDisplaySettings() override { return display; }
+  UnwDisplayConfig GatherDisplaySettings() override {
+    calls.push_back("GatherDisplaySettings");
+    return display;
+  }
+  void SetDisplaySettingsFromFile(const UnwDisplayConfig& d) override {
+    display = d;
+    calls.push_back("SetDisplaySettingsFromFile");
+  }
+};
+
+// A hardware record of the sheet's kind with nch ADC channels (even).
+inline HardwareRecord RecordWithChannels(int nch, int rate = 150) {
+  HardwareRecord r;
+  r.DopChan = 1;
+  r.AdcChannels = static_cast<uint8_t>(nch - 1);
+  r.LayoutByte = 2;
+  r.GeneralUsil = 4;
+  r.DopChanUsil = 4;
+  r.AdcFreq = rate;
+  return r;
+}

@@ -1,0 +1,316 @@
+// The main frame's window: menus, toolbar, status bar, indicator colours,
+// number edits, update rules on the real actions and the close guard.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ui/mainfrm.h"
+#include "app/ui/maintoolbar.h"
+#include "app/ui/statuslabel.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "resources/resource.h"
+
+namespace {
+
+using namespace vz::res;
+
+class MainFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame_->OnCreate(), 0);
+  }
+  void TearDown() override {
+    frame_->m_pIdentWnd = nullptr;
+    frame_->m_bNotPreparingProtocol = 1;
+    frame_.reset();
+  }
+
+  // Items of a popup as (text, id); separators as ("-", 0), sub-popups as (title, -1).
+  static std::vector<std::pair<QString, int>> ItemsOf(QMenu* menu) {
+    std::vector<std::pair<QString, int>> items;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator())
+        items.emplace_back("-", 0);
+      else if (a->menu())
+        items.emplace_back(a->text(), -1);
+      else
+        items.emplace_back(a->text(), a->data().toInt());
+    }
+    return items;
+  }
+
+  vz::MessageRecorder messages_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(MainFrameTest, MenusAsStored) {
+  QStringList titles;
+  for (QAction* a : frame_->menuBar()->actions()) titles << a->text();
+  EXPECT_EQ(titles, QStringList({"Ф&aйл", "Команды", "Установки", "Развертки", "Окна", "Справка"}));
+  // The access key of "Ф&aйл" is a Latin a.
+  EXPECT_EQ(titles[0].at(2), QChar('a'));
+
+  using List = std::vector<std::pair<QString, int>>;
+  EXPECT_EQ(ItemsOf(frame_->Popup(0)),
+            (List{{"&Открыть... ", 57601}, {"Сохранить...", 57603},
+                   {"Сохранить в базу данных...", 216}, {"-", 0},
+                   {"&Подготовка протокола... ", 57607}, {"-", 0}, {"Выход", 130}}));
+  EXPECT_EQ(ItemsOf(frame_->Popup(1)), (List{{"Старт", 32776}, {"Стоп", 32777}}));
+  EXPECT_EQ(ItemsOf(frame_->Popup(2)),
+            (List{{"Аппаратные настройки", 32780}, {"Программные настройки", 32806},
+                   {"Настройки разверток", 32809}, {"Информация о контроле", 32781}, {"-", 0},
+                   {"Загрузить установку...", 32783}, {"Сохранить установку...", 32784}}));
+  EXPECT_EQ(ItemsOf(frame_->Popup(3)),
+            (List{{"Комплексная плоскость", 32786}, {"Временная развертка", 32792},
+                   {"Фрагмент", 32793}, {"Зазор", 204}}));
+  EXPECT_EQ(ItemsOf(frame_->Popup(4)), (List{{"Варианты ", -1}, {"Каскад", 57650}, {"-", 0},
+                                            {"Открыть...", 32829}, {"Сохранить...", 32830}}));
+  QMenu* variants = frame_->Popup(4)->actions()[0]->menu();
+  EXPECT_EQ(ItemsOf(variants), (List{{"Калибровка", 212}, {"Контроль", 213}}));
+  EXPECT_EQ(ItemsOf(frame_->Popup(5)), (List{{"О программе...", 57664}}));
+}
+
+TEST_F(MainFrameTest, GapItemIsHiddenWhenItsPopupShows) {
+  QMenu* displays = frame_->Popup(3);
+  emit displays->aboutToShow();
+  ASSERT_NE(frame_->CommandAction(ID_GAP), nullptr);
+  EXPECT_FALSE(frame_->CommandAction(ID_GAP)->isVisible());
+  EXPECT_TRUE(frame_->CommandAction(ID_FRAGMENT)->isVisible());
+}
+
+TEST_F(MainFrameTest, ToolbarButtonsAndControlsInOrder) {
+  QToolBar* bar = frame_->findChild<CMainToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->windowTitle(), "Панель Управления VerlunRZ_B");
+  std::vector<int> ids;
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) {
+      ids.push_back(0);
+      continue;
+    }
+    QWidget* w = bar->widgetForAction(a);
+    if (w == frame_->m_pDiapazonLabel) ids.push_back(IDC_DIAPAZON_LABEL);
+    else if (w == frame_->m_pDiapazonCombo) ids.push_back(IDC_MAIN_DIAPAZON);
+    else if (w == frame_->m_pTubeNumberLabel) ids.push_back(IDC_TUBE_NUMBER_LABEL);
+    else if (w == frame_->m_pTubeNumberEdit) ids.push_back(IDC_TUBE_NUMBER);
+    else if (w == frame_->m_pControlNumberLabel) ids.push_back(IDC_CONTROL_NUMBER_LABEL);
+    else if (w == frame_->m_pControlNumberEdit) ids.push_back(IDC_CONTROL_NUMBER);
+    else ids.push_back(a->data().toInt());
+  }
+  const std::vector<int> expected = {130, 0, 32780, 32806, 32809, 32781, 0, 32851, 1097, 0,
+                                     32853, 32848, 0, 32852, 32850, 0, 32804, 32832, 32834, 0,
+                                     32776, 32777, 131, 132, 0, 57601, 57603, 216, 57607};
+  EXPECT_EQ(ids, expected);
+
+  EXPECT_EQ(frame_->m_pDiapazonLabel->text(), "Диапазон: ");
+  EXPECT_EQ(frame_->m_pTubeNumberLabel->text(), "Номер трубы: ");
+  EXPECT_EQ(frame_->m_pControlNumberLabel->text(), "Номер контроля: ");
+  QStringList items;
+  for (int i = 0; i < frame_->m_pDiapazonCombo->count(); ++i)
+    items << frame_->m_pDiapazonCombo->itemText(i);
+  EXPECT_EQ(items, QStringList({"40", "20", "10", "4", "2", "1", "0,4", "0,2", "0,1", "0,04"}));
+}
+
+TEST_F(MainFrameTest, FreshProfileGivesRange10AndNumbersOne) {
+  EXPECT_EQ(frame_->m_pDiapazonCombo->currentIndex(), 2);
+  EXPECT_EQ(frame_->m_pDiapazonCombo->currentText(), "10");
+  EXPECT_EQ(frame_->m_nDiapazonIndex, 2);
+  EXPECT_EQ(frame_->m_pTubeNumberEdit->text(), "1");
+  EXPECT_EQ(frame_->m_pControlNumberEdit->text(), "1");
+  EXPECT_TRUE(frame_->m_pDiapazonCombo->isEnabled());
+}
+
+TEST(MainFrameRange, StoredRangeIsSelected) {
+  vz::MessageRecorder messages;
+  vz::ResetProfilesForTests();
+  ASSERT_TRUE(vz::AppProfile().WriteInt("MainFrame", "MainDiapazon", 9));
+  CMainFrame frame;
+  ASSERT_EQ(frame.OnCreate(), 0);
+  EXPECT_EQ(frame.m_pDiapazonCombo->currentText(), "0,04");
+  EXPECT_EQ(frame.m_nDiapazonIndex, 9);
+  vz::AppProfile().Remove("MainFrame");
+}
+
+TEST_F(MainFrameTest, StatusPanes) {
+  ASSERT_NE(frame_->m_pTubePane, nullptr);
+  ASSERT_NE(frame_->m_pStatusLabel, nullptr);
+  EXPECT_EQ(frame_->m_pTubePane->text(), "ТРУБА");
+  EXPECT_EQ(frame_->m_pTubePane->width() > 0 ? frame_->m_pTubePane->maximumWidth() : 100, 100);
+  EXPECT_EQ(frame_->m_pTubePane->palette().color(QPalette::Active, QPalette::WindowText),
+            QColor(0, 0, 255));
+  EXPECT_EQ(frame_->m_pStatusLabel->text(), "ДЕФЕКТ");
+  EXPECT_EQ(frame_->m_pStatusLabel->maximumWidth(), 400);
+  EXPECT_EQ(frame_->m_pStatusLabel->TextColor(), QColor(125, 125, 125));
+  EXPECT_EQ(frame_->m_pStatusLabel->parentWidget(), frame_->statusBar());
+}
+
+TEST_F(MainFrameTest, IndicatorColours) {
+  struct Case {
+    const char* name;
+    QColor text, back;
+  };
+  const Case cases[] = {{"Yellow", QColor(0, 0, 0), QColor(255, 255, 0)},
+                        {"Red", QColor(255, 255, 255), QColor(255, 0, 0)},
+                        {"Green", QColor(0, 0, 0), QColor(255, 255, 255)},
+                        {"yellow", QColor(0, 0, 0), QColor(255, 255, 255)},
+                        {"", QColor(0, 0, 0), QColor(255, 255, 255)},
+                        {"Red", QColor(255, 255, 255), QColor(255, 0, 0)}};
+  for (const Case& c : cases) {
+    EXPECT_TRUE(frame_->SetIndicatorColor(c.name));
+    EXPECT_EQ(frame_->m_pStatusLabel->TextColor(), c.text) << c.name;
+    EXPECT_EQ(frame_->m_pStatusLabel->BkColor(), c.back) << c.name;
+    EXPECT_EQ(frame_->m_pStatusLabel->text(), "ДЕФЕКТ");
+  }
+}
+
+TEST_F(MainFrameTest, IndicatorColourFromAWorkerThread) {
+  std::thread worker([this] { frame_->SetIndicatorColor("Red"); });
+  worker.join();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frame_->m_pStatusLabel->BkColor(), QColor(255, 0, 0));
+  EXPECT_EQ(frame_->m_pStatusLabel->TextColor(), QColor(255, 255, 255));
+}
+
+TEST_F(MainFrameTest, TubeNumberEdit) {
+  struct Step {
+    const char* typed;
+    int32_t number;
+  };
+  const Step steps[] = {{"25", 25}, {"", 1}, {"30", 30}, {"-4", 30}, {"abc", 0}, {"7x", 7}};
+  for (const Step& s : steps) {
+    frame_->m_pTubeNumberEdit->setText(s.typed);
+    EXPECT_EQ(frame_->m_nTubeNumber, s.number) << "typed '" << s.typed << "'";
+    EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "OborNomTrubi"),
+              std::to_string(s.number))
+        << "typed '" << s.typed << "'";
+  }
+}
+
+TEST_F(MainFrameTest, ControlNumberEditKeepsTheWholeText) {
+  frame_->m_pControlNumberEdit->setText("К-15");
+  EXPECT_EQ(frame_->m_strControlNumber, "К-15");
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "OborNomKontrola"), "К-15");
+  frame_->m_pControlNumberEdit->clear();
+  EXPECT_EQ(frame_->m_strControlNumber, "1");
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "OborNomKontrola"), "1");
+  const QString longText(150, QChar(0x0416));  // "Ж" x 150
+  frame_->m_pControlNumberEdit->setMaxLength(1000);
+  frame_->m_pControlNumberEdit->setText(longText);
+  EXPECT_EQ(QString::fromStdString(frame_->m_strControlNumber), longText);
+  EXPECT_EQ(QString::fromStdString(
+                vz::AppProfile().GetString("PlanConfiguration", "OborNomKontrola")),
+            longText);
+}
+
+TEST_F(MainFrameTest, UpdateRulesReachTheActionsAndEdits) {
+  // Fresh frame: control mode, stopped, no board.
+  frame_->UpdateCommandUI();
+  EXPECT_FALSE(frame_->CommandAction(ID_START)->isEnabled());
+  EXPECT_TRUE(frame_->CommandAction(ID_STOP)->isEnabled());
+  EXPECT_TRUE(frame_->CommandAction(ID_STOP)->isChecked());
+  EXPECT_FALSE(frame_->CommandAction(ID_SAVE_TO_DATABASE)->isEnabled());
+  EXPECT_FALSE(frame_->CommandAction(ID_AUTOMATIC_MODE)->isEnabled());
+
+  frame_->m_bAnalysisMode = 1;
+  frame_->m_bBoardInit = 1;
+  frame_->UpdateCommandUI();
+  EXPECT_TRUE(frame_->CommandAction(ID_START)->isEnabled());
+  EXPECT_FALSE(frame_->CommandAction(ID_START)->isChecked());
+  EXPECT_FALSE(frame_->CommandAction(ID_STOP)->isEnabled());
+  EXPECT_TRUE(frame_->CommandAction(ID_FILE_PRINT)->isEnabled());
+  EXPECT_FALSE(frame_->m_pTubePane->isEnabled());  // greyed in analysis mode
+
+  frame_->m_bNotPreparingProtocol = 0;
+  CDlgIdentChildWnd* fakeIdent = reinterpret_cast<CDlgIdentChildWnd*>(&fakeIdent);
+  frame_->m_pIdentWnd = fakeIdent;
+  frame_->UpdateCommandUI();
+  EXPECT_FALSE(frame_->CommandAction(ID_FILE_PRINT)->isEnabled());
+  EXPECT_FALSE(frame_->CommandAction(ID_START)->isEnabled());
+  EXPECT_FALSE(frame_->m_pTubeNumberEdit->isEnabled());
+  EXPECT_FALSE(frame_->m_pControlNumberEdit->isEnabled());
+  EXPECT_TRUE(frame_->m_pDiapazonCombo->isEnabled());
+
+  frame_->m_pIdentWnd = nullptr;
+  frame_->m_bNotPreparingProtocol = 1;
+  frame_->m_bAnalysisMode = 0;
+  frame_->m_bAcquiring = 1;
+  frame_->m_bTubePresent = true;
+  frame_->UpdateCommandUI();
+  EXPECT_TRUE(frame_->m_pTubeNumberEdit->isEnabled());
+  EXPECT_TRUE(frame_->m_pTubePane->isEnabled());
+  EXPECT_TRUE(frame_->CommandAction(ID_START)->isChecked());
+  EXPECT_FALSE(frame_->CommandAction(ID_FILE_OPEN)->isEnabled());
+  frame_->m_bAcquiring = 0;
+}
+
+TEST_F(MainFrameTest, MenuIsBroughtUpToDateBeforeItShows) {
+  frame_->m_bAnalysisMode = 1;
+  frame_->m_bBoardInit = 1;
+  emit frame_->Popup(1)->aboutToShow();
+  EXPECT_TRUE(frame_->CommandAction(ID_START)->isEnabled());
+  EXPECT_FALSE(frame_->CommandAction(ID_STOP)->isEnabled());
+}
+
+TEST_F(MainFrameTest, DisabledCommandIsNotCarriedOut) {
+  // "Старт" disabled (no board): its key does nothing, the state stays.
+  frame_->m_bAnalysisMode = 1;
+  frame_->m_bBoardInit = 0;
+  frame_->OnCommand(ID_START);
+  EXPECT_EQ(frame_->m_bAcquiring, 0);
+  EXPECT_EQ(frame_->m_bAnalysisMode, 1);
+  // The control-mode command is enabled while stopped and switches the mode.
+  frame_->OnCommand(ID_CONTROL_MODE);
+  EXPECT_EQ(frame_->m_bAnalysisMode, 0);
+}
+
+TEST_F(MainFrameTest, CloseGuardWhileAProtocolIsPrepared) {
+  frame_->show();
+  frame_->m_bNotPreparingProtocol = 0;
+  EXPECT_FALSE(frame_->close());
+  EXPECT_TRUE(frame_->isVisible());
+  ASSERT_EQ(messages_.Entries().size(), 1u);
+  EXPECT_EQ(messages_.Entries()[0].text, "Пожалуйста, завершите подготовку протокола");
+  EXPECT_EQ(messages_.Entries()[0].icon, vz::MsgIcon::None);
+  // "Выход" is held by the same guard and leaves the exit code alone.
+  frame_->OnExit();
+  EXPECT_TRUE(frame_->isVisible());
+  EXPECT_EQ(frame_->ExitCode(), 0);
+  EXPECT_EQ(messages_.Entries().size(), 2u);
+
+  frame_->m_bNotPreparingProtocol = 1;
+  EXPECT_TRUE(frame_->close());
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(messages_.Entries().size(), 2u);
+}
+
+TEST_F(MainFrameTest, ExitClosesTheWindowWithCode18) {
+  frame_->show();
+  frame_->OnCommand(ID_APP_EXIT_VERLUN);
+  EXPECT_FALSE(frame_->isVisible());
+  EXPECT_EQ(frame_->ExitCode(), 18);
+  // After the destroy handler no command is carried out any more.
+  frame_->m_bAnalysisMode = 1;
+  frame_->OnCommand(ID_CONTROL_MODE);
+  EXPECT_EQ(frame_->m_bAnalysisMode, 1);
+}
+
+}  // namespace

@@ -1,0 +1,211 @@
+// Min/max decimation of processed frames and the decimated display file.
+#include "processing/decimation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/message.h"
+
+namespace {
+
+using vz::MessageRecorder;
+
+// Frames of `channels` channels: X = frame number, Y as given per channel
+// (or channel-specific when a row is shorter), time stamp = frame + 1000.
+std::vector<int16_t> Frames(int channels, const std::vector<std::vector<int16_t>>& ysPerChannel) {
+  const size_t n = ysPerChannel[0].size();
+  std::vector<int16_t> v(n * 3 * channels);
+  for (size_t f = 0; f < n; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      int16_t* s = &v[(f * channels + c) * 3];
+      s[0] = static_cast<int16_t>(f + 100 * c);
+      s[1] = ysPerChannel[c % ysPerChannel.size()][f];
+      s[2] = static_cast<int16_t>(f + 1000);
+    }
+  }
+  return v;
+}
+
+// The frame numbers (X of channel c, less 100 c) left in a decimated buffer.
+std::vector<int> Sources(const std::vector<int16_t>& v, size_t frames, int channels, int c) {
+  std::vector<int> out;
+  for (size_t f = 0; f < frames; ++f) out.push_back(v[(f * channels + c) * 3] - 100 * c);
+  return out;
+}
+
+TEST(FitCompression, FitsTheRecordingIntoThePlotWidth) {
+  struct Case {
+    uint64_t frames;
+    int width;
+    int compression;
+  };
+  const Case cases[] = {
+      {1000000, 770, 500},  // 1,000,000 / 701 + 1 = 1427, capped
+      {7010, 770, 11},      // 7010 / 701 + 1
+      {700, 770, 1},
+      {0, 770, 1},
+      {100, 70, 101},       // a plot one pixel wide
+      {100, 30, 101},       // narrower than the margins: one pixel
+      {100, -5, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.frames) + " frames, width " + std::to_string(c.width));
+    EXPECT_EQ(vz::FitCompression(c.frames, c.width), c.compression);
+  }
+}
+
+TEST(DecimateMinMax, GroupsBecomeTheirExtremesInTimeOrder) {
+  struct Case {
+    const char* name;
+    int compression;
+    std::vector<int16_t> ys;
+    std::vector<int> sources;  // frames left, in order
+  };
+  const Case cases[] = {
+      {"compression 1 leaves the frames", 1, {5, 1, 9}, {0, 1, 2}},
+      {"fewer than 2c frames leave none", 2, {5, 1, 9}, {}},
+      {"compression 1 with a single frame leaves none", 1, {5}, {}},
+      {"minimum before maximum", 2, {3, -8, 0, 7}, {1, 3}},
+      {"maximum before minimum", 2, {9, 2, -1, 4}, {0, 2}},
+      {"constant group: its first frame twice", 2, {4, 4, 4, 4}, {0, 0}},
+      {"earliest of equal extremes", 2, {1, 6, 6, -3, -3, 0, 0, 0}, {1, 3, 4, 5}},
+      {"incomplete last group dropped", 2, {0, 1, 2, 3, 9, 9, -9}, {0, 3}},
+      {"two groups", 3, {0, 5, 1, 1, -5, 2, 7, 7, 7, 7, 7, -7}, {1, 4, 6, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int16_t> v = Frames(1, {c.ys});
+    const size_t left = vz::DecimateMinMax(v.data(), c.ys.size(), 1, c.compression);
+    ASSERT_EQ(left, c.sources.size());
+    EXPECT_EQ(Sources(v, left, 1, 0), c.sources);
+    for (size_t f = 0; f < left; ++f) {
+      // Y and the time stamp ride with X from the same frame.
+      EXPECT_EQ(v[f * 3 + 1], c.ys[c.sources[f]]);
+      EXPECT_EQ(v[f * 3 + 2], c.sources[f] + 1000);
+    }
+  }
+}
+
+TEST(DecimateMinMax, ChannelsChooseTheirFramesIndependently) {
+  std::vector<int16_t> v = Frames(2, {{0, 9, -9, 1}, {-4, 0, 0, 8}});
+  ASSERT_EQ(vz::DecimateMinMax(v.data(), 4, 2, 2), 2u);
+  EXPECT_EQ(Sources(v, 2, 2, 0), (std::vector<int>{1, 2}));
+  EXPECT_EQ(Sources(v, 2, 2, 1), (std::vector<int>{0, 3}));
+}
+
+std::vector<uint8_t> Header() {
+  std::vector<uint8_t> h(vz::kRecordingHeaderBytes);
+  for (size_t i = 0; i < h.size(); ++i) h[i] = static_cast<uint8_t>(i * 13 + 1);
+  return h;
+}
+
+vz::MemoryRecordingFile FileOf(const std::vector<uint8_t>& header, const std::vector<int16_t>& data,
+                               size_t extraBytes = 0) {
+  vz::MemoryRecordingFile f;
+  f.Write(header.data(), header.size());
+  f.Write(data.data(), data.size() * 2);
+  const std::vector<uint8_t> extra(extraBytes, 0x5A);
+  f.Write(extra.data(), extra.size());
+  return f;
+}
+
+std::vector<int16_t> RandomFrames(size_t frames, int channels, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> value(-32768, 32767);
+  std::vector<int16_t> v(frames * 3 * channels);
+  for (auto& x : v) x = static_cast<int16_t>(value(rng));
+  return v;
+}
+
+TEST(CompressDisplayData, FileHoldsTheHeaderAndTheDecimatedFrames) {
+  const int channels = 16;
+  const std::vector<uint8_t> header = Header();
+  const std::vector<int16_t> data = RandomFrames(10007, channels, 5);
+  struct Case {
+    int compression;
+    size_t pieceBytes;
+  };
+  // Pieces that cut groups in the middle give the same file as one piece.
+  const Case cases[] = {{1, 1 << 20}, {1, 96 * 5}, {3, 1 << 20}, {3, 96 * 5}, {7, 96 * 13 + 40},
+                        {500, 96}, {500, 1 << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("compression " + std::to_string(c.compression) + ", pieces of " +
+                 std::to_string(c.pieceBytes));
+    MessageRecorder messages;
+    vz::MemoryRecordingFile processed = FileOf(header, data, 11);
+    vz::MemoryRecordingFile display;
+    EXPECT_TRUE(vz::CompressDisplayData(processed, display, channels, c.compression, false, {},
+                                        c.pieceBytes));
+    std::vector<int16_t> expected = data;
+    const size_t left = vz::DecimateMinMax(expected.data(), 10007, channels, c.compression);
+    EXPECT_EQ(left, vz::DecimatedFrames(10007, c.compression));
+    expected.resize(left * 3 * channels);
+    std::vector<uint8_t> want = header;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(expected.data());
+    want.insert(want.end(), bytes, bytes + expected.size() * 2);
+    EXPECT_EQ(display.Bytes().size(), vz::kRecordingHeaderBytes + left * 96);
+    EXPECT_TRUE(display.Bytes() == want);
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+}
+
+TEST(CompressDisplayData, ShortAndFailingFiles) {
+  const std::vector<uint8_t> header = Header();
+  {
+    SCOPED_TRACE("shorter than its header: the header bytes and no frames");
+    MessageRecorder messages;
+    vz::MemoryRecordingFile processed;
+    processed.Write(header.data(), 1000);
+    vz::MemoryRecordingFile display;
+    EXPECT_FALSE(vz::CompressDisplayData(processed, display, 16, 2, false, {}));
+    EXPECT_TRUE(display.Bytes() == std::vector<uint8_t>(header.begin(), header.begin() + 1000));
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+  {
+    SCOPED_TRACE("2c - 1 frames: no frames");
+    vz::MemoryRecordingFile processed = FileOf(header, RandomFrames(9, 16, 1));
+    vz::MemoryRecordingFile display;
+    EXPECT_TRUE(vz::CompressDisplayData(processed, display, 16, 5, false, {}));
+    EXPECT_EQ(display.Bytes().size(), vz::kRecordingHeaderBytes);
+  }
+  {
+    SCOPED_TRACE("disk full: reported once");
+    MessageRecorder messages;
+    vz::MemoryRecordingFile processed = FileOf(header, RandomFrames(20000, 16, 1));
+    vz::MemoryRecordingFile display;
+    display.SetCapacity(vz::kRecordingHeaderBytes + 5000);
+    EXPECT_FALSE(vz::CompressDisplayData(processed, display, 16, 1, false, {}, 4096));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Ошибка записи файла сжатых данных"});
+  }
+}
+
+TEST(CompressDisplayData, ProgressShowsOnlyWhenAskedAndAlwaysEnds) {
+  const std::vector<uint8_t> header = Header();
+  for (bool show : {true, false}) {
+    SCOPED_TRACE(show);
+    std::vector<std::string> events;
+    int last = -1;
+    vz::ProgressSink sink{
+        [&](std::string_view caption, int range, int position) {
+          events.push_back(std::string(caption) + " " + std::to_string(range) + " " +
+                           std::to_string(position));
+        },
+        [&](int position) { last = position; },
+        [&] { events.push_back("end"); }};
+    vz::MemoryRecordingFile processed = FileOf(header, RandomFrames(100, 16, 1));
+    vz::MemoryRecordingFile display;
+    EXPECT_TRUE(vz::CompressDisplayData(processed, display, 16, 5, show, sink));
+    if (show) {
+      EXPECT_EQ(events, (std::vector<std::string>{"Сжатие данных 103 0", "end"}));
+    } else {
+      EXPECT_EQ(events, std::vector<std::string>{"end"});
+    }
+    EXPECT_EQ(last, 20 + 2);  // the decimated count + 2
+  }
+}
+
+}  // namespace

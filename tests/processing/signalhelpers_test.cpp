@@ -1,0 +1,254 @@
+// The signal helpers: the FIR step and its delay lines, the two transforms,
+// the gain correction by the gap, the fragment span, the autosave part
+// length and the autosave directory.
+#include "processing/signalhelpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/filterstate.h"
+#include "tests/processing/blockprocessing_fixture.h"
+
+namespace vz::test {
+namespace {
+
+TEST(FilterStep, AFreshLineIsFilledWithTheFirstSample) {
+    const double coeffs[4] = {0.1, 0.2, 0.3, 0.15};
+    double line[5] = {};
+    EXPECT_EQ(FilterStep(100, 4, coeffs, line), 75);  // 100 x 0.75
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(line[k], 100.0);
+    EXPECT_DOUBLE_EQ(line[4], 4.01);
+    // The next sample enters at the front: 0.1 x 200 + 0.2 x 100 + ...
+    EXPECT_EQ(FilterStep(200, 4, coeffs, line), 85);
+    EXPECT_EQ(line[1], 200.0);
+}
+
+TEST(FilterStep, SaturatesInsteadOfWrapping) {
+    struct Case {
+        int x;
+        double gain;
+        int16_t expected;
+    };
+    for (const Case& tc : {Case{20000, 2.0, 32767}, Case{-20000, 2.0, -32768}, Case{1000, 1.2345, 1234},
+                           Case{-1000, 1.2345, -1234}, Case{32767, 1.0, 32767}}) {
+        const double coeffs[1] = {tc.gain};
+        double line[2] = {};
+        EXPECT_EQ(FilterStep(tc.x, 1, coeffs, line), tc.expected) << tc.x << " x " << tc.gain;
+    }
+    double line[1] = {0.5};
+    EXPECT_EQ(FilterStep(100, 0, nullptr, line), 0) << "no taps";
+    EXPECT_EQ(line[0], 0.5);
+}
+
+TEST(DelayLine, GivesTheSameValuesAsTheStepOnAPlainLine) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> coef(-0.2, 0.2);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    for (int taps : {1, 3, 8, 13, 476}) {
+        std::vector<double> c(taps);
+        for (double& v : c) v = coef(rng);
+        std::vector<double> plain(taps + 1, 0.0);
+        DelayLine line(taps);
+        for (int i = 0; i < 3 * taps + 20; ++i) {
+            const int x = sample(rng);
+            ASSERT_EQ(line.Step(x, c.data()), FilterStep(x, taps, c.data(), plain.data()))
+                << "taps " << taps << " step " << i;
+        }
+    }
+}
+
+TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
+    FilterDesign d{};
+    d.MainTaps = 5;
+    d.MainInterleave = 3;
+    d.DopTaps = 7;
+    d.DopInterleave = 200;
+    FilterState s;
+    EXPECT_TRUE(s.Empty());
+    s.Alloc(d);
+    EXPECT_EQ(s.Lines(0), 3);
+    EXPECT_EQ(s.Lines(29), 3);
+    EXPECT_EQ(s.Lines(30), 200);
+    ASSERT_NE(s.Line(31, 199), nullptr);
+    EXPECT_EQ(s.Line(31, 199)->Taps(), 7);
+    EXPECT_EQ(s.Line(2, 3), nullptr);
+    EXPECT_TRUE(s.Matches(d));
+    d.DopInterleave = 250;  // clamped to the 200 slots
+    EXPECT_TRUE(s.Matches(d));
+    d.MainTaps = 6;
+    EXPECT_FALSE(s.Matches(d));
+    s.Free();
+    EXPECT_TRUE(s.Empty());
+    EXPECT_EQ(s.Lines(30), 0);
+}
+
+TEST(RotateChannel, UsesEntry15TheFixedAdditionalIndexAndWrapsThePhase) {
+    SysConfiguration cfg = NeutralConfig();
+    cfg.Calibration[0][15].sdvig = 170;
+    cfg.Calibration[0][0].sdvig = 20;  // 190 -> -170 degrees
+    const SignalPoint p = RotateChannel(1000, 0, 0, cfg);
+    const double phi = -170 * M_PI / 180;
+    EXPECT_EQ(p.x, static_cast<int>(std::trunc(1000 * std::cos(phi))));
+    EXPECT_EQ(p.y, static_cast<int>(std::trunc(-1000 * std::sin(phi))));
+
+    cfg = NeutralConfig();
+    cfg.Calibration[0][15].koef = 1;  // 0.001 x 1: the clamp keeps 0.001
+    EXPECT_EQ(RotateChannel(10000, 0, 3, cfg).x, 10);
+    cfg.Calibration[0][15].koef = 1000;
+    cfg.DopChan.DopKoef = 50000;      // additional channel: 50, not clamped
+    cfg.DopChan.DopCentreX = 10;      // 65.536 counts, truncated after adding
+    EXPECT_EQ(RotateChannel(100, 0, 15, cfg), (SignalPoint{8250, 0}));
+}
+
+struct TransformCase {
+    int channel;
+    int16_t x, y;
+    SignalPoint expected;
+};
+
+class Transform : public ::testing::TestWithParam<TransformCase> {};
+
+TEST_P(Transform, MainSpareAndAdditionalPositions) {
+    // Three positions: main 0, spare 1, additional 2; entry 2 (the last
+    // position) must not act as the common entry.
+    SysConfiguration cfg = NeutralConfig();
+    cfg.Calibration[0][2].koef = 5000;
+    cfg.Calibration[0][15].koef = 2000;
+    cfg.Calibration[0][0].koef = 20000;   // 2 x 20 = 40 -> 30
+    cfg.Centre[0] = {10, 0};              // +65.536
+    cfg.Smesh[0] = {0, 10};               // Y - 65.536
+    cfg.DopChan.DopKoef = 3000;
+    cfg.DopChan.DopCentreY = 10;          // Y - 65.536
+    const TransformCase& tc = GetParam();
+    EXPECT_EQ(TransformSample(tc.x, tc.y, tc.channel, cfg, 3, 1), tc.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Transform,
+                         ::testing::Values(TransformCase{0, 100, 0, {(100 + 65) * 30, -65}},
+                                           TransformCase{0, 2000, 0, {32767, -65}},
+                                           TransformCase{1, 100, 100, {0, 0}},
+                                           TransformCase{2, 100, 100, {300, 34 * 3}}));
+
+TEST(TransformSample, GainClampsAtOneHundredthAndDetectionFolds) {
+    SysConfiguration cfg = NeutralConfig();
+    cfg.Calibration[0][0].koef = 1;  // 0.001 -> 0.01
+    EXPECT_EQ(TransformSample(1000, 0, 0, cfg, 16, 2).x, 10);
+    cfg = NeutralConfig();
+    cfg.Filter.DetectVkl = 1;
+    EXPECT_EQ(TransformSample(-300, 400, 1, cfg, 16, 2), (SignalPoint{300, -400}));
+    EXPECT_EQ(TransformSample(-300, 400, 15, cfg, 16, 2), (SignalPoint{-300, 400}));
+}
+
+TEST(GapCorrection, SlopesBelowAndAboveTheNominalGap) {
+    SysConfiguration cfg = NeutralConfig();
+    struct Case {
+        int v;
+        int expected;
+    };
+    // gap = |v| x 4 / 6553.6 + 1, in thousandths; slope 0.5 below 4000, 4 at or above.
+    for (const Case& tc : {Case{0, -500}, Case{4915, 999}, Case{-4916, 1001}, Case{6554, 5000},
+                           Case{3277, 500}}) {
+        EXPECT_EQ(GapCorrection(tc.v, cfg), tc.expected) << tc.v;
+    }
+}
+
+TEST(GetTimeSweepSpan, MarkerSpanNarrowedByTheFragment) {
+    const TimeSweepView sweep{10, 100, 20, 4};  // (10 + 100 -/+ 20) x 4
+    EXPECT_EQ(GetTimeSweepSpan(nullptr, nullptr), (FrameSpan{0, 0}));
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, nullptr), (FrameSpan{360, 520}));
+    const FragmentView compressed{460, 50, 10, 2, 5};  // first + 40 x 2 + 5 x 2, width 2 x 10 x 2
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &compressed), (FrameSpan{450, 490}));
+    const FragmentView beyond{460, 70, 30, 2, 10};
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &beyond), (FrameSpan{460, 520})) << "cut at the marker's end";
+    // Stretched: plot width 400 for 160 frames, scale 2.5 pixels a frame.
+    const FragmentView stretched{460, 200, 100, 0, 0};
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &stretched), (FrameSpan{400, 480}));
+}
+
+TEST(ComputeAutoSavePortion, DefaultsAndGuards) {
+    struct Case {
+        int rate, n, samples, seconds;
+        bool automatic;
+        int compression;
+        AutoSavePortion expected;
+    };
+    for (const Case& tc : {
+             Case{150, 3, 32, 120, true, 1, {380, 494}},
+             Case{150, 3, 32, 120, false, 1, {1, 187501}},
+             Case{400, 1, 6, 100000, false, 1, {1, 2147483647}},     // beyond 32 bits: clamped
+             Case{400, 1, 6, 20000, false, 1000, {1000, 1333334}},   // 400 x 20000 x 1000 needs 64 bits
+             Case{150, 3, 32, 0, true, 1, {10, 2}},                  // at least 2 records
+             Case{150, 0, 0, 120, false, 0, {1, 18000001}},          // zeros count as 1
+         }) {
+        const AutoSavePortion p =
+            ComputeAutoSavePortion(tc.rate, tc.n, tc.samples, tc.seconds, tc.automatic, tc.compression);
+        EXPECT_EQ(p.compression, tc.expected.compression) << tc.rate << " " << tc.seconds;
+        EXPECT_EQ(p.recordsPerPart, tc.expected.recordsPerPart) << tc.rate << " " << tc.seconds;
+    }
+}
+
+class DatabaseDirectory : public ::testing::Test {
+ protected:
+    MessageRecorder messages;
+    std::filesystem::path Mapped(const std::string& dir) { return MapPath(dir); }
+};
+
+TEST_F(DatabaseDirectory, CreatesAMissingDirectoryPrivately) {
+    const std::string dir = "E:\\AutoSaveTest\\deeper";
+    std::filesystem::remove_all(Mapped("E:\\AutoSaveTest"));
+    ASSERT_TRUE(PrepareDatabaseDirectory(dir));
+    EXPECT_TRUE(std::filesystem::is_directory(Mapped(dir)));
+    struct stat st {};
+    ASSERT_EQ(stat(Mapped(dir).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(messages.Texts().empty());
+    ASSERT_TRUE(PrepareDatabaseDirectory(dir)) << "an existing directory is fine";
+}
+
+TEST_F(DatabaseDirectory, RefusesAFileAndLeavesPermissionsAlone) {
+    const std::string file = "E:\\plainfile";
+    std::filesystem::create_directories(Mapped("E:\\"));
+    std::ofstream(Mapped(file)) << "x";
+    EXPECT_FALSE(PrepareDatabaseDirectory(file));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], file + " не является каталогом. Работа с базой данных невозможна");
+    EXPECT_EQ(messages.Entries()[0].icon, MsgIcon::Stop);
+
+    messages.Clear();
+    const std::string dir = "E:\\readonly";
+    std::filesystem::create_directories(Mapped(dir));
+    std::ofstream(Mapped(dir) / "part.cvrn") << "x";
+    chmod(Mapped(dir).c_str(), 0500);
+    chmod((Mapped(dir) / "part.cvrn").c_str(), 0400);
+    const bool ok = PrepareDatabaseDirectory(dir);
+    struct stat st {};
+    stat(Mapped(dir).c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0500u) << "the directory's permissions are not changed";
+    stat((Mapped(dir) / "part.cvrn").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0400u) << "nor those of its files";
+    if (geteuid() != 0) {  // root may write anywhere
+        EXPECT_FALSE(ok);
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_EQ(messages.Texts()[0], "Невозможно установить аттрибуты " + dir + ". Работа с базой данных невозможна");
+    }
+    chmod(Mapped(dir).c_str(), 0700);
+}
+
+TEST_F(DatabaseDirectory, ReportsADirectoryThatCannotBeCreated) {
+    std::filesystem::create_directories(Mapped("E:\\"));
+    std::ofstream(Mapped("E:\\blocker")) << "x";
+    const std::string dir = "E:\\blocker\\sub";
+    EXPECT_FALSE(PrepareDatabaseDirectory(dir));
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Невозможно создать каталог " + dir + ". Работа с базой данных невозможна");
+}
+
+}  // namespace
+}  // namespace vz::test
