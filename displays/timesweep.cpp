@@ -88,12 +88,11 @@ int ZoneOfY(int y, const ZoneRows& r) {
   return -2;
 }
 
-std::vector<SweepSegment> ThresholdSegments(int x, int prevY, int y, const ZoneRows& r) {
-  std::vector<SweepSegment> out;
+int ThresholdSegments(int x, int prevY, int y, const ZoneRows& r, SweepSegment* out) {
   int z = ZoneOfY(prevY, r);
   const int target = ZoneOfY(y, r);
-  int cx = x - 1, cy = prevY;
-  // Boundary between zone z and zone z - 1.
+  int cx = x - 1, cy = prevY, n = 0;
+  // Boundary between zone `upper` and zone upper - 1.
   auto boundary = [&](int upper) {
     switch (upper) {
       case 2: return r.y2u;
@@ -102,15 +101,21 @@ std::vector<SweepSegment> ThresholdSegments(int x, int prevY, int y, const ZoneR
       default: return r.y2d;
     }
   };
-  while (z != target) {
+  while (z != target && n < 4) {
     const int by = target < z ? boundary(z) : boundary(z + 1);
-    out.push_back({cx, cy, x, by, z});
+    out[n++] = {cx, cy, x, by, z};
     cx = x;
     cy = by;
     z += target < z ? -1 : 1;
   }
-  out.push_back({cx, cy, x, y, z});
-  return out;
+  out[n++] = {cx, cy, x, y, z};
+  return n;
+}
+
+std::vector<SweepSegment> ThresholdSegments(int x, int prevY, int y, const ZoneRows& r) {
+  SweepSegment buf[5];
+  const int n = ThresholdSegments(x, prevY, y, r, buf);
+  return std::vector<SweepSegment>(buf, buf + n);
 }
 
 int CScanComponentLevel(const SweepConfig& cfg, int channel, int component, int32_t value) {

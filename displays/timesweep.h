@@ -111,6 +111,8 @@ struct SweepSegment {
   int zone;
 };
 std::vector<SweepSegment> ThresholdSegments(int x, int prevY, int y, const ZoneRows& r);
+// The same into a caller's array of at least 5 pieces; returns their number.
+int ThresholdSegments(int x, int prevY, int y, const ZoneRows& r, SweepSegment* out);
 
 // C-scan level of one component's value against its thresholds.
 int CScanComponentLevel(const SweepConfig& cfg, int channel, int component, int32_t value);

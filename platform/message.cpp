@@ -1,6 +1,7 @@
 #include "platform/message.h"
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 
@@ -9,6 +10,7 @@ namespace {
 
 std::mutex g_mutex;
 MessageHandler g_handler;
+HeldMessageDispatcher g_dispatcher;
 
 struct Held {
   std::string text;
@@ -65,13 +67,30 @@ MessageGuard::MessageGuard() { ++t_guardDepth; }
 
 MessageGuard::~MessageGuard() {
   if (--t_guardDepth > 0) return;
-  std::vector<Held> held;
-  held.swap(t_held);
-  std::set<std::string> shown;
-  for (const Held& h : held) {
-    if (!shown.insert(h.text).second) continue;
-    Deliver(h.text, h.icon, h.buttons);
+  if (t_held.empty()) return;
+  auto held = std::make_shared<std::vector<Held>>();
+  held->swap(t_held);
+  auto show = [held] {
+    std::set<std::string> shown;
+    for (const Held& h : *held) {
+      if (!shown.insert(h.text).second) continue;
+      Deliver(h.text, h.icon, h.buttons);
+    }
+  };
+  HeldMessageDispatcher dispatcher;
+  {
+    std::lock_guard lock(g_mutex);
+    dispatcher = g_dispatcher;
   }
+  if (dispatcher)
+    dispatcher(show);
+  else
+    show();
+}
+
+void SetHeldMessageDispatcher(HeldMessageDispatcher dispatcher) {
+  std::lock_guard lock(g_mutex);
+  g_dispatcher = std::move(dispatcher);
 }
 
 MessageRecorder::MessageRecorder() {

@@ -28,9 +28,16 @@ MessageHandler SetMessageHandler(MessageHandler handler);
 // Retry/Cancel boxes (so that a retry loop cannot run without end).
 MsgAnswer DefaultAnswer(MsgButtons buttons);
 
+// How the held messages are shown when the outermost guard ends: without a
+// dispatcher at once; the program posts them to its event loop, so that
+// they show after the paint or timer tick has returned and the box's own
+// event loop cannot re-enter it.
+using HeldMessageDispatcher = std::function<void(std::function<void()> show)>;
+void SetHeldMessageDispatcher(HeldMessageDispatcher dispatcher);
+
 // While a MessageGuard lives on the current thread, messages are queued
-// instead of shown (answered Ok/Yes); when the outermost guard ends, the
-// queued ones are shown, each distinct text once.
+// instead of shown (answered with DefaultAnswer); when the outermost guard
+// ends, the queued ones are shown, each distinct text once.
 class MessageGuard {
  public:
   MessageGuard();

@@ -167,6 +167,7 @@ std::string FileStamp(const fs::path& path) {
 ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
 
 const std::vector<std::string>& ProfileFile::LinesLocked() const {
+  if (batchDepth_ > 0) return lines_;  // the batch's image is the truth
   const std::string stamp = FileStamp(path_);
   if (stamp == stamp_) return lines_;
   lines_.clear();
@@ -181,6 +182,11 @@ const std::vector<std::string>& ProfileFile::LinesLocked() const {
 }
 
 bool ProfileFile::SaveLocked(const std::vector<std::string>& lines) {
+  if (batchDepth_ > 0) {
+    lines_ = lines;
+    batchDirty_ = true;
+    return true;
+  }
   const fs::path dir = path_.parent_path();
   if (!dir.empty() && !MakePrivateDirs(dir)) return false;
   std::string text;
@@ -267,6 +273,25 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insert), k + "=" + v);
   }
   return SaveLocked(lines);
+}
+
+void ProfileFile::BeginBatch() {
+  std::lock_guard lock(mutex_);
+  if (batchDepth_ == 0) {
+    LinesLocked();  // start from the file as it is now
+    batchDirty_ = false;
+  }
+  ++batchDepth_;
+}
+
+bool ProfileFile::EndBatch() {
+  std::lock_guard lock(mutex_);
+  if (batchDepth_ == 0 || --batchDepth_ > 0 || !batchDirty_) return true;
+  batchDirty_ = false;
+  const std::vector<std::string> lines = lines_;
+  if (SaveLocked(lines)) return true;
+  stamp_.clear();  // read the file as it is on disk again
+  return false;
 }
 
 bool ProfileFile::WriteInt(std::string_view section, std::string_view key, int value) {

@@ -44,6 +44,13 @@ class ProfileFile {
   // Removes a key or (key empty) a whole section.
   bool Remove(std::string_view section, std::string_view key = {});
 
+  // Many writes in a row (a sheet saving its pages): while a batch is open
+  // the writes change the file's image in memory only, and closing the
+  // outermost batch writes the file once, atomically as always. Returns
+  // false when that write failed.
+  void BeginBatch();
+  bool EndBatch();
+
   // Lists of "%d," items: every number followed by a comma.
   static std::string FormatIntList(const std::vector<int>& values);
   // Reads a "%d," list: items separated by commas, each read like an integer
@@ -60,6 +67,20 @@ class ProfileFile {
   mutable std::mutex mutex_;
   mutable std::vector<std::string> lines_;
   mutable std::string stamp_;
+  int batchDepth_ = 0;
+  bool batchDirty_ = false;
+};
+
+// Opens a batch of writes for its lifetime.
+class ProfileBatch {
+ public:
+  explicit ProfileBatch(ProfileFile& file) : file_(file) { file_.BeginBatch(); }
+  ~ProfileBatch() { file_.EndBatch(); }
+  ProfileBatch(const ProfileBatch&) = delete;
+  ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+ private:
+  ProfileFile& file_;
 };
 
 // The program's profile (VerlunRZ.ini) and WIN.INI, at the places the file

@@ -139,11 +139,17 @@ void BlockProcessor::GatherAutoSave(const int16_t* frame, int mainChannels, cons
     }
 }
 
+void BlockProcessor::ClearBlockTail(ProcessedBlock& block, int end) {
+    if (lastBlockEnd_ > end) std::fill(block.values + end, block.values + lastBlockEnd_, int16_t{0});
+    lastBlockEnd_ = end;
+}
+
 void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings& autoSave,
                              const ChannelLayout& layout, const int16_t* samples, uint32_t frames,
                              FilterState& filters, BlockTargets& targets, ProcessedBlock& block,
                              BlockOutcome& outcome) {
-    std::fill(block.values, block.values + kBlockValues / 2, int16_t{0});
+    // Only the frames of this call are valid; what an earlier call left
+    // behind them is cleared at the end.
     block.count = 0;
     outcome = BlockOutcome{};
 
@@ -154,7 +160,10 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     const int N = std::max(cfg.CompressV, 1);
     const int frameValues = 3 * C;
 
-    if (!targets.tempFile || !targets.rawFile || !targets.autoFile) return;
+    if (!targets.tempFile || !targets.rawFile || !targets.autoFile) {
+        ClearBlockTail(block, 0);
+        return;
+    }
 
     raw_.clear();
     filtered_.clear();
@@ -188,6 +197,8 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     const bool mainOn = (fd.HighPassVkl || fd.LowPassVkl) && mainTaps > 0 && mainSlots > 0;
     const bool dopOn = fd.ZazorPassVkl && dopTaps > 0 && dopSlots > 0;
     if ((mainOn || dopOn) && !filters.Matches(fd)) filters.Alloc(fd);
+    const FirKernel mainKernel = FirKernel::Prepare(fd.MainCoeffs, mainTaps);
+    const FirKernel dopKernel = FirKernel::Prepare(fd.DopCoeffs, dopTaps);
 
     // Per-channel constants of this configuration.
     struct MainConst {
@@ -235,8 +246,8 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
         if (dopOn) {
             DelayLine* lx = filters.Line(FilterState::kAdditionalRingX, dopSlot);
             DelayLine* ly = filters.Line(FilterState::kAdditionalRingY, dopSlot);
-            addX = lx ? lx->Step(addX, fd.DopCoeffs) : 0;
-            addY = ly ? ly->Step(addY, fd.DopCoeffs) : 0;
+            addX = lx ? lx->Step(addX, dopKernel) : 0;
+            addY = ly ? ly->Step(addY, dopKernel) : 0;
         }
         const int filtAddX = addX, filtAddY = addY;
         {
@@ -257,8 +268,8 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
             if (mainOn) {
                 DelayLine* lx = filters.Line(2 * c, mainSlot);
                 DelayLine* ly = filters.Line(2 * c + 1, mainSlot);
-                X = lx ? lx->Step(X, fd.MainCoeffs) : 0;
-                Y = ly ? ly->Step(Y, fd.MainCoeffs) : 0;
+                X = lx ? lx->Step(X, mainKernel) : 0;
+                Y = ly ? ly->Step(Y, mainKernel) : 0;
             }
             if (!P) continue;
             filtered_.push_back(static_cast<int16_t>(X));
@@ -333,6 +344,8 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
         if (autoSave.AutoSaveUse && state.recording && P && !autoSaveDisabled_)
             GatherAutoSave(outMain, M, autoSave, targets, outcome);
     }
+
+    ClearBlockTail(block, blockIndex);
 
     // The recording files.
     auto failed = [&](const std::string& name) {

@@ -128,6 +128,7 @@ class BlockProcessor {
     void GatherAutoSave(const int16_t* frame, int mainChannels, const AutoSaveSettings& autoSave,
                         BlockTargets& targets, BlockOutcome& outcome);
     void DisableAutoSave(BlockOutcome& outcome, const std::string& message);
+    void ClearBlockTail(ProcessedBlock& block, int end);
 
     RecordingLimits limits_;
     int32_t sumX_[16] = {};
@@ -143,6 +144,7 @@ class BlockProcessor {
     bool tubePresent_ = true;
     uint32_t tubeEndTick_ = 0;
     int clearingMark_ = 2;
+    int lastBlockEnd_ = kBlockValues;  // values behind the frames that may be non-zero
     std::vector<int16_t> raw_;
     std::vector<int16_t> filtered_;
 };

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
+#include "acquisition/vxdtest.h"
 #include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/binaryrecordingfile.h"
 #include "processing/signalhelpers.h"
 
 namespace vz {
@@ -75,6 +80,14 @@ RecordingLayout RecordingLayout::Normalised() const {
   const int room = l.additional ? l.channels - 1 : l.channels;
   l.mainChannels = std::clamp(mainChannels, 0, room);
   return l;
+}
+
+RecordingLayout CurrentRecordingLayout(const HardwareRecord& hardware) {
+  RecordingLayout l;
+  l.channels = CAcquisition::GetChannelCount(1);
+  l.mainChannels = CAcquisition::GetChannelCount(2);
+  l.additional = hardware.DopChan != 0;
+  return l.Normalised();
 }
 
 bool TakeIfGreater(SampleExtremum& extremum, int16_t value, int32_t frame) {
@@ -218,6 +231,34 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
 
   if (!files.reopenProcessed || !files.reopenProcessed()) ShowMessage(kMsgTempNotOpen);
   return true;
+}
+
+bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
+                   const SysConfiguration& configuration,
+                   const SysConfiguration& gapConfiguration, int32_t* defects,
+                   const ProgressSink& progress, bool automatic) {
+  BinaryRecordingFile temp(acquisition.m_pTempFile.get());
+  BinaryRecordingFile processed;
+  ProcessRecordFiles files;
+  files.temp = temp.Usable() ? &temp : nullptr;
+  files.createProcessed = [&]() -> RecordingFile* {
+    if (acquisition.m_pSecondTempFile) {
+      acquisition.CloseSecondTempFile(true);
+      std::error_code ec;
+      std::filesystem::remove(MapPath(acquisition.m_SecondTempFileName), ec);
+    }
+    if (!acquisition.CreateSecondTempFile()) return nullptr;
+    processed.Bind(acquisition.m_pSecondTempFile.get());
+    return &processed;
+  };
+  files.reopenProcessed = [&] {
+    if (!acquisition.m_pSecondTempFile) return false;
+    acquisition.CloseSecondTempFile(false);
+    return acquisition.m_pSecondTempFile->Open(MapPath(acquisition.m_SecondTempFileName),
+                                               BinaryFile::Mode::OpenReadWrite);
+  };
+  return ProcessRecord(files, layout, configuration, gapConfiguration, defects, progress,
+                       automatic);
 }
 
 // ---------------------------------------------------------------------------

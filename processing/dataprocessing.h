@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "displays/sampleextremum.h"
+#include "settings/hardwarerecord.h"
 #include "processing/recordingio.h"
 #include "settings/sysconfiguration.h"
+
+class CAcquisition;
 
 namespace vz {
 
@@ -50,6 +53,10 @@ struct RecordingLayout {
   size_t FrameValues() const { return 3 * static_cast<size_t>(Normalised().channels); }
   size_t FrameBytes() const { return 2 * FrameValues(); }
 };
+
+// The layout of the current recording: the acquisition object's channel
+// counts of kinds 1 and 2, the additional channel from the hardware record.
+RecordingLayout CurrentRecordingLayout(const HardwareRecord& hardware);
 
 // The stored extremum: takes (value, frame) and returns true when the value
 // is strictly greater (less) than the stored one; on ties the earlier stays.
@@ -91,13 +98,23 @@ struct ProcessRecordFiles {
 // result, behind the recording's header, to the processed display file. The
 // recording is read, processed and written in pieces of `pieceBytes`, so
 // its length costs no memory. Returns false only when the temporary file is
-// not open ("Невозможно открыть временный файл"). A recording shorter than a
-// byte of data is left alone. Read and write errors are reported once.
+// not open ("Невозможно открыть временный файл"). A recording with no data
+// behind its header is left alone; bytes of an incomplete last frame are
+// carried over unchanged. Read and write errors are reported once.
 bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
                    const SysConfiguration& configuration,
                    const SysConfiguration& gapConfiguration, int32_t* defects,
                    const ProgressSink& progress, bool automatic,
                    size_t pieceBytes = size_t{1} << 20);
+
+// ProcessRecord on the acquisition object's files: the temporary recording
+// "c:\verluntemp.tmp" into the processed display file "c:\verlundfil.tmp",
+// which is removed and created anew and in the end reopened for reading
+// and writing.
+bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
+                   const SysConfiguration& configuration,
+                   const SysConfiguration& gapConfiguration, int32_t* defects,
+                   const ProgressSink& progress, bool automatic);
 
 // Threshold events: level-1 and level-2 counts.
 struct DefectCounts {

@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
+#include "acquisition/vxdtest.h"
 #include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/binaryrecordingfile.h"
 
 namespace vz {
 namespace {
 
 constexpr const char* kMsgReadError = "Ошибка чтения временного файла";
 constexpr const char* kMsgWriteError = "Ошибка записи файла сжатых данных";
+constexpr const char* kMsgTempNotOpen = "Невозможно открыть временный файл";
+constexpr const char* kMsgCannotCreate = "Невозможно создать временный файл";
 
 int ProgressValue(uint64_t v) {
   return v > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(v);
@@ -148,6 +156,34 @@ bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int c
   if (!readOk) ShowMessage(kMsgReadError, MsgIcon::Stop);
   else if (!writeOk) ShowMessage(kMsgWriteError, MsgIcon::Stop);
   return readOk && writeOk;
+}
+
+bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
+                  const ProgressSink& progress) {
+  BinaryFile* source = acquisition.m_pSecondTempFile.get();
+  if (source == nullptr) return false;
+  if (!source->IsOpen() &&
+      !source->Open(MapPath(acquisition.m_SecondTempFileName), BinaryFile::Mode::OpenReadWrite)) {
+    ShowMessage(kMsgTempNotOpen);
+    return false;
+  }
+  if (acquisition.m_pCompDataFile) {
+    acquisition.m_pCompDataFile->Close();
+    acquisition.m_pCompDataFile.reset();
+    std::error_code ec;
+    std::filesystem::remove(MapPath(CAcquisition::kCompDataName), ec);
+  }
+  auto display = std::make_unique<BinaryFile>();
+  if (!display->Open(MapPathForWriting(CAcquisition::kCompDataName),
+                     BinaryFile::Mode::CreateTruncate)) {
+    ShowMessage(kMsgCannotCreate, MsgIcon::Stop);
+    return false;
+  }
+  acquisition.m_pCompDataFile = std::move(display);
+  BinaryRecordingFile in(source);
+  BinaryRecordingFile out(acquisition.m_pCompDataFile.get());
+  return CompressDisplayData(in, out, CAcquisition::GetChannelCount(1), compression, showProgress,
+                             progress);
 }
 
 }  // namespace vz

@@ -10,6 +10,8 @@
 #include "processing/dataprocessing.h"
 #include "processing/recordingio.h"
 
+class CAcquisition;
+
 namespace vz {
 
 // The largest compression factor (raw frames per display point).
@@ -65,5 +67,13 @@ size_t DecimateMinMax(int16_t* frames, size_t count, int channels, int compressi
 bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int channels,
                          int compression, bool showProgress, const ProgressSink& progress,
                          size_t pieceBytes = size_t{1} << 20);
+
+// The decimated display file of the time sweep on the acquisition object's
+// files: without a processed display file ("c:\verlundfil.tmp") nothing
+// happens and the result is false; a closed one is reopened by its name.
+// "C:\compdata.vrn" is removed and created anew as the object's display
+// file and filled by CompressDisplayData with the channels of kind 1.
+bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
+                  const ProgressSink& progress);
 
 }  // namespace vz

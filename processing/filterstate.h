@@ -3,10 +3,12 @@
 // each holding one line per interleave slot (at most 200). Frame f of a
 // channel is filtered on line f mod D of its ring.
 //
-// A line keeps its history twice in a row so that the newest-first window
-// is always contiguous: one step writes two doubles and runs one dot
-// product, whatever the tap count. The first sample a line sees fills its
-// whole history (a line starts as if the signal had always had that value).
+// A line keeps its history twice in a row, newest first and oldest first,
+// so that both windows are always contiguous: a step writes four doubles and
+// runs one dot product, whatever the tap count. The designs are linear
+// phase, so their steps fold the history (half the multiplications). The
+// first sample a line sees fills its whole history (a line starts as if the
+// signal had always had that value).
 #pragma once
 
 #include <cstdint>
@@ -22,6 +24,17 @@ namespace vz {
 int16_t SaturateToInt16(double value);
 double FirDot(const double* coefficients, const double* history, int taps);
 
+// A filter's coefficients as the steps use them: a symmetric (or
+// antisymmetric) impulse response is folded.
+struct FirKernel {
+    const double* coefficients = nullptr;
+    int taps = 0;
+    int symmetry = 0;  // 1 symmetric, -1 antisymmetric, 0 neither
+    static FirKernel Prepare(const double* coefficients, int taps);
+};
+// The filter's value on a history given newest first and oldest first.
+double FirApply(const FirKernel& kernel, const double* newestFirst, const double* oldestFirst);
+
 class DelayLine {
  public:
     DelayLine() = default;
@@ -29,16 +42,18 @@ class DelayLine {
 
     int Taps() const { return taps_; }
     bool Started() const { return started_; }
-    // Filters x with the given coefficients (Taps() of them).
-    int16_t Step(int x, const double* coefficients);
+    // Filters x with the kernel (of Taps() coefficients).
+    int16_t Step(int x, const FirKernel& kernel);
     // History, newest first (Taps() values); valid once started.
-    const double* History() const { return buffer_.data() + pos_; }
+    const double* History() const { return newest_.data() + pos_; }
 
  private:
     int taps_ = 0;
-    int pos_ = 0;
+    int pos_ = 0;   // window start of the newest-first ring
+    int rpos_ = 0;  // window start of the oldest-first ring
     bool started_ = false;
-    std::vector<double> buffer_;  // 2 x taps
+    std::vector<double> newest_;  // 2 x taps, the window newest first
+    std::vector<double> oldest_;  // 2 x taps, the window oldest first
 };
 
 class FilterState {

@@ -10,10 +10,10 @@ namespace {
 // Frames worked on at once (about 6 MB with 16 channels).
 constexpr uint64_t kPieceFrames = 65536;
 
-int16_t StepOn(FilterState& filters, int ring, uint64_t frame, int slots, int x, const double* coefficients) {
+int16_t StepOn(FilterState& filters, int ring, uint64_t frame, int slots, int x, const FirKernel& kernel) {
     if (slots <= 0) return 0;
     DelayLine* line = filters.Line(ring, static_cast<int>(frame % static_cast<uint64_t>(slots)));
-    return line ? line->Step(x, coefficients) : 0;
+    return line ? line->Step(x, kernel) : 0;
 }
 
 // Copies the header; frames are read from the file position after it.
@@ -53,17 +53,19 @@ void RefilterFrames(int16_t* frames, uint32_t count, int channels, const FilterD
     const bool mainOn = switches.highPass || switches.lowPass;
     const int mainSlots = DesignSlots(design.MainInterleave), dopSlots = DesignSlots(design.DopInterleave);
     if (!filters.Matches(design)) filters.Alloc(design);
+    const FirKernel mainKernel = FirKernel::Prepare(design.MainCoeffs, DesignTaps(design.MainTaps));
+    const FirKernel dopKernel = FirKernel::Prepare(design.DopCoeffs, DesignTaps(design.DopTaps));
     for (uint32_t f = 0; f < count; ++f) {
         const uint64_t index = firstFrame + f;
         int16_t* frame = frames + static_cast<size_t>(f) * channels * 3;
         for (int c = 0; c < ch; ++c) {
             int16_t* v = frame + c * 3;
             if (c != 15 && mainOn) {
-                v[0] = StepOn(filters, 2 * c, index, mainSlots, v[0], design.MainCoeffs);
-                v[1] = StepOn(filters, 2 * c + 1, index, mainSlots, v[1], design.MainCoeffs);
+                v[0] = StepOn(filters, 2 * c, index, mainSlots, v[0], mainKernel);
+                v[1] = StepOn(filters, 2 * c + 1, index, mainSlots, v[1], mainKernel);
             } else if (c == 15 && switches.zazorPass) {
-                v[0] = StepOn(filters, FilterState::kAdditionalRingX, index, dopSlots, v[0], design.DopCoeffs);
-                v[1] = StepOn(filters, FilterState::kAdditionalRingY, index, dopSlots, v[1], design.DopCoeffs);
+                v[0] = StepOn(filters, FilterState::kAdditionalRingX, index, dopSlots, v[0], dopKernel);
+                v[1] = StepOn(filters, FilterState::kAdditionalRingY, index, dopSlots, v[1], dopKernel);
             }
         }
     }

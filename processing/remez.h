@@ -27,7 +27,9 @@ enum RemezType : int {
 // settle within 100 iterations the operator is told (information box) and
 // the last result is returned all the same. An empty result means the
 // arguments describe no design (taps below 1, a band count that does not
-// match the arrays, or a grid too small for the extremal set).
+// match the arrays, an edge that is not a number, or a grid too small for
+// the extremal set). A band narrower than the grid spacing keeps one grid
+// point, on its upper edge.
 std::vector<double> RemezFirDesign(int taps, int bands, std::span<double> edges,
                                    std::span<const double> desired,
                                    std::span<const double> weights, int type);

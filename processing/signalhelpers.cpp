@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <numbers>
 #include <system_error>
+#include <vector>
 
 #include "platform/message.h"
+#include "platform/numtext.h"
 #include "platform/paths.h"
 #include "processing/filterstate.h"
 
@@ -50,7 +52,10 @@ int16_t FilterStep(int x, int taps, const double* coefficients, double* line) {
         line[taps] = taps + 0.01;
     }
     line[0] = x;
-    const double acc = FirDot(coefficients, line, taps);
+    // The same arithmetic as the delay lines of the live processing.
+    std::vector<double> oldest(line, line + taps);
+    std::reverse(oldest.begin(), oldest.end());
+    const double acc = FirApply(FirKernel::Prepare(coefficients, taps), line, oldest.data());
     std::memmove(line + 1, line, static_cast<size_t>(taps - 1) * sizeof(double));
     return SaturateToInt16(acc);
 }
@@ -129,7 +134,7 @@ int GapCorrection(int v, const SysConfiguration& cfg) {
     return static_cast<int>(Truncate(k * (g - nom) + 1000.0));
 }
 
-FrameSpan GetTimeSweepSpan(const TimeSweepView* sweep, const FragmentView* fragment) {
+SweepSpan GetTimeSweepSpan(const TimeSweepView* sweep, const FragmentView* fragment) {
     if (!sweep) return {0, 0};
     const long long z = sweep->compression;
     long long first = (static_cast<long long>(sweep->scroll) + sweep->markerCentre - sweep->markerHalfWidth) * z;
@@ -174,6 +179,13 @@ AutoSavePortion ComputeAutoSavePortion(int rateKHz, int compressV, int boardSamp
     records = std::clamp<int64_t>(records, 2, INT32_MAX);
     result.recordsPerPart = static_cast<int>(records);
     return result;
+}
+
+std::string TubeLengthText(const std::string& speed, long long seconds) {
+    std::string text = FormatFixed(ParseDecimalPrefix(speed) * static_cast<double>(seconds), 1);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    return text;
 }
 
 bool PrepareDatabaseDirectory(const std::string& dir) {

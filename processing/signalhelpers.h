@@ -59,13 +59,13 @@ struct FragmentView {
     int compression = 1;  // below 1: the span is stretched over the plot width
     int scroll = 0;
 };
-struct FrameSpan {
+struct SweepSpan {
     int first = 0;
     int last = 0;
-    bool operator==(const FrameSpan&) const = default;
+    bool operator==(const SweepSpan&) const = default;
 };
 // Without a time sweep (nullptr) the span is (0, 0); a fragment narrows it.
-FrameSpan GetTimeSweepSpan(const TimeSweepView* sweep, const FragmentView* fragment);
+SweepSpan GetTimeSweepSpan(const TimeSweepView* sweep, const FragmentView* fragment);
 
 struct AutoSavePortion {
     int compression = 1;     // "AutoSaveCompression" to use (computed when automatic)
@@ -76,6 +76,10 @@ struct AutoSavePortion {
 // arguments below 1 count as 1; at least 2 records per part.
 AutoSavePortion ComputeAutoSavePortion(int rateKHz, int compressV, int boardSamples, int portionSeconds,
                                        bool automaticCompression, int compression);
+
+// The tube length by speed: the speed text (a decimal number, comma or
+// point) times the whole seconds elapsed, with one decimal and a point.
+std::string TubeLengthText(const std::string& speed, long long seconds);
 
 // Creates the autosave directory when it is missing (privately), then checks
 // that it is a directory the user can write into. Changes no permissions.

@@ -111,7 +111,7 @@ struct GraduirovkaPageData {
     std::string depthText = "0,0";
     std::array<GradCurve, kMaxGradCurves> curves{};
     int32_t curveCount = 0;
-    int32_t depth = 0;           // tenths of a millimetre
+    int32_t depthTenths = 0;     // tenths of a millimetre
     int32_t region = 2;          // 0 inner, 1 hole point, 2 outer
     int32_t initialised = 0;
 };

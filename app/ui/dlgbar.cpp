@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 
 #include "app/ui/mainfrm.h"
@@ -19,6 +20,8 @@
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_displays.h"
+#include "settings/hardwarerecord.h"
+#include "settings/sysconfiguration.h"
 
 using namespace vz::res;
 
@@ -196,8 +199,14 @@ void CDlgBar::OnDeltaposCompression(int step) {
   m_nCompression += step;
   const bool analysis = vz::DisplayHost::AnalysisMode();
   auto& hooks = vz::DisplayHooks();
-  const vz::CompressionBounds b = vz::CompressionStepBounds(
-      analysis, hooks.speedIndexKHz ? hooks.speedIndexKHz() : 0, hooks.compressV ? hooks.compressV() : 0);
+  int speed = 0, compressV = 0;
+  if (!analysis) {
+    if (hooks.speedIndexKHz) speed = hooks.speedIndexKHz();
+    else if (HardwareRecord hw; vz::DisplayHost::GetHardwareRecord(hw)) speed = hw.AdcFreq;
+    if (hooks.compressV) compressV = hooks.compressV();
+    else if (auto cfg = std::make_unique<SysConfiguration>(); vz::DisplayHost::GetSysConfig(*cfg)) compressV = cfg->CompressV;
+  }
+  const vz::CompressionBounds b = vz::CompressionStepBounds(analysis, speed, compressV);
   m_nCompression = std::clamp(m_nCompression, b.low, b.high);
   CMainFrame* frame = Frame();
   if (frame) frame->m_bFitMode = 0;

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "app/commandstate.h"
@@ -58,6 +59,13 @@ class CPrintProtocolView;      // print view (records/ui)
 class SerialThread;            // worker threads (app/serialthread.h)
 class CStatusLabel;            // app/ui/statuslabel.h
 class CMainToolBar;            // app/ui/maintoolbar.h
+// Live acquisition (processing/): the newest block, the configuration block
+// and the acquisition life cycle behind Start, the tick and Stop.
+struct ProcessedBlock;
+struct SysConfiguration;
+namespace vz { class LiveAcquisition; }
+class CWorkerBridge;           // app/ui/workerbridge.h
+class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -102,6 +110,14 @@ class CMainFrame : public QMainWindow {
   // ----- users' rights (set once at start-up) -----
   // The user's groups from the group database, each followed by ";".
   static std::string GetUserGroups();
+
+  // ----- start-up steps that reach other folders (CVerlunRZApp::InitInstance) -----
+  void SetAutoSaveDirectory(const std::string& dir);  // into the hardware sheet's AutoSaveSettings
+  bool SetUpBoard();                       // CAcquisition::InitBoard with the sheet's HardwareRecord
+  void CreateHiddenSettingsFrame();        // CSysPropertyFrame, hidden
+  void SetMetrologyMode(int on);           // CSystemConfigDlg::SetMetrologyMode
+  void EnableCentringPage(bool enable);    // the centring page as a whole
+  void ApplyUserRights();                  // the administrator flag into the settings sheets
 
   // ======================================================================
   // Members, in the order of the frame's table (initial values as stated)
@@ -191,6 +207,36 @@ class CMainFrame : public QMainWindow {
   void OnStop();
   void OnAutomaticMode();
   void OnEndlessMode();
+  // Timer 1 (1 ms, precise) of a running acquisition; other ids are ignored.
+  // Never re-enters; messages raised inside it are shown after it.
+  void OnTimer(int id);
+  // A whole copy of the newest processed block (count 0 before the first).
+  void GetLastBlock(ProcessedBlock& out) const;
+  // Block processing of the frames gathered since the last block (the tick).
+  void ProcessBlock();
+  // Filter delay lines of the current design; Start, analysis mode, opening
+  // a recording and the filtering page call it.
+  bool AllocFilterState();
+  // In analysis mode: mode 1 thins the temporary file, any other mode filters
+  // "C:\datavrn.vrn" again into it and thins it.
+  bool DecimateAndFilter(int mode);
+  // Records per autosave part (computes the compression when automatic).
+  int ComputeAutoSavePortion();
+  static int16_t FilterStep(int x, int taps, const double* coefficients, double* line);
+  QPoint RotateChannel(int x, int y, int channel, const SysConfiguration& configuration) const;
+  QPoint TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const;
+  int GapCorrection(int v) const;
+  // Frames (first, last) the time sweep's marker and the fragment show.
+  QPoint GetTimeSweepSpan() const;
+  // Installs the calls of other folders into live acquisition (the newest
+  // block for the displays, the filter state and the autosave portion for
+  // the settings pages). Idempotent; OnStart runs it too.
+  void InstallAcquisitionHooks();
+  vz::LiveAcquisition& Live();
+  std::shared_ptr<vz::LiveAcquisition> m_pLive;       // made on first use
+  QTimer* m_pAcquisitionTimer = nullptr;              // timer 1
+  bool m_bInTick = false;                             // a tick is running
+  int32_t m_bInternalStop = 0;                        // block processing runs Stop itself
 
   // ======================================================================
   // Display-window management (displays, app/ui/mainfrm_windows.cpp)
@@ -308,16 +354,6 @@ class CMainFrame : public QMainWindow {
   bool BoardHasDopChan() const;
   int MainChannelCount() const;
 
- public:
-  // Start-up steps that reach other folders (called by CVerlunRZApp::InitInstance).
-  void SetAutoSaveDirectory(const std::string& dir);  // into the hardware sheet's AutoSaveSettings
-  bool SetUpBoard();                       // CAcquisition::InitBoard with the sheet's HardwareRecord
-  void CreateHiddenSettingsFrame();        // CSysPropertyFrame, hidden
-  void SetMetrologyMode(int on);           // CSystemConfigDlg::SetMetrologyMode
-  void EnableCentringPage(bool enable);    // the centring page as a whole
-
- private:
-
   QMdiArea* m_pMdiArea = nullptr;
   std::map<int, QAction*> m_actions;
   QTimer* m_pUpdateTimer = nullptr;
@@ -325,4 +361,6 @@ class CMainFrame : public QMainWindow {
   bool m_bDestroyed = false;
   bool m_bSizeHandling = false;
   int m_nExitCode = 0;
+  CWorkerBridge* m_pWorkerBridge = nullptr;  // owner of the three workers on the Qt side
+  CFrameAcquisitionHost* m_pAcquisitionHost = nullptr;  // what the acquisition object asks of the frame
 };

@@ -68,11 +68,11 @@ void CMainFrame::BuildMenus() {
 
   // The popup title is written with a Latin "a", which is also its access key.
   QMenu* file = m_pMenuBar->addMenu("Ф&aйл");
-  file->addAction(AddCommand(ID_FILE_OPEN, "&Открыть... ", "Открыть"));
-  file->addAction(AddCommand(ID_FILE_SAVE, "Сохранить...", "Сохранить"));
-  file->addAction(AddCommand(ID_SAVE_TO_DATABASE, "Сохранить в базу данных...", "В базу"));
+  file->addAction(AddCommand(ID_FILE_OPEN, "&Открыть... ", "Откр."));
+  file->addAction(AddCommand(ID_FILE_SAVE, "Сохранить...", "Сохр."));
+  file->addAction(AddCommand(ID_SAVE_TO_DATABASE, "Сохранить в базу данных...", "В БД"));
   file->addSeparator();
-  file->addAction(AddCommand(ID_FILE_PRINT, "&Подготовка протокола... ", "Протокол"));
+  file->addAction(AddCommand(ID_FILE_PRINT, "&Подготовка протокола... ", "Прот."));
   file->addSeparator();
   file->addAction(AddCommand(ID_APP_EXIT_VERLUN, "Выход", "Выход"));
 
@@ -81,10 +81,10 @@ void CMainFrame::BuildMenus() {
   commands->addAction(AddCommand(ID_STOP, "Стоп", "Стоп"));
 
   QMenu* settings = m_pMenuBar->addMenu("Установки");
-  settings->addAction(AddCommand(ID_HARDWARE_SETTINGS, "Аппаратные настройки", "Аппаратные"));
-  settings->addAction(AddCommand(ID_PROGRAM_SETTINGS, "Программные настройки", "Программные"));
-  settings->addAction(AddCommand(ID_DISPLAY_SETTINGS, "Настройки разверток", "Развертки"));
-  settings->addAction(AddCommand(ID_CONTROL_INFORMATION, "Информация о контроле", "Информация"));
+  settings->addAction(AddCommand(ID_HARDWARE_SETTINGS, "Аппаратные настройки", "Аппар."));
+  settings->addAction(AddCommand(ID_PROGRAM_SETTINGS, "Программные настройки", "Прогр."));
+  settings->addAction(AddCommand(ID_DISPLAY_SETTINGS, "Настройки разверток", "Разв."));
+  settings->addAction(AddCommand(ID_CONTROL_INFORMATION, "Информация о контроле", "Инфо"));
   settings->addSeparator();
   settings->addAction(AddCommand(ID_LOAD_SETTINGS, "Загрузить установку..."));
   settings->addAction(AddCommand(ID_SAVE_SETTINGS, "Сохранить установку..."));
@@ -109,8 +109,8 @@ void CMainFrame::BuildMenus() {
 
   // Commands without a menu item: toolbar buttons, keys, or no UI element.
   AddCommand(ID_AUTOMATIC_MODE, "Автоматический сбор", "Авто");
-  AddCommand(ID_ENDLESS_MODE, "Бесконечный сбор", "Бесконечный");
-  AddCommand(ID_CLEAR_ALL_WINDOWS, "Очистить окна", "Очистить");
+  AddCommand(ID_ENDLESS_MODE, "Бесконечный сбор", "Беск.");
+  AddCommand(ID_CLEAR_ALL_WINDOWS, "Очистить окна", "Очист.");
   AddCommand(ID_CENTRE, "Центрирование", "Центр");
   AddCommand(ID_FIT_TO_WINDOW, "По размеру окна", "По окну");
   // The toolbar placeholders of the controls.
@@ -133,6 +133,11 @@ void CMainFrame::BuildToolBar() {
   m_pToolBar = new CMainToolBar("Панель Управления VerlunRZ_B", this);
   m_pToolBar->setIconSize(QSize(32, 32));
   m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // The buttons carry short texts in place of images, in a smaller font so
+  // that the whole bar fits a 1280-pixel screen.
+  QFont buttonFont = m_pToolBar->font();
+  if (buttonFont.pointSizeF() > 0) buttonFont.setPointSizeF(buttonFont.pointSizeF() - 1);
+  m_pToolBar->setFont(buttonFont);
   const std::vector<std::vector<int>> groups = {
       {ID_APP_EXIT_VERLUN},
       {ID_HARDWARE_SETTINGS, ID_PROGRAM_SETTINGS, ID_DISPLAY_SETTINGS, ID_CONTROL_INFORMATION},

@@ -4,12 +4,6 @@
 // here in the same change.
 #include "app/ui/mainfrm.h"
 
-// ----- acquisition control (mainfrm_acquisition.cpp) -----
-void CMainFrame::OnStart() {}
-void CMainFrame::OnStop() {}
-void CMainFrame::OnAutomaticMode() {}
-void CMainFrame::OnEndlessMode() {}
-
 // ----- analysis mode (mainfrm_analysis.cpp) -----
 // Only the mode switch itself, with the board-set-up flag following it.
 void CMainFrame::OnAnalysisMode() {
@@ -18,7 +12,6 @@ void CMainFrame::OnAnalysisMode() {
   RequestCommandUpdate();
 }
 void CMainFrame::OnControlMode() { OnAnalysisMode(); }
-void CMainFrame::FreeFilterState() {}
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
 void CMainFrame::OnFileOpen() {}
@@ -46,6 +39,3 @@ void CMainFrame::OnLayoutFourPlanes() {}
 void CMainFrame::OnLayoutSweepPlaneSettings() {}
 void CMainFrame::OnLoadLayout() {}
 void CMainFrame::OnSaveLayout() {}
-
-// ----- signal helpers (mainfrm_helpers.cpp) -----
-bool CMainFrame::PrepareDatabaseDirectory() { return true; }

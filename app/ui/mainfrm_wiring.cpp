@@ -2,10 +2,24 @@
 // acquisition object, database connection holder, alarm window, workers).
 // A function marked "hook" does the least that keeps the frame going until
 // the class it reaches is built; it is then wired here.
+#include <QMdiArea>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
+#include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
+#include "app/ui/alarmdialog.h"
+#include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "app/ui/workerbridge.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
+#include "platform/paths.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
 
 // Construction steps 3-5 and 11: the hardware-settings sheet "Аппаратные
 // настройки", the display-settings sheet "Настройки разверток", the planning
@@ -13,45 +27,100 @@
 // template 209, parent this frame), the acquisition object and the database
 // connection holder.
 void CMainFrame::CreateOwnedObjects() {
-  // hook: CConfigurationDlg, CUnwConfigDlg, CPlanirovanieDlg, CAlarmDialog,
-  // CAcquisition, CDbConnection are created here once they exist.
+  m_pConfigurationDlg = new CConfigurationDlg("Аппаратные настройки");
+  m_pUnwConfigDlg = new CUnwConfigDlg("Настройки разверток");
+  // hook: CPlanirovanieDlg("Информация о контроле") once it exists.
+  m_pAlarmDialog = new CAlarmDialog(this);
+  m_pAlarmDialog->hide();
+  m_pAcquisitionHost = new CFrameAcquisitionHost(this);
+  m_pAcquisition = new CAcquisition(m_pAcquisitionHost);
+  // hook: CDbConnection once it exists.
+
+  // What the display windows read of the frame's sheets.
+  vz::DisplayServices& display = vz::DisplayHooks();
+  display.getSysConfig = [this](SysConfiguration& out) {
+    if (!m_pSysPropertyFrame || !m_pSysPropertyFrame->Sheet()) return false;
+    m_pSysPropertyFrame->Sheet()->GetSysConfig(out);
+    return true;
+  };
+  display.getHardwareRecord = [this](HardwareRecord& out) {
+    if (!m_pConfigurationDlg) return false;
+    out = m_pConfigurationDlg->m_HardwareRecord;
+    return true;
+  };
 }
 
 // Window creation step 7: the sheets read their profile sections.
 void CMainFrame::LoadSheetsFromProfile() {
-  // hook: m_pConfigurationDlg reads its sections; m_pUnwConfigDlg
-  // LoadDisplaySettingsFromProfile + GatherDisplaySettings; m_pPlanirovanieDlg
-  // LoadPlanFromProfile + GatherPlan.
+  if (m_pConfigurationDlg) m_pConfigurationDlg->ReadProfileSettings();
+  if (m_pUnwConfigDlg) {
+    m_pUnwConfigDlg->LoadDisplaySettingsFromProfile();
+    m_pUnwConfigDlg->GatherDisplaySettings();
+  }
+  // hook: m_pPlanirovanieDlg LoadPlanFromProfile + GatherPlan once it exists.
 }
 
 // Destroy handler step 10: hardware, display and planning sheets, in this order.
 void CMainFrame::DeleteSheets() {
-  // hook: delete m_pConfigurationDlg, m_pUnwConfigDlg, m_pPlanirovanieDlg.
+  vz::DisplayServices& display = vz::DisplayHooks();
+  display.getSysConfig = nullptr;
+  display.getHardwareRecord = nullptr;
+  CConfigurationDlg* hardware = m_pConfigurationDlg;
   m_pConfigurationDlg = nullptr;
+  delete hardware;
+  CUnwConfigDlg* displaySheet = m_pUnwConfigDlg;
+  delete displaySheet;
   m_pUnwConfigDlg = nullptr;
+  // hook: delete m_pPlanirovanieDlg once it exists.
   m_pPlanirovanieDlg = nullptr;
 }
 
 // Destructor: the database connection holder, the acquisition object, then
 // each worker suspended once more and deleted.
 void CMainFrame::DeleteOwnedObjects() {
-  // hook: delete m_pDbConnection, m_pAcquisition; suspend and delete the workers.
+  // hook: delete m_pDbConnection once it exists.
   m_pDbConnection = nullptr;
+  // The workers go first: the output worker writes through the acquisition
+  // object, so it must have ended before that object is deleted.
+  for (SerialThread** worker : {&m_pIndicatorThread, &m_pOutputThread, &m_pProgressThread}) {
+    if (!*worker) continue;
+    (*worker)->Suspend();
+    delete *worker;  // stops and joins the thread
+    *worker = nullptr;
+  }
+  delete m_pWorkerBridge;
+  m_pWorkerBridge = nullptr;
+  delete m_pAcquisition;
   m_pAcquisition = nullptr;
-  m_pIndicatorThread = nullptr;
-  m_pOutputThread = nullptr;
-  m_pProgressThread = nullptr;
+  delete m_pAcquisitionHost;
+  m_pAcquisitionHost = nullptr;
 }
 
 // Window creation step 14: the three workers, suspended, in the order
 // indicator, outputs, progress, each owned by this frame.
 void CMainFrame::StartWorkers() {
-  // hook: SerialThread objects created suspended, SetOwner(this).
+  m_pWorkerBridge = new CWorkerBridge;
+  m_pWorkerBridge->configuration = [this] {
+    SysConfiguration copy{};
+    if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
+      m_pSysPropertyFrame->Sheet()->GetSysConfig(copy);
+    return copy;
+  };
+  m_pWorkerBridge->indicator = [this](const std::string& name) { SetIndicatorColor(name); };
+  m_pWorkerBridge->outputWriter = [acquisition = m_pAcquisition](uint16_t word) {
+    if (acquisition) acquisition->WriteDigitalOutput(word);
+  };
+  for (SerialThread** worker : {&m_pIndicatorThread, &m_pOutputThread, &m_pProgressThread}) {
+    *worker = new SerialThread;
+    (*worker)->SetOwner(m_pWorkerBridge);
+    (*worker)->CreateSuspended();
+  }
 }
 
 // Destroy handler step 8.
 void CMainFrame::SuspendWorkers() {
-  // hook: suspend m_pIndicatorThread, m_pOutputThread, m_pProgressThread.
+  for (SerialThread* worker : {m_pIndicatorThread, m_pOutputThread, m_pProgressThread})
+    if (worker) worker->Suspend();
 }
 
 // Destroy handler step 6: with a temporary-file object, delete
@@ -59,7 +128,18 @@ void CMainFrame::SuspendWorkers() {
 // object and "C:\compdata.vrn", and the processed display file object with
 // "c:\verlundfil.tmp". "C:\autodata.vrn" stays.
 void CMainFrame::RemoveTemporaryFiles() {
-  // hook: needs the acquisition object's file objects.
+  if (!m_pAcquisition || !m_pAcquisition->m_pTempFile) return;
+  std::error_code ec;
+  m_pAcquisition->CloseTempFile(false);
+  std::filesystem::remove(vz::MapPath(m_pAcquisition->m_TempFileName), ec);
+  m_pAcquisition->m_pDataVrnFile.reset();
+  std::filesystem::remove(vz::MapPath(CAcquisition::kDataVrnName), ec);
+  m_pAcquisition->m_pCompDataFile.reset();
+  std::filesystem::remove(vz::MapPath(CAcquisition::kCompDataName), ec);
+  if (m_pAcquisition->m_pSecondTempFile) {
+    m_pAcquisition->CloseSecondTempFile(true);
+    std::filesystem::remove(vz::MapPath(m_pAcquisition->m_SecondTempFileName), ec);
+  }
 }
 
 void CMainFrame::SetPlanTubeNumber(int32_t) {
@@ -72,7 +152,7 @@ void CMainFrame::SetPlanControlNumber(const std::string&) {
 }
 
 bool CMainFrame::HasTempFileObject() const {
-  return false;  // hook: the acquisition object's temporary-file object
+  return m_pAcquisition && m_pAcquisition->m_pTempFile != nullptr;
 }
 
 bool CMainFrame::IsPacketNumbering() const {
@@ -80,33 +160,40 @@ bool CMainFrame::IsPacketNumbering() const {
 }
 
 bool CMainFrame::BoardHasDopChan() const {
-  return false;  // hook: the acquisition object's board record DopChan
+  return m_pAcquisition && m_pAcquisition->m_BoardRecord.DopChan != 0;
 }
 
 int CMainFrame::MainChannelCount() const {
-  return 0;  // hook: CAcquisition::GetChannelCount(2)
+  return m_pAcquisition ? CAcquisition::GetChannelCount(2) : 0;
 }
 
-void CMainFrame::SetAutoSaveDirectory(const std::string&) {
-  // hook: the hardware-settings sheet's AutoSaveSettings.AutoSaveDir.
+void CMainFrame::SetAutoSaveDirectory(const std::string& dir) {
+  if (m_pConfigurationDlg) m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveDir = dir;
 }
 
 bool CMainFrame::SetUpBoard() {
-  // hook: CAcquisition::InitBoard with the hardware sheet's HardwareRecord.
-  // Until then the set-up fails as it does when the board library is missing.
-  vz::ShowMessage("CallCreateInstance failed.Карта занята другим приложением");
-  vz::ShowMessage("Ошибка! Плата не сконфигурирована!");
-  return false;
+  if (!m_pAcquisition || !m_pConfigurationDlg) return false;
+  return m_pAcquisition->InitBoard(m_pConfigurationDlg->m_HardwareRecord);
 }
 
 void CMainFrame::CreateHiddenSettingsFrame() {
-  // hook: m_pSysPropertyFrame = new CSysPropertyFrame(...), hidden.
+  m_pSysPropertyFrame = new CSysPropertyFrame(m_pMdiArea);  // built hidden
+  m_pSysPropertyFrame->hide();
 }
 
-void CMainFrame::SetMetrologyMode(int) {
-  // hook: m_pSysPropertyFrame's CSystemConfigDlg::SetMetrologyMode.
+void CMainFrame::SetMetrologyMode(int on) {
+  if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
+    m_pSysPropertyFrame->Sheet()->SetMetrologyMode(on != 0);
 }
 
-void CMainFrame::EnableCentringPage(bool) {
-  // hook: the centring page of the program-settings sheet, enabled as a whole.
+void CMainFrame::EnableCentringPage(bool enable) {
+  if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
+    m_pSysPropertyFrame->Sheet()->m_CentreDlg.setEnabled(enable);
+}
+
+void CMainFrame::ApplyUserRights() {
+  const bool administrator = m_bAdministrator != 0;
+  if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
+    m_pSysPropertyFrame->Sheet()->SetAdministrator(administrator);
+  if (m_pConfigurationDlg) m_pConfigurationDlg->SetAdministrator(administrator);
 }

@@ -1,8 +1,10 @@
 #include "app/ui/verlunrz_b.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <clocale>
 
+#include "acquisition/vxdtest.h"
 #include "app/aboutversion.h"
 #include "app/commandline.h"
 #include "app/ui/aboutdlg.h"
@@ -20,6 +22,8 @@ namespace {
 void ShowWithCommand(CMainFrame* frame, int cmdShow) {
   switch (cmdShow) {
     case 3:
+      // Where no window manager maximises, the window still takes the screen.
+      if (QScreen* screen = frame->screen()) frame->setGeometry(screen->availableGeometry());
       frame->showMaximized();
       break;
     case 2:
@@ -55,6 +59,8 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   }
   // 6.
   m_pMainFrame = frame;
+  if (!m_boardLibraryPath.empty() && frame->m_pAcquisition)
+    frame->m_pAcquisition->SetBoardLibraryPath(m_boardLibraryPath);
   // 7. Automatic saving: prepare its data directory.
   if (profile.GetInt("AutoSaveCfg", "AutoSaveUse", 1) != 0) {
     std::string dir = profile.GetString("AutoSaveCfg", "AutoSaveDir", "");
@@ -83,6 +89,7 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   frame->RepaintAllWindows();
   // 13. Rights from the group database.
   frame->m_bAdministrator = vz::AdministratorFlagFromGroupList(CMainFrame::GetUserGroups());
+  frame->ApplyUserRights();
   frame->EnableCentringPage(frame->m_bAdministrator != 0);
   // 14. The program starts in analysis mode.
   frame->OnAnalysisMode();

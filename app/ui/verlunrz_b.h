@@ -2,6 +2,7 @@
 // CVerlunRZApp: the one application object and the start-up sequence that
 // turns an empty process into the running operator program. Every part
 // reaches the main frame through theApp.m_pMainFrame.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ class CVerlunRZApp {
   CMainFrame* m_pMainFrame = nullptr;  // set once by InitInstance
   int m_nCmdShow = 3;                  // show command of the main window ("MainFrame"/"WinState")
   std::string m_strCmdLine;            // the command line after the program name
+  // The board library to load instead of the one beside the program
+  // (empty: the program's own). Tests set a missing one.
+  std::filesystem::path m_boardLibraryPath;
 };
 
 extern CVerlunRZApp theApp;

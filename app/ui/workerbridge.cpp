@@ -10,7 +10,15 @@ CWorkerBridge::CWorkerBridge(QObject* parent) : QObject(parent) {}
 
 CWorkerBridge::~CWorkerBridge() = default;
 
+void CWorkerBridge::Detach() {
+  std::lock_guard lock(hookMutex_);
+  configuration = nullptr;
+  outputWriter = nullptr;
+  indicator = nullptr;
+}
+
 SysConfiguration CWorkerBridge::ConfigurationCopy() {
+  std::lock_guard lock(hookMutex_);
   return configuration ? configuration() : SysConfiguration{};
 }
 
@@ -20,6 +28,7 @@ void CWorkerBridge::SetIndicatorColor(const std::string& name) {
 }
 
 void CWorkerBridge::WriteOutputWord(uint16_t word) {
+  std::lock_guard lock(hookMutex_);
   if (outputWriter) outputWriter(word);
 }
 

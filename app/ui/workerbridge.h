@@ -31,6 +31,11 @@ class CWorkerBridge : public QObject, public SerialThreadOwner {
   // (the acquisition object's device lock).
   std::function<void(uint16_t word)> outputWriter;
 
+  // Clears the three hooks, waiting for a configuration copy or an output
+  // write in flight: call it before the objects the hooks reach (settings
+  // sheet, acquisition object) go, while the workers may still run.
+  void Detach();
+
   // The progress window, made on first use (nullptr before).
   CProgressDlg* ProgressDialog() const { return progress_.get(); }
 
@@ -45,6 +50,7 @@ class CWorkerBridge : public QObject, public SerialThreadOwner {
   void ApplyProgress();
 
   std::unique_ptr<CProgressDlg> progress_;
+  std::mutex hookMutex_;  // the worker-side hooks against Detach
   std::mutex mutex_;
   bool progressPosted_ = false;
   QString caption_;

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QShowEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QToolBar>
@@ -48,10 +50,7 @@ std::string Section(int number) {
 
 QColor Ref(uint32_t c) { return vz::ColorFromRef(c); }
 
-bool GetConfig(SysConfiguration& cfg) {
-  auto& h = vz::DisplayHooks();
-  return h.getSysConfig && h.getSysConfig(cfg);
-}
+bool GetConfig(SysConfiguration& cfg) { return DisplayHost::GetSysConfig(cfg); }
 
 bool AnyOutput(const SysConfiguration& cfg) {
   return cfg.Vihod.bVihodVkl1 || cfg.Vihod.bVihodVkl2 || cfg.Vihod.bVihodVkl3;
@@ -145,9 +144,10 @@ CCexClient::CCexClient(CCexUnwrapper* owner) : QWidget(owner), owner_(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void CCexClient::paintEvent(QPaintEvent*) {
+void CCexClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  p.drawImage(0, 0, owner_->m_Canvas);
+  const QRect r = event->rect();
+  p.drawImage(r.topLeft(), owner_->m_Canvas, r);
 }
 
 void CCexClient::mouseMoveEvent(QMouseEvent* e) { owner_->OnMouseMove(e->position().toPoint()); }
@@ -215,6 +215,13 @@ void CCexUnwrapper::closeEvent(QCloseEvent* event) {
   }
 }
 
+void CCexUnwrapper::showEvent(QShowEvent* event) {
+  QMdiSubWindow::showEvent(event);
+  UpdateToolbar();
+  vz::CexSettingsAccess* s = DisplayHost::CexSettings();
+  if (s && s->CalibrationPageShown()) s->UpdateMethodControls();
+}
+
 void CCexUnwrapper::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
@@ -229,10 +236,7 @@ void CCexUnwrapper::OnDestroy() {
 bool CCexUnwrapper::CreateBars() {
   const int mainCount = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   bool dopOffered = true;
-  if (auto& h = vz::DisplayHooks(); h.getHardwareRecord) {
-    HardwareRecord hw;
-    if (h.getHardwareRecord(hw)) dopOffered = hw.DopChan != 0;
-  }
+  if (HardwareRecord hw; DisplayHost::GetHardwareRecord(hw)) dopOffered = hw.DopChan != 0;
   m_pRebar = new QWidget(m_pClient);
   m_pRebar->setAutoFillBackground(true);
   auto* rebarLayout = new QHBoxLayout(m_pRebar);
@@ -446,9 +450,18 @@ void CCexUnwrapper::NotifyNewData() {
 }
 
 void CCexUnwrapper::RedrawPlot() {
+  m_rcDrawn = QRect();
+  m_bLivePass = false;
   OnPaint();
   const QRect c = ClientRect();
-  m_pClient->repaint(QRect(0, vz::kCexTopBar, c.width(), c.height() - vz::kCexTopBar - vz::kCexBottomBar));
+  const QRect plot(0, vz::kCexTopBar, c.width(), c.height() - vz::kCexTopBar - vz::kCexBottomBar);
+  // A live pass only adds segments: the window shows again what it drew.
+  if (m_bLivePass) {
+    const QRect area = m_rcDrawn.adjusted(-5, -5, 5, 5) & plot;
+    if (!area.isEmpty()) m_pClient->repaint(area);
+    return;
+  }
+  m_pClient->repaint(plot);
 }
 
 void CCexUnwrapper::ClearData() {
@@ -792,9 +805,11 @@ void CCexUnwrapper::DrawCross(QPainter& dc, int x, int y, bool flag) {
 
 void CCexUnwrapper::OnPaint() {
   EnsureCanvas();
+  UpdateToolbar();
   const QRect client = ClientRect();
   if (m_bNewData) {
     QPainter dc(&m_Canvas);
+    m_bLivePass = !m_bClearRequest;
     if (m_bClearRequest) {
       m_bClearRequest = 0;
       DrawAll(dc, client);
@@ -839,6 +854,11 @@ void CCexUnwrapper::DrawAll(QPainter& dc, const QRect& client) {
   uint32_t back = host ? record.CexWindows[0].BackColor
                        : static_cast<uint32_t>(vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexBackColorKey(m_nNumber - 1), 0));
   dc.fillRect(client, Ref(back));
+  if (h - vz::kCexTopBar - vz::kCexBottomBar <= 0) {
+    // Too low for a plot: the background only.
+    dc.restore();
+    return;
+  }
   const int mainCount = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   const int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
   const bool additional = ch == mainCount;
@@ -923,6 +943,7 @@ void CCexUnwrapper::DrawTrace(const int16_t* frames, int count, QPainter& dc, co
   dc.setPen(chanPen);
   dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   DrawCross(dc, m_nLastX[ch], m_nLastY[ch], true);
+  m_rcDrawn |= QRect(m_nLastX[ch] - 4, m_nLastY[ch] - 4, 9, 9);
   dc.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
   const int step = count > 50 ? 50 : 1;
@@ -958,23 +979,25 @@ void CCexUnwrapper::DrawTrace(const int16_t* frames, int count, QPainter& dc, co
     } else {
       if (m_nLastX[ch] > 0 && m_nLastY[ch] > 0) m_ptCurrent = QPoint(m_nLastX[ch], m_nLastY[ch]);
       dc.drawLine(m_ptCurrent, QPoint(px, py));
+      m_rcDrawn |= QRect(m_ptCurrent, QPoint(px, py)).normalized();
       m_ptCurrent = QPoint(px, py);
     }
+    m_rcDrawn |= QRect(px, py, 1, 1);
     m_nLastX[ch] = px;
     m_nLastY[ch] = py;
   }
   dc.setPen(chanPen);
   dc.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
   DrawCross(dc, m_nLastX[ch], m_nLastY[ch], true);
+  m_rcDrawn |= QRect(m_nLastX[ch] - 4, m_nLastY[ch] - 4, 9, 9);
   dc.restore();
 
   if (haveCfg && !additional && (ch == 0 || !cfg.Porogi.bUseFirstChannel)) {
-    auto& hooks = vz::DisplayHooks();
     const PorogiConfiguration& p = cfg.Porogi;
-    if (zoneLevel > 0 && p.bVklSignalize && p.bVkl && hooks.waitIndicator) hooks.waitIndicator(zoneLevel);
-    if (zoneLevel == 2 && p.bVkl && AnyOutput(cfg) && hooks.startOutputs) hooks.startOutputs();
-    if (projectionLevel > 0 && p.bVklSignalize && p.PrPorogVkl && hooks.waitIndicator) hooks.waitIndicator(projectionLevel);
-    if (projectionLevel == 2 && p.PrPorogVkl && AnyOutput(cfg) && hooks.startOutputs) hooks.startOutputs();
+    if (zoneLevel > 0 && p.bVklSignalize && p.bVkl) DisplayHost::RaiseIndication(zoneLevel);
+    if (zoneLevel == 2 && p.bVkl && AnyOutput(cfg)) DisplayHost::StartOutputs();
+    if (projectionLevel > 0 && p.bVklSignalize && p.PrPorogVkl) DisplayHost::RaiseIndication(projectionLevel);
+    if (projectionLevel == 2 && p.PrPorogVkl && AnyOutput(cfg)) DisplayHost::StartOutputs();
   }
   m_nFrameCount = 0;
 }

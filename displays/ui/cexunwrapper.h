@@ -172,6 +172,7 @@ class CCexUnwrapper : public QMdiSubWindow {
   void resizeEvent(QResizeEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   friend class CCexClient;
@@ -189,6 +190,8 @@ class CCexUnwrapper : public QMdiSubWindow {
   QImage m_Canvas;
   QRect m_rcNormal;
   QPoint m_ptCurrent;  // current position of the drawing (the device context's)
+  QRect m_rcDrawn;     // what a live pass drew, so that only that is shown again
+  bool m_bLivePass = false;
   bool m_bDestroyed = false;
   bool m_bSizing = false;
   std::array<QAction*, 5> m_actions{};

@@ -9,7 +9,15 @@
 #include <QWidget>
 
 #include "app/ui/mainfrm.h"
+#include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
 #include "displays/filefilter.h"
+#include "displays/ui/cexsettingsaccess.h"
+#include "settings/hardwarerecord.h"
+#include "settings/sysconfiguration.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
 #include "displays/ui/unwconfigdlg.h"
 
 namespace vz {
@@ -117,13 +125,58 @@ bool DisplayHost::RangeDroppedDown() {
 
 CexSettingsAccess* DisplayHost::CexSettings() {
   auto& h = DisplayHooks();
-  return h.cexSettings ? h.cexSettings() : nullptr;
+  if (h.cexSettings) return h.cexSettings();
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pSysPropertyFrame || !f->m_pSysPropertyFrame->Sheet()) return nullptr;
+  static SystemSheetCexAccess* access = nullptr;
+  static CSysPropertyFrame* of = nullptr;
+  if (of != f->m_pSysPropertyFrame) {
+    delete access;
+    access = new SystemSheetCexAccess(f->m_pSysPropertyFrame);
+    of = f->m_pSysPropertyFrame;
+  }
+  return access;
+}
+
+bool DisplayHost::GetSysConfig(SysConfiguration& out) {
+  auto& h = DisplayHooks();
+  if (h.getSysConfig) return h.getSysConfig(out);
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pSysPropertyFrame || !f->m_pSysPropertyFrame->Sheet()) return false;
+  f->m_pSysPropertyFrame->Sheet()->GetSysConfig(out);
+  return true;
+}
+
+bool DisplayHost::GetHardwareRecord(HardwareRecord& out) {
+  auto& h = DisplayHooks();
+  if (h.getHardwareRecord) return h.getHardwareRecord(out);
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pConfigurationDlg) return false;
+  out = f->m_pConfigurationDlg->m_HardwareRecord;
+  return true;
+}
+
+void DisplayHost::RaiseIndication(int level) {
+  auto& h = DisplayHooks();
+  if (h.waitIndicator) return h.waitIndicator(level);
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pIndicatorThread) return;
+  f->m_pIndicatorThread->Resume();
+  f->m_pIndicatorThread->WaitIndicator(level);
+}
+
+void DisplayHost::StartOutputs() {
+  auto& h = DisplayHooks();
+  if (h.startOutputs) return h.startOutputs();
+  CMainFrame* f = Frame();
+  if (f && f->m_pOutputThread) f->m_pOutputThread->RequestOutputPulses();
 }
 
 int DisplayHost::ChannelCount(int kind) {
   if (auto& h = DisplayHooks(); h.channelCount) return h.channelCount(kind);
-  // Without the acquisition object: the counts of a layout while no board
-  // is set up.
+  if (Frame()) return CAcquisition::GetChannelCount(kind);
+  // Outside the program (tools, tests without a frame): the counts of a
+  // layout while no board is set up.
   switch (kind) {
     case 0: return 31;
     case 1: return 16;

@@ -129,6 +129,15 @@ class DisplayHost {
   static int RangeSelection();
   static bool RangeDroppedDown();
   static CexSettingsAccess* CexSettings();
+  // A whole copy of the configuration (false without a program-settings
+  // sheet), the hardware record (false without the hardware sheet).
+  static bool GetSysConfig(SysConfiguration& out);
+  static bool GetHardwareRecord(HardwareRecord& out);
+  // The threshold indication and the outputs, as a display raises them:
+  // the indicator worker resumed once more, then CMainFrame::WaitIndicator;
+  // the output worker's command 2, resumed until it runs.
+  static void RaiseIndication(int level);
+  static void StartOutputs();
   // The display-settings sheet: the main frame's, or one set explicitly.
   static CUnwConfigDlg* DisplaySheet();
   static void SetDisplaySheet(CUnwConfigDlg* sheet);

@@ -41,9 +41,98 @@ TimeSweepServices& TimeSweepHooks() {
   static TimeSweepServices services;
   return services;
 }
+
+// The traces are drawn straight into the canvas's pixels: a paint draws
+// thousands of lines of one or a few pixels, where a painter call per line
+// would cost more than the whole drawing.
+class SweepRaster {
+ public:
+  SweepRaster(QImage& img, int ox, int oy, const QRect& clip)
+      : bits_(img.bits()), bpl_(img.bytesPerLine()), ox_(ox), oy_(oy) {
+    const QRect c = clip & img.rect();
+    l_ = c.left();
+    t_ = c.top();
+    r_ = c.right();
+    b_ = c.bottom();
+  }
+  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * bpl_); }
+  void Point(int x, int y, QRgb c) {
+    x += ox_;
+    y += oy_;
+    if (x >= l_ && x <= r_ && y >= t_ && y <= b_) Row(y)[x] = c;
+  }
+  // A line with both end points, as a one-pixel pen draws it.
+  void Line(int x0, int y0, int x1, int y1, QRgb c) {
+    if (x0 == x1) {
+      if (y0 > y1) std::swap(y0, y1);
+      const int x = x0 + ox_;
+      if (x < l_ || x > r_) return;
+      const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
+      for (int y = from; y <= to; ++y) Row(y)[x] = c;
+      return;
+    }
+    if (y0 == y1) {
+      if (x0 > x1) std::swap(x0, x1);
+      const int y = y0 + oy_;
+      if (y < t_ || y > b_) return;
+      QRgb* row = Row(y);
+      const int from = std::max(x0 + ox_, l_), to = std::min(x1 + ox_, r_);
+      for (int x = from; x <= to; ++x) row[x] = c;
+      return;
+    }
+    // Clamp far ends into a band around the clip so the walk stays short.
+    const int lo = t_ - oy_ - 2, hi = b_ - oy_ + 2;
+    y0 = std::clamp(y0, lo, hi);
+    y1 = std::clamp(y1, lo, hi);
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      Point(x0, y0, c);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+  // Every other pixel of a horizontal line (a dotted one-pixel pen).
+  void DottedHLine(int x0, int x1, int y, QRgb c) {
+    for (int x = x0; x <= x1; x += 2) Point(x, y, c);
+  }
+  // A vertical line combined by exclusive or, `width` pixels wide and centred,
+  // or dotted.
+  void XorVLine(int x, int y0, int y1, QRgb c, int width, bool dotted) {
+    if (y0 > y1) std::swap(y0, y1);
+    for (int dx = -(width / 2); dx <= width / 2; ++dx) {
+      const int px = x + dx + ox_;
+      if (px < l_ || px > r_) continue;
+      for (int y = std::max(y0 + oy_, t_); y <= std::min(y1 + oy_, b_); ++y) {
+        if (dotted && ((y - oy_ - y0) & 1)) continue;
+        QRgb& d = Row(y)[px];
+        d = 0xFF000000u | ((d ^ c) & 0xFFFFFFu);
+      }
+    }
+  }
+
+ private:
+  uchar* bits_;
+  qsizetype bpl_;
+  int ox_, oy_;
+  int l_ = 0, t_ = 0, r_ = -1, b_ = -1;
+};
 }  // namespace vz
 
 namespace {
+
+
+QRgb Px(COLORREF c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
 
 constexpr const char* kSection = "TimeUnwrapper";
 constexpr COLORREF kGrey = 0x808080;
@@ -393,13 +482,14 @@ int CTimeUnwrapper::DecimateMinMax(int16_t* samples, int frames) const {
   return vz::DecimateMinMax(samples, frames, DisplayHost::ChannelCount(1), Compression());
 }
 
+vz::SweepOrigin CTimeUnwrapper::CurrentOrigin() const {
+  if (!HasFrame()) return vz::SweepOrigin::NoFrame;
+  if (!Analysis() && Recording()) return vz::SweepOrigin::LiveWindow;
+  return vz::SweepOrigin::Plot;
+}
+
 vz::SweepY CTimeUnwrapper::SampleToY(int32_t value, int row, int rowHeight) {
-  vz::SweepOrigin origin = vz::SweepOrigin::Plot;
-  if (!HasFrame())
-    origin = vz::SweepOrigin::NoFrame;
-  else if (!Analysis() && Recording())
-    origin = vz::SweepOrigin::LiveWindow;
-  const vz::SweepY r = vz::SampleToY(value, row, rowHeight, m_nScale, origin);
+  const vz::SweepY r = vz::SampleToY(value, row, rowHeight, m_nScale, m_origin);
   m_nColourIndex = r.colourIndex;
   return r;
 }
@@ -427,6 +517,7 @@ bool CTimeUnwrapper::LoadCScanColours() {
 void CTimeUnwrapper::OnPaint() {
   vz::MessageGuard guard;
   EnsureCanvas();
+  m_origin = CurrentOrigin();  // the modes do not change during a paint
   const bool frame = HasFrame();
   if (m_bNewData && frame && Recording()) {
     if (m_bClear) {
@@ -465,28 +556,30 @@ void CTimeUnwrapper::OnPaint() {
   DrawAnalysis();
 }
 
-void CTimeUnwrapper::DrawThresholdLines(QPainter& p, const Inputs& in, int left, int right, int h) {
+void CTimeUnwrapper::DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, int left, int right, int h) {
   if (!in.haveCfg || !in.cfg.prPorogVkl || !HasFrame()) return;
-  p.setPen(Pen(kGrey));
+  const QRgb grey = Px(kGrey);
   int row = 0;
   for (int c = 0; c < 16; ++c) {
     for (int k = 0; k < 2; ++k) {
       if (!in.Active(c, k) || !(c < in.m || c == 15) || !vz::ThresholdsApply(in.cfg, c)) continue;
-      std::vector<int32_t> values;
+      int32_t values[4];
+      int count = 0;
       if (c == 15) {
-        values = {0, 0, 0, 0};
+        count = 4;
+        std::fill(values, values + 4, 0);
       } else {
         const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, k);
         // A threshold of 0 is no threshold and has no line.
         for (double v : {t.t1, t.t2})
           if (v > 0) {
-            values.push_back(static_cast<int32_t>(v));
-            values.push_back(-static_cast<int32_t>(v));
+            values[count++] = static_cast<int32_t>(v);
+            values[count++] = -static_cast<int32_t>(v);
           }
       }
-      for (int32_t v : values) {
-        const int y = SampleToY(v, row, h).y;
-        p.drawLine(left, y, right - 1, y);
+      for (int i = 0; i < count; ++i) {
+        const int y = SampleToY(values[i], row, h).y;
+        r.Line(left, y, right - 1, y, grey);
       }
       ++row;
     }
@@ -506,16 +599,16 @@ void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
   p.setPen(Pen(0));
   p.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
   const int h = vz::SweepRowHeight(bottom, m_nRows);
+  vz::SweepRaster plot(m_canvas, 0, 0, QRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft, bottom - vz::kSweepTop));
   p.setFont(SweepFont(true));
   for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
-    p.setPen(Pen(kGrey, Qt::DotLine));
-    p.drawLine(vz::kSweepLeft, centre, right - 1, centre);
+    plot.DottedHLine(vz::kSweepLeft, right - 1, centre, Px(kGrey));
     p.setPen(Pen(kRed));
     p.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
                QString::fromStdString(in.rows.labels[r]));
   }
-  DrawThresholdLines(p, in, vz::kSweepLeft, right, h);
+  DrawThresholdLines(plot, in, vz::kSweepLeft, right, h);
 }
 
 void CTimeUnwrapper::RaiseIndication(int level, const vz::SweepConfig& cfg) {
@@ -526,16 +619,59 @@ void CTimeUnwrapper::RaiseIndication(int level, const vz::SweepConfig& cfg) {
   if (anyOutput && level == 2 && h.startOutputs) h.startOutputs();
 }
 
+
+// What one pass needs of each trace, worked out once.
+struct CTimeUnwrapper::TraceGeom {
+  bool active = false;
+  int row = 0, top = 0, centre = 0;
+  QRgb chan = 0;
+  bool applies = false;
+  vz::TraceThresholds t;
+  bool zoned = false;  // threshold-coloured segments
+  vz::ZoneRows zones;
+};
+
+void CTimeUnwrapper::PrepareTraces(const Inputs& in, int h, int topOffset, bool sorting,
+                                   std::array<TraceGeom, 32>& g) {
+  const vz::SweepConfig& cfg = in.cfg;
+  g = {};
+  int row = 0;
+  for (int c = 0; c < std::min(in.d, 16); ++c) {
+    if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+    for (int k = 0; k < 2; ++k) {
+      TraceGeom& tg = g[2 * c + k];
+      tg.applies = vz::ThresholdsApply(cfg, c);
+      tg.t = vz::ThresholdsOf(cfg, c, k);
+      tg.chan = Px(in.ChannelColour(c));
+      if (!in.Active(c, k)) continue;
+      tg.active = true;
+      tg.row = row;
+      tg.top = topOffset + row * h;
+      tg.centre = tg.top + h / 2;
+      const int32_t t1 = static_cast<int32_t>(tg.t.t1), t2 = static_cast<int32_t>(tg.t.t2);
+      tg.zoned = cfg.isPorogColor && (sorting || (cfg.prPorogVkl && tg.applies)) && (t1 != 0 || t2 != 0);
+      if (tg.zoned) {
+        // A threshold of 0 has no zone of its own.
+        tg.zones.y2u = t2 > 0 ? SampleToY(-t2, row, h).y : INT32_MIN;
+        tg.zones.y2d = t2 > 0 ? SampleToY(t2, row, h).y : INT32_MAX;
+        tg.zones.y1u = t1 > 0 ? SampleToY(-t1, row, h).y : (t2 > 0 ? tg.zones.y2u : INT32_MIN);
+        tg.zones.y1d = t1 > 0 ? SampleToY(t1, row, h).y : (t2 > 0 ? tg.zones.y2d : INT32_MAX);
+      }
+      ++row;
+    }
+  }
+}
+
 namespace {
 
-// Zone rows of one trace: a threshold of 0 has no zone of its own.
-vz::ZoneRows ZoneRowsOf(CTimeUnwrapper& w, int32_t t1, int32_t t2, int row, int h) {
-  vz::ZoneRows z;
-  z.y2u = t2 > 0 ? w.SampleToY(-t2, row, h).y : INT32_MIN;
-  z.y2d = t2 > 0 ? w.SampleToY(t2, row, h).y : INT32_MAX;
-  z.y1u = t1 > 0 ? w.SampleToY(-t1, row, h).y : (t2 > 0 ? z.y2u : INT32_MIN);
-  z.y1d = t1 > 0 ? w.SampleToY(t1, row, h).y : (t2 > 0 ? z.y2d : INT32_MAX);
-  return z;
+void DrawZoned(vz::SweepRaster& r, const vz::ZoneRows& zones, int x, int prevY, int y, QRgb chan, QRgb level1,
+               QRgb level2) {
+  vz::SweepSegment seg[5];
+  const int n = vz::ThresholdSegments(x, prevY, y, zones, seg);
+  for (int i = 0; i < n; ++i) {
+    const int a = std::abs(seg[i].zone);
+    r.Line(seg[i].x0, seg[i].y0, seg[i].x1, seg[i].y1, a == 0 ? chan : a == 1 ? level1 : level2);
+  }
 }
 
 }  // namespace
@@ -551,91 +687,70 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
   const int F = vz::DecimateMinMax(buffer.data(), frames, d, Compression());
   const bool cscan = m_dlgBar.m_CScan && m_dlgBar.m_CScan->isChecked();
   const bool pulses = m_dlgBar.m_Pulses && m_dlgBar.m_Pulses->isChecked();
-  const QPen levelPen[4] = {Pen(cfg.porogColor[0]), Pen(cfg.porogColor[1]), Pen(cfg.porogColor[2]),
-                            Pen(cfg.porogColor[3])};
+  const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
   if (!Analysis() && DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
     m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());
   const bool analysis = Analysis();
-  QPainter p(&m_canvas);
-  p.setClipRect(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
+  std::array<TraceGeom, 32> g;
+  PrepareTraces(in, h, vz::kSweepTop, cfg.sortingOn, g);
+  const QRect plotClip(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
 
   if (cfg.sortingOn) {
-    DrawLiveSorting(buffer, F, in, p, cscan, h);
+    DrawLiveSorting(buffer, F, in, g, cscan, h);
   } else {
+    vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
+    const QRgb first = Px(m_crFirstPoint);
     int maxLevel = 0;
     const size_t stride = static_cast<size_t>(3 * d);
     for (int f = m_nStartFrame; f < F; ++f) {
       bool level2 = false;
-      int row = 0;
       const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
       for (int c = 0; c < d; ++c) {
         if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
-        const bool applies = vz::ThresholdsApply(cfg, c);
         for (int k = 0; k < 2; ++k) {
           const int trace = 2 * c + k;
+          const TraceGeom& tg = g[trace];
           const int32_t sample = fr[3 * c + k];
           const int32_t v = k == 0 ? -sample : sample;
-          const vz::TraceThresholds t = vz::ThresholdsOf(cfg, c, k);
           const double mag = std::fabs(static_cast<double>(v));
-          if (c != d - 1 && applies) {
-            const int level = vz::ThresholdLevel(mag, t.t1, t.t2);
+          if (c != d - 1 && tg.applies) {
+            const int level = vz::ThresholdLevel(mag, tg.t.t1, tg.t.t2);
             m_nTraceLevel[trace] = level;
             if (level == 2) level2 = true;
             maxLevel = std::max(maxLevel, level);
           }
-          if (!in.Active(c, k)) continue;
-          const int y = SampleToY(v, row, h).y;
+          if (!tg.active) continue;
+          const int y = SampleToY(v, tg.row, h).y;
           m_nLastY = y;
           const int x = m_nSweepX;
-          const int top = vz::kSweepTop + row * h, centre = top + h / 2;
-          const QPen chanPen = Pen(in.ChannelColour(c));
           if (cscan) {
             if (c == 14) {
-              if (k == 1 && cfg.prPorogVkl && level2) {
-                p.setPen(Pen(cfg.porogColor[3]));
-                p.drawLine(x, top, x, top + h - 1);
-              }
+              if (k == 1 && cfg.prPorogVkl && level2) ras.Line(x, tg.top, x, tg.top + h - 1, lc[3]);
             } else {
               const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
-              p.setPen(level == 2 ? levelPen[2 + k] : level == 1 ? levelPen[k] : chanPen);
-              p.drawLine(x, top, x, top + h - 1);
+              ras.Line(x, tg.top, x, tg.top + h - 1, level == 2 ? lc[2 + k] : level == 1 ? lc[k] : tg.chan);
             }
           } else if (pulses) {
-            if (applies && mag > t.t2) {
-              p.setPen(levelPen[2 + k]);
-              p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
-            } else if (applies && mag > t.t1) {
-              p.setPen(levelPen[k]);
-              p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
-            } else {
-              p.setPen(chanPen);
-              p.drawPoint(x, centre);
-            }
+            if (tg.applies && mag > tg.t.t2)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
+            else if (tg.applies && mag > tg.t.t1)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
+            else
+              ras.Point(x, tg.centre, tg.chan);
           } else if (x == vz::kSweepLeft) {
-            p.setPen(Pen(m_crFirstPoint));
-            p.drawPoint(x, y);
+            ras.Point(x, y, first);
           } else if (c == 14) {
             if (k == 1 && cfg.prPorogVkl) {
-              p.setPen(chanPen);
               if (level2)
-                p.drawLine(x, centre, x, top);
+                ras.Line(x, tg.centre, x, tg.top, tg.chan);
               else
-                p.drawLine(x - 1, centre, x, centre);
+                ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
             }
-          } else if (cfg.isPorogColor && cfg.prPorogVkl && applies &&
-                     (static_cast<int32_t>(t.t1) != 0 || static_cast<int32_t>(t.t2) != 0)) {
-            const vz::ZoneRows z =
-                ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
-            for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
-              const int a = std::abs(s.zone);
-              p.setPen(a == 0 ? chanPen : levelPen[(a == 2 ? 2 : 0) + k]);
-              p.drawLine(s.x0, s.y0, s.x1, s.y1);
-            }
+          } else if (tg.zoned) {
+            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
           } else {
-            p.setPen(chanPen);
-            p.drawLine(x - 1, m_nPrevY[trace], x, y);
+            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
           }
-          ++row;
           m_nPrevY[trace] = y;
         }
       }
@@ -643,9 +758,8 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
         ++m_nSweepX;
       } else if (!analysis) {
         m_nSweepX = vz::kSweepLeft;
-        p.setClipping(false);
+        QPainter p(&m_canvas);
         DrawFrame(p, m_canvas.rect());
-        p.setClipRect(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
       }
     }
     RaiseIndication(maxLevel, cfg);
@@ -656,7 +770,7 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
 }
 
 void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int frames, const Inputs& in,
-                                     QPainter& p, bool cscan, int h) {
+                                     const std::array<TraceGeom, 32>& g, bool cscan, int h) {
   const vz::SweepConfig& cfg = in.cfg;
   const int d = std::max(1, in.d);
   const size_t stride = static_cast<size_t>(3 * d);
@@ -673,8 +787,9 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
       if (last >= first + 4 * cfg.lTime) trim = true;
     }
   }
-  const vz::ThresholdMode tmode = vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
-                                                      vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
+  const vz::ThresholdMode tmode =
+      vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
+                          vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
   if (!due || !cfg.signalize) {
     for (int32_t& l : m_nTraceLevel) l = l > 0 ? -1 : 0;
   } else {
@@ -682,32 +797,33 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
     vz::EvaluateSorting(m_levels, m_sorting.data(), S, d, vz::SortingParamsFrom(cfg), vz::kSortingLive, cscan);
     for (int t = 0; t < 32; ++t) {
       int best = 0;
-      for (int f = std::max(0, S - frames - 1); f < S; ++f)
-        if (!m_levels.level[t].empty()) best = std::max(best, m_levels.level[t][f]);
+      if (!m_levels.level[t].empty())
+        for (int f = std::max(0, S - frames - 1); f < S; ++f) best = std::max(best, m_levels.level[t][f]);
       if ((tmode == vz::ThresholdMode::XOnly && t % 2 == 1) || (tmode == vz::ThresholdMode::YOnly && t % 2 == 0))
         best = 0;
       m_nTraceLevel[t] = best;
     }
     const int width = m_canvas.width();
+    const QRect plotClip(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
+    vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
+    const QRgb first = Px(m_crFirstPoint);
+    const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
     const int32_t t2y = static_cast<int32_t>(vz::ThresholdCounts(cfg.prPorogY2));
-    for (int f = S - frames; f < S; ++f) {
-      if (f < 0) continue;
+    for (int f = std::max(0, S - frames); f < S; ++f) {
       const int16_t* fr = m_sorting.data() + static_cast<size_t>(f) * stride;
       bool anyLevel2 = false;
       for (int t = 0; t < std::min(32, 2 * d - 4); ++t)
         if (m_levels.level[t][f] == 2) anyLevel2 = true;
-      int row = 0;
       for (int c = 0; c < d; ++c) {
         if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
         for (int k = 0; k < 2; ++k) {
-          if (!in.Active(c, k)) continue;
           const int trace = 2 * c + k;
+          const TraceGeom& tg = g[trace];
+          if (!tg.active) continue;
           const int32_t sample = fr[3 * c + k];
           const int32_t v = k == 0 ? -sample : sample;
-          const int y = SampleToY(v, row, h).y;
+          const int y = SampleToY(v, tg.row, h).y;
           const int x = m_nSweepX;
-          const int top = vz::kSweepTop + row * h, centre = top + h / 2;
-          const QPen chanPen = Pen(in.ChannelColour(c));
           if (cscan) {
             COLORREF colour = m_crCScan[static_cast<size_t>(m_nColourIndex)];
             if (c == 14 && k == 1 && cfg.prPorogVkl && anyLevel2)
@@ -716,31 +832,19 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
               colour = m_crCScan[32768];
             else if (cfg.sortingByThreshold2 && m_levels.level[trace][f] == 1)
               colour = m_crCScan[static_cast<size_t>(std::clamp(32768 + t2y, 0, 65536))];
-            p.setPen(Pen(colour));
-            p.drawLine(x, top, x, top + h - 1);
+            ras.Line(x, tg.top, x, tg.top + h - 1, Px(colour));
           } else if (x == vz::kSweepLeft) {
-            p.setPen(Pen(m_crFirstPoint));
-            p.drawPoint(x, y);
+            ras.Point(x, y, first);
           } else if (c == 14 && k == 1 && cfg.prPorogVkl) {
-            p.setPen(chanPen);
             if (anyLevel2)
-              p.drawLine(x, centre, x, top);
+              ras.Line(x, tg.centre, x, tg.top, tg.chan);
             else
-              p.drawLine(x - 1, centre, x, centre);
-          } else if (cfg.isPorogColor) {
-            const vz::TraceThresholds t = vz::ThresholdsOf(cfg, c, k);
-            const vz::ZoneRows z =
-                ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
-            for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
-              const int a = std::abs(s.zone);
-              p.setPen(a == 0 ? chanPen : Pen(cfg.porogColor[(a == 2 ? 2 : 0) + k]));
-              p.drawLine(s.x0, s.y0, s.x1, s.y1);
-            }
+              ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
+          } else if (tg.zoned) {
+            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
           } else {
-            p.setPen(chanPen);
-            p.drawLine(x - 1, m_nPrevY[trace], x, y);
+            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
           }
-          ++row;
           m_nPrevY[trace] = y;
         }
       }
@@ -748,7 +852,7 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
         ++m_nSweepX;
       } else if (!Analysis()) {
         m_nSweepX = vz::kSweepLeft;
-        p.setClipping(false);
+        QPainter p(&m_canvas);
         DrawFrame(p, m_canvas.rect());
       }
     }
@@ -762,16 +866,12 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
 // ---------------------------------------------------------------------------
 // Analysis picture
 
-void CTimeUnwrapper::DrawMarker(QPainter& plot, int plotHeight, int right) {
-  plot.save();
-  plot.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-  plot.setPen(Pen(kMarkerGrey, Qt::SolidLine, 3));
-  plot.drawLine(m_nMarkerPos, plotHeight - 1, m_nMarkerPos, 0);
-  plot.setPen(Pen(kMarkerGrey, Qt::DotLine, 1));
+void CTimeUnwrapper::DrawMarker(vz::SweepRaster& plot, int plotHeight, int right) {
+  const QRgb grey = Px(kMarkerGrey) & 0xFFFFFFu;
+  plot.XorVLine(m_nMarkerPos, 0, plotHeight - 1, grey, 3, false);
   const int left = m_nMarkerPos - m_nMarkerHalfWidth, rightEdge = m_nMarkerPos + m_nMarkerHalfWidth;
-  if (left > 0) plot.drawLine(left, plotHeight - 1, left, 0);
-  if (rightEdge < right - vz::kSweepReadoutWidth) plot.drawLine(rightEdge, plotHeight - 1, rightEdge, 0);
-  plot.restore();
+  if (left > 0) plot.XorVLine(left, 0, plotHeight - 1, grey, 1, true);
+  if (rightEdge < right - vz::kSweepReadoutWidth) plot.XorVLine(rightEdge, 0, plotHeight - 1, grey, 1, true);
 }
 
 void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*records*/) {
@@ -789,15 +889,22 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
   w.drawLine(right - vz::kSweepReadoutWidth, vz::kSweepTop, right - 1, vz::kSweepTop);
   w.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
 
+  // The marker is placed first, so that the read-outs belong to the marker shown.
+  if (m_dlgBar.m_nCompression == 0) m_dlgBar.m_nCompression = 1;
+  vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+  vz::PlaceMarker(mk, m_dlgBar.m_nFragment, Compression(), right, right);
+  m_nMarkerPos = mk.pos;
+  m_nMarkerHalfWidth = mk.halfWidth;
+
   const int h = vz::SweepRowHeight(bottom, m_nRows);
   const int32_t samples = SampleCount();
   const int64_t markerFrame = (static_cast<int64_t>(m_nScrollPos) + m_nMarkerPos) * c;
   const int d = std::max(1, in.d);
+  vz::SweepRaster frameRaster(m_canvas, 0, 0, QRect(0, 0, right, bottom));
   m_strReadouts.clear();
   for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
-    w.setPen(Pen(kGrey, Qt::DotLine));
-    w.drawLine(vz::kSweepLeft, centre, right - vz::kSweepReadoutWidth - 1, centre);
+    frameRaster.DottedHLine(vz::kSweepLeft, right - vz::kSweepReadoutWidth - 1, centre, Px(kGrey));
     w.setPen(Pen(kRed));
     w.setFont(SweepFont(true));
     w.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
@@ -817,19 +924,12 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
     w.drawText(QRect(right - 35, centre - 5, 35, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
   }
 
-  if (m_dlgBar.m_nCompression == 0) m_dlgBar.m_nCompression = 1;
-  vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
-  vz::PlaceMarker(mk, m_dlgBar.m_nFragment, Compression(), right, right);
-  m_nMarkerPos = mk.pos;
-  m_nMarkerHalfWidth = mk.halfWidth;
 
-  w.save();
-  w.translate(vz::kSweepLeft, vz::kSweepTop);
-  w.setClipRect(0, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
-  DrawMarker(w, plotH, right);
+  vz::SweepRaster plot(m_canvas, vz::kSweepLeft, vz::kSweepTop,
+              QRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH));
+  DrawMarker(plot, plotH, right);
   // Threshold lines of the frame, ending at the read-out margin.
-  DrawThresholdLines(w, in, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, h);
-  w.restore();
+  DrawThresholdLines(plot, in, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, h);
 }
 
 void CTimeUnwrapper::DrawAnalysis() {
@@ -851,7 +951,8 @@ void CTimeUnwrapper::DrawAnalysis() {
   const int d = std::max(1, in.d);
   const int columns = std::max(0, right - 70);
   if (columns == 0) return;
-  std::vector<int16_t> frames(static_cast<size_t>(columns) * 3 * d);
+  std::vector<int16_t>& frames = m_analysisFrames;
+  frames.resize(static_cast<size_t>(columns) * 3 * d);
   const int n = std::clamp(dh.openTempFileForReading(frames.data(), static_cast<int64_t>(m_nScrollPos) * 6 * d,
                                                      static_cast<int64_t>(columns) * 6 * d, 0),
                            0, columns);
@@ -874,117 +975,103 @@ void CTimeUnwrapper::DrawAnalysis() {
   const bool sorting = cfg.sortingOn && cscan;
   if (sorting)
     vz::EvaluateSorting(m_levels, frames.data(), n, d, vz::SortingParamsFrom(cfg), vz::kSortingAnalysis, cscan);
-  const QPen levelPen[4] = {Pen(cfg.porogColor[0]), Pen(cfg.porogColor[1]), Pen(cfg.porogColor[2]),
-                            Pen(cfg.porogColor[3])};
+  const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
   if (!Analysis() && DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
     m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());
   const int h = vz::SweepRowHeight(bottom, m_nRows);
-  const vz::ThresholdMode tmode = vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
-                                                      vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
+  const vz::ThresholdMode tmode =
+      vz::ThresholdModeOf(vz::ThresholdCounts(cfg.prPorogX), vz::ThresholdCounts(cfg.prPorogY),
+                          vz::ThresholdCounts(cfg.prPorogX2), vz::ThresholdCounts(cfg.prPorogY2));
+  std::array<TraceGeom, 32> g;
+  PrepareTraces(in, h, 0, false, g);
 
-  QPainter& p = w;
-  p.save();
-  p.translate(vz::kSweepLeft, vz::kSweepTop);
-  p.setClipRect(0, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
-  const size_t stride = static_cast<size_t>(3 * d);
-  for (int f = 0; f < n; ++f) {
-    const int x = f;
-    const int16_t* fr = frames.data() + static_cast<size_t>(f) * stride;
-    bool level2 = false;
-    bool anySortLevel2 = false;
-    if (sorting)
-      for (int t = 0; t < std::min(32, 2 * d - 2); ++t)
-        if (m_levels.level[t][f] == 2) anySortLevel2 = true;
-    int row = 0;
-    for (int ch = 0; ch < d; ++ch) {
-      if (!vz::SweepChannelShown(ch, in.m, in.d) || !(in.Active(ch, 0) || in.Active(ch, 1))) continue;
-      const bool applies = vz::ThresholdsApply(cfg, ch);
-      // The point's level: X, then Y replacing it.
-      if (ch != d - 1 && applies) {
-        int pointLevel = 0;
+  w.end();
+  {
+    // The plot: origin at the window point (30, 30), up to the read-out margin.
+    const QRect plotClip(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
+    vz::SweepRaster ras(m_canvas, vz::kSweepLeft, vz::kSweepTop, plotClip);
+    const QRgb first = Px(m_crFirstPoint);
+    const size_t stride = static_cast<size_t>(3 * d);
+    for (int f = 0; f < n; ++f) {
+      const int x = f;
+      const int16_t* fr = frames.data() + static_cast<size_t>(f) * stride;
+      bool level2 = false;
+      bool anySortLevel2 = false;
+      if (sorting)
+        for (int t = 0; t < std::min(32, 2 * d - 2); ++t)
+          if (m_levels.level[t][f] == 2) anySortLevel2 = true;
+      for (int ch = 0; ch < d; ++ch) {
+        if (!vz::SweepChannelShown(ch, in.m, in.d) || !(in.Active(ch, 0) || in.Active(ch, 1))) continue;
+        const bool applies = g[2 * ch].applies;
+        // The point's level: X, then Y replacing it.
+        if (ch != d - 1 && applies) {
+          const int pointLevel = vz::ThresholdLevel(std::fabs(static_cast<double>(fr[3 * ch + 1])),
+                                                    g[2 * ch + 1].t.t1, g[2 * ch + 1].t.t2);
+          if (pointLevel == 2) level2 = true;
+        }
         for (int k = 0; k < 2; ++k) {
-          const vz::TraceThresholds t = vz::ThresholdsOf(cfg, ch, k);
-          pointLevel = vz::ThresholdLevel(std::fabs(static_cast<double>(fr[3 * ch + k])), t.t1, t.t2);
-        }
-        if (pointLevel == 2) level2 = true;
-      }
-      for (int k = 0; k < 2; ++k) {
-        if (!in.Active(ch, k)) continue;
-        const int trace = 2 * ch + k;
-        const int32_t sample = fr[3 * ch + k];
-        const int32_t v = k == 0 ? -sample : sample;
-        const vz::TraceThresholds t = vz::ThresholdsOf(cfg, ch, k);
-        const double mag = std::fabs(static_cast<double>(v));
-        const int y = SampleToY(v, row, h).y;
-        const int top = row * h, centre = top + h / 2;
-        const QPen chanPen = Pen(in.ChannelColour(ch));
-        if (cscan) {
-          if (x < right - 70) {
-            // The cells of a channel take its Y level in both rows.
-            QPen pen = chanPen;
-            bool draw = true;
-            if (sorting) {
-              const int sl = m_levels.level[2 * ch + 1][f];
-              if (ch == 14)
-                pen = anySortLevel2 ? levelPen[3] : chanPen;
-              else if (sl < 1 || tmode == vz::ThresholdMode::XOnly || !applies)
-                pen = chanPen;
-              else if (cfg.sortingByThreshold2)
-                pen = sl < 2 ? levelPen[1] : levelPen[3];
-              else
-                pen = sl == 2 ? levelPen[3] : levelPen[1];
-            } else if (ch == 14) {
-              // the defect-mark row: only its Y cell at level 2
-              draw = k == 1 && cfg.prPorogVkl && level2;
-              pen = levelPen[3];
-            } else {
-              const int level = vz::CScanTraceLevel(cfg, ch, 1, fr[3 * ch], fr[3 * ch + 1]);
-              pen = level == 2 ? levelPen[3] : level == 1 ? levelPen[1] : chanPen;
+          const int trace = 2 * ch + k;
+          const TraceGeom& tg = g[trace];
+          if (!tg.active) continue;
+          const int32_t sample = fr[3 * ch + k];
+          const int32_t v = k == 0 ? -sample : sample;
+          const double mag = std::fabs(static_cast<double>(v));
+          const int y = SampleToY(v, tg.row, h).y;
+          if (cscan) {
+            if (x < right - 70) {
+              // The cells of a channel take its Y level in both rows.
+              QRgb colour = tg.chan;
+              bool draw = true;
+              if (sorting) {
+                const int sl = m_levels.level[2 * ch + 1][f];
+                if (ch == 14)
+                  colour = anySortLevel2 ? lc[3] : tg.chan;
+                else if (sl < 1 || tmode == vz::ThresholdMode::XOnly || !applies)
+                  colour = tg.chan;
+                else if (cfg.sortingByThreshold2)
+                  colour = sl < 2 ? lc[1] : lc[3];
+                else
+                  colour = sl == 2 ? lc[3] : lc[1];
+              } else if (ch == 14) {
+                // the defect-mark row: only its Y cell at level 2
+                draw = k == 1 && cfg.prPorogVkl && level2;
+                colour = lc[3];
+              } else {
+                const int level = vz::CScanTraceLevel(cfg, ch, 1, fr[3 * ch], fr[3 * ch + 1]);
+                colour = level == 2 ? lc[3] : level == 1 ? lc[1] : tg.chan;
+              }
+              if (draw) ras.Line(x, tg.top, x, tg.top + h - 1, colour);
             }
-            if (draw) {
-              p.setPen(pen);
-              p.drawLine(x, top, x, top + h - 1);
-            }
-          }
-        } else if (pulses) {
-          if (applies && mag > t.t2) {
-            p.setPen(levelPen[2 + k]);
-            p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
-          } else if (applies && mag > t.t1) {
-            p.setPen(levelPen[k]);
-            p.drawLine(x, centre, x, SampleToY(-static_cast<int32_t>(mag), row, h).y);
-          } else {
-            p.setPen(chanPen);
-            p.drawPoint(x, centre);
-          }
-        } else if (x == 0) {
-          p.setPen(Pen(m_crFirstPoint));
-          p.drawPoint(x, y);
-        } else if (ch == 14) {
-          if (k == 1 && cfg.prPorogVkl) {
-            p.setPen(chanPen);
-            if (level2)
-              p.drawLine(x, centre, x, top);
+          } else if (pulses) {
+            if (applies && mag > tg.t.t2)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
+            else if (applies && mag > tg.t.t1)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
             else
-              p.drawLine(x - 1, centre, x, centre);
+              ras.Point(x, tg.centre, tg.chan);
+          } else if (x == 0) {
+            ras.Point(x, y, first);
+          } else if (ch == 14) {
+            if (k == 1 && cfg.prPorogVkl) {
+              if (level2)
+                ras.Line(x, tg.centre, x, tg.top, tg.chan);
+              else
+                ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
+            }
+          } else if (tg.zoned) {
+            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
+          } else {
+            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
           }
-        } else if (cfg.isPorogColor && cfg.prPorogVkl && applies &&
-                   (static_cast<int32_t>(t.t1) != 0 || static_cast<int32_t>(t.t2) != 0)) {
-          const vz::ZoneRows z = ZoneRowsOf(*this, static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2), row, h);
-          for (const vz::SweepSegment& s : vz::ThresholdSegments(x, m_nPrevY[trace], y, z)) {
-            const int a = std::abs(s.zone);
-            p.setPen(a == 0 ? chanPen : levelPen[(a == 2 ? 2 : 0) + k]);
-            p.drawLine(s.x0, s.y0, s.x1, s.y1);
-          }
-        } else {
-          p.setPen(chanPen);
-          p.drawLine(x - 1, m_nPrevY[trace], x, y);
+          m_nPrevY[trace] = y;
         }
-        ++row;
-        m_nPrevY[trace] = y;
       }
     }
   }
+  w.begin(&m_canvas);
+  QPainter& p = w;
+  p.translate(vz::kSweepLeft, vz::kSweepTop);
+  p.setClipRect(0, 0, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH);
 
   // Length axis.
   if (axis) {
@@ -1001,8 +1088,12 @@ void CTimeUnwrapper::DrawAnalysis() {
       p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
     }
   }
-  if (cscan) DrawMarker(p, plotH, right);
-  p.restore();
+  p.end();
+  if (cscan) {
+    vz::SweepRaster plot(m_canvas, vz::kSweepLeft, vz::kSweepTop,
+                QRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft - vz::kSweepReadoutWidth, plotH));
+    DrawMarker(plot, plotH, right);
+  }
   vz::FreeLevelBuffers(m_levels, vz::kSortingAnalysis, cscan);
 }
 

@@ -32,6 +32,8 @@ struct UnwDisplayConfig;
 
 namespace vz {
 
+class SweepRaster;  // direct pixel drawing into the canvas
+
 // What the time sweep needs of the main frame and the acquisition object
 // beyond the shared display services. An empty call falls back to the main
 // frame's members where it has them, else to "not there".
@@ -161,15 +163,18 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   struct Inputs;
   Inputs TakeInputs();
   void EnsureCanvas();
-  void DrawThresholdLines(QPainter& p, const Inputs& in, int left, int right, int h);
+  void DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, int left, int right, int h);
+  struct TraceGeom;
+  void PrepareTraces(const Inputs& in, int h, int topOffset, bool sorting, std::array<TraceGeom, 32>& g);
   void DrawLiveSorting(const std::vector<int16_t>& block, int frames, const Inputs& in,
-                       QPainter& p, bool cscan, int h);
+                       const std::array<TraceGeom, 32>& g, bool cscan, int h);
   void DrawAnalysisFrame(QPainter& window, const Inputs& in, int64_t records);
-  void DrawMarker(QPainter& plot, int plotHeight, int right);
+  void DrawMarker(vz::SweepRaster& plot, int plotHeight, int right);
   void RaiseIndication(int level, const vz::SweepConfig& cfg);
   void AfterMarkerMove();
   void OnDestroy();
   QColor ButtonFace() const;
+  vz::SweepOrigin CurrentOrigin() const;
 
   QWidget* m_client = nullptr;  // the client area: canvas and dialog bar
   QScrollBar* m_pScroll = nullptr;
@@ -177,6 +182,8 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   QImage m_canvas;
   vz::MarkerGrab m_grab = vz::MarkerGrab::None;
   std::vector<int16_t> m_sorting;  // carried sorting frames
+  std::vector<int16_t> m_analysisFrames;  // one window width of display frames
   int32_t m_nSortingFrames = 0;
   bool m_destroyed = false;
+  vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
 };

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThread>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/beep.h"
@@ -70,7 +71,10 @@ MsgAnswer ShowBox(const QString& text, MsgIcon icon, MsgButtons buttons) {
 MsgAnswer QtHandler(std::string_view text, MsgIcon icon, MsgButtons buttons) {
   const QString qtext = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return DefaultAnswer(buttons);
+  if (app == nullptr) {
+    std::fprintf(stderr, "VerlunRZ: %s\n", qtext.toLocal8Bit().constData());
+    return DefaultAnswer(buttons);
+  }
   if (QThread::currentThread() == app->thread()) return ShowBox(qtext, icon, buttons);
   MsgAnswer answer = DefaultAnswer(buttons);
   QMetaObject::invokeMethod(
@@ -90,7 +94,15 @@ void QtBeep(uint32_t /*frequencyHz*/, uint32_t durationMs) {
 
 }  // namespace
 
-void InstallQtMessageHandler() { SetMessageHandler(&QtHandler); }
+void InstallQtMessageHandler() {
+  SetMessageHandler(&QtHandler);
+  SetHeldMessageDispatcher([](std::function<void()> show) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(show), Qt::QueuedConnection);
+    else
+      show();
+  });
+}
 
 void InstallFontSubstitutions() {
   QFont::insertSubstitution(QStringLiteral("Arial Cyr"), QStringLiteral("Liberation Sans"));

@@ -5,7 +5,8 @@ namespace vz {
 
 // Messages become QMessageBox windows titled "VerlunRZ" (a message from a
 // worker thread is shown by the user-interface thread, the worker waiting
-// for the answer).
+// for the answer). Messages held by a MessageGuard are shown from the event
+// loop after the guarded paint or tick has returned.
 void InstallQtMessageHandler();
 
 // "Arial Cyr" and "Arial" are drawn with "Liberation Sans", "Times New

@@ -45,6 +45,8 @@ public:
     void OnCancel();             // command 4
     void OnSaveHardwareFile();   // command 1, "Сохранить"
     void OnLoadHardwareFile();   // command 2, "Открыть"
+    // Escape and the close box: as "Отмена".
+    void reject() override;
 
     QTabWidget* Tabs() const { return m_tabs; }
     HardwarePages Pages();
@@ -62,7 +64,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;
 
 private:
     void RefreshPages();

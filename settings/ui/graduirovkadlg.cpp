@@ -50,11 +50,11 @@ void CGraduirovkaDlg::ComputeDepth() {
             d = c.OuterFactor * std::pow(p - c.OuterPhaseOrigin, c.OuterExponent) + c.OuterDepthOffset;
         }
     }
-    depth = std::isfinite(d) ? static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, d)))) : 0;
-    if (depth <= 0) {
+    depthTenths = std::isfinite(d) ? static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, d)))) : 0;
+    if (depthTenths <= 0) {
         depthText = "0,0";
-    } else if (depth <= 30) {
-        depthText = vz::FormatFixed(depth * 0.1, 1);
+    } else if (depthTenths <= 30) {
+        depthText = vz::FormatFixed(depthTenths * 0.1, 1);
     } else {
         depthText = "> 3,0";
     }

@@ -20,6 +20,9 @@ const char* const kDopChanCaption = "Доп.канал";
 const char* const kVihodCaption = "Выход";
 const char* const kGraduirovkaCaption = "Градуировка              ";
 
+// The sheet whose filtering page the hardware sheet redesigns.
+CSystemConfigDlg* s_filterOwner = nullptr;
+
 SheetPages MakePages(CSystemConfigDlg* d) {
     return {&d->m_CentreDlg, &d->m_KalibrovkaDlg, &d->m_CompressDlg, &d->m_PorogiDlg,
             &d->m_DopChanDlg, &d->m_VihodDlg, &d->m_GraduirovkaDlg};
@@ -68,10 +71,16 @@ CSystemConfigDlg::CSystemConfigDlg(QWidget* parent, int firstPage)
     // The first tab's window exists with the sheet.
     m_CentreDlg.EnsureInitialised();
     m_core.GatherSysConfig();
+    s_filterOwner = this;
     vz::Hooks().filteringPageRecord = [this] { return &m_CompressDlg.filter; };
 }
 
-CSystemConfigDlg::~CSystemConfigDlg() { vz::Hooks().filteringPageRecord = nullptr; }
+CSystemConfigDlg::~CSystemConfigDlg() {
+    if (s_filterOwner == this) {
+        s_filterOwner = nullptr;
+        vz::Hooks().filteringPageRecord = nullptr;
+    }
+}
 
 void CSystemConfigDlg::GatherSysConfig() { m_core.GatherSysConfig(); }
 

@@ -46,7 +46,7 @@ TEST(BoardThread, WritesWholeStepsAndTheSyncWordFollowsTheSamples) {
     EXPECT_GE(written, last);
     last = written;
     // The sample just below the sync word is complete: the ramp value of its index.
-    if (written >= 96) {
+    if (written >= 96 && written < 65536) {  // while the 16-bit ramp keeps steps of 96 apart
       const uint32_t below = (static_cast<uint32_t>(p) + 12288 - 1) % 12288;
       const int16_t v = std::atomic_ref<int16_t>(samples[below]).load(std::memory_order_relaxed);
       EXPECT_EQ(static_cast<uint16_t>(v) % 96, 95u) << "last sample of a step";

@@ -72,5 +72,24 @@ TEST(Messages, GuardHoldsMessagesAndShowsEachTextOnceAfterwards) {
   EXPECT_EQ(rec.Texts().back(), "Сразу");
 }
 
+TEST(Messages, HeldMessagesGoToTheDispatcher) {
+  MessageRecorder rec;
+  std::vector<std::function<void()>> posted;
+  SetHeldMessageDispatcher([&](std::function<void()> show) { posted.push_back(std::move(show)); });
+  {
+    MessageGuard guard;
+    ShowMessage("A");
+    ShowMessage("A");
+  }
+  {
+    MessageGuard quiet;   // a guard that held nothing posts nothing
+  }
+  SetHeldMessageDispatcher({});
+  EXPECT_TRUE(rec.Texts().empty()) << "not shown at the end of the guard";
+  ASSERT_EQ(posted.size(), 1u);
+  posted.front()();
+  EXPECT_EQ(rec.Texts(), Texts{"A"});
+}
+
 }  // namespace
 }  // namespace vz

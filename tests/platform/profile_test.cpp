@@ -1,9 +1,11 @@
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +165,30 @@ TEST_F(ProfileTest, NewFileGoesIntoPrivateFolders) {
   EXPECT_EQ(files, 1u);
 }
 
+TEST_F(ProfileTest, BatchWritesTheFileOnceAtItsEnd) {
+  WriteRaw("[S]\r\nK=0\r\n");
+  ProfileFile p(path_);
+  {
+    ProfileBatch outer(p);
+    for (int i = 1; i <= 200; ++i) ASSERT_TRUE(p.WriteInt("Many", "Key " + std::to_string(i), i));
+    {
+      ProfileBatch inner(p);
+      p.WriteString("S", "K", "1");
+    }
+    EXPECT_EQ(ReadRaw(), "[S]\r\nK=0\r\n") << "nothing on disk while the batch is open";
+    EXPECT_EQ(p.GetInt("Many", "key 200", 0), 200) << "but the writes read back";
+    p.Remove("S", "K");
+  }
+  ProfileFile fresh(path_);
+  EXPECT_EQ(fresh.GetInt("Many", "Key 1", 0), 1);
+  EXPECT_EQ(fresh.GetInt("Many", "Key 200", 0), 200);
+  EXPECT_FALSE(fresh.HasKey("S", "K"));
+  // A batch without writes leaves the file alone.
+  WriteRaw("x=1\r\n");
+  { ProfileBatch idle(p); }
+  EXPECT_EQ(ReadRaw(), "x=1\r\n");
+}
+
 TEST_F(ProfileTest, SeesChangesMadeByAnotherWriter) {
   ProfileFile a(path_);
   ProfileFile b(path_);
@@ -180,6 +206,27 @@ TEST_F(ProfileTest, WriteIntoAnImpossiblePlaceFails) {
   EXPECT_FALSE(p.WriteString("S", "K", "v"));
   EXPECT_EQ(p.GetString("S", "K", "d"), "d");
   EXPECT_EQ(ReadRaw(), "not a folder");
+}
+
+TEST_F(ProfileTest, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+  WriteRaw("[S]\r\nK=old\r\n");
+  ProfileFile p(path_);
+  // A file size limit stands in for a full disk: the write fails part way.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = p.WriteString("S", "K", std::string(500, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(ReadRaw(), "[S]\r\nK=old\r\n");
+  EXPECT_EQ(p.GetString("S", "K"), "old");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 1u) << "the temporary file is removed";
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {

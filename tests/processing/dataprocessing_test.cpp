@@ -230,7 +230,7 @@ std::vector<uint8_t> Recording(const std::vector<int16_t>& frames, size_t tailBy
   std::vector<uint8_t> bytes = Header();
   const size_t at = bytes.size();
   bytes.resize(at + frames.size() * 2);
-  std::memcpy(bytes.data() + at, frames.data(), frames.size() * 2);
+  if (!frames.empty()) std::memcpy(bytes.data() + at, frames.data(), frames.size() * 2);
   for (size_t i = 0; i < tailBytes; ++i) bytes.push_back(static_cast<uint8_t>(0xA0 + i));
   return bytes;
 }

@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "acquisition/vxdtest.h"
 #include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/dataprocessing.h"
 
 namespace {
 
 using vz::MessageRecorder;
 
-// Frames of `channels` channels: X = frame number, Y as given per channel
-// (or channel-specific when a row is shorter), time stamp = frame + 1000.
+// Frames of `channels` channels: X = frame number + 100 x channel, Y from the
+// channel's row (rows repeat when there are fewer), time stamp = frame + 1000.
 std::vector<int16_t> Frames(int channels, const std::vector<std::vector<int16_t>>& ysPerChannel) {
   const size_t n = ysPerChannel[0].size();
   std::vector<int16_t> v(n * 3 * channels);
@@ -206,6 +212,98 @@ TEST(CompressDisplayData, ProgressShowsOnlyWhenAskedAndAlwaysEnds) {
     }
     EXPECT_EQ(last, 20 + 2);  // the decimated count + 2
   }
+}
+
+// ---------------------------------------------------------------------------
+// The analysis picture on the acquisition object's files: the temporary
+// recording processed into "c:\verlundfil.tmp", then decimated into
+// "C:\compdata.vrn".
+
+std::vector<uint8_t> ReadWhole(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class AnalysisFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = CurrentChannelLayout;
+    CurrentChannelLayout = HardwareRecord{};
+    CurrentChannelLayout.LayoutByte = 2;  // two main channels before a board set-up
+    for (auto& table : cfg_.Calibration) {
+      for (auto& e : table) e.koef = 1000;
+    }
+    cfg_.DopChan.DopKoef = 1000;
+    cfg_.Calibration[0][0].sdvig = 90;  // channel 1 turned by a quarter
+  }
+  void TearDown() override { CurrentChannelLayout = saved_; }
+
+  // A temporary recording of `frames` frames of 16 channels.
+  std::vector<int16_t> Record(size_t frames) {
+    EXPECT_TRUE(acq_.OpenTempFile());
+    const std::vector<int16_t> data = RandomFrames(frames, 16, 8);
+    const std::vector<uint8_t> header = Header();
+    acq_.m_pTempFile->Write(header.data(), header.size());
+    acq_.m_pTempFile->Write(data.data(), data.size() * 2);
+    return data;
+  }
+
+  HardwareRecord hw_{0, 1, 31, 2, 1, 1, 150};
+  SysConfiguration cfg_{};
+  CAcquisition acq_;
+  HardwareRecord saved_{};
+};
+
+TEST_F(AnalysisFiles, ProcessedAndDecimatedFilesHaveTheirSizesAndContents) {
+  MessageRecorder messages;
+  const std::vector<int16_t> data = Record(1001);
+  const vz::RecordingLayout layout = vz::CurrentRecordingLayout(hw_);
+  ASSERT_EQ(layout.channels, 16);
+  ASSERT_EQ(layout.mainChannels, 2);
+
+  // A stale, longer processed file is replaced, not overwritten in part.
+  {
+    std::ofstream stale(vz::MapPathForWriting("c:\\verlundfil.tmp"), std::ios::binary);
+    const std::vector<char> junk(vz::kRecordingHeaderBytes + 500000, 'x');
+    stale.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  ASSERT_TRUE(vz::ProcessRecord(acq_, layout, cfg_, cfg_, nullptr, {}, true));
+  ASSERT_TRUE(acq_.m_pSecondTempFile && acq_.m_pSecondTempFile->IsOpen());
+  std::vector<int16_t> processed = data;
+  int32_t defects = 0;
+  vz::ProcessData(processed.data(), 1001, layout, cfg_, cfg_, &defects, {}, true);
+  std::vector<uint8_t> want = Header();
+  const auto* bytes = reinterpret_cast<const uint8_t*>(processed.data());
+  want.insert(want.end(), bytes, bytes + processed.size() * 2);
+  EXPECT_TRUE(ReadWhole(vz::MapPath("c:\\verlundfil.tmp")) == want);
+
+  // Compression 1: the decimated file's frames are the processed ones.
+  ASSERT_TRUE(vz::CompressData(acq_, 1, false, {}));
+  EXPECT_TRUE(ReadWhole(vz::MapPath("C:\\compdata.vrn")) == want);
+
+  // Compression 4: 2 x (1001 / 8) frames; the file is made anew, so it is
+  // shorter now.
+  ASSERT_TRUE(vz::CompressData(acq_, 4, false, {}));
+  EXPECT_EQ(std::filesystem::file_size(vz::MapPath("C:\\compdata.vrn")),
+            vz::kRecordingHeaderBytes + 250 * 96);
+  ASSERT_TRUE(acq_.m_pCompDataFile && acq_.m_pCompDataFile->IsOpen());
+  EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(AnalysisFiles, WithoutTheirFilesNothingIsMade) {
+  MessageRecorder messages;
+  const vz::RecordingLayout layout = vz::CurrentRecordingLayout(hw_);
+  EXPECT_FALSE(vz::CompressData(acq_, 2, false, {}));  // no processed display file
+  EXPECT_FALSE(vz::ProcessRecord(acq_, layout, cfg_, cfg_, nullptr, {}, true));
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Невозможно открыть временный файл"});
+
+  // A processed file whose handle was closed is opened again by its name.
+  Record(100);
+  ASSERT_TRUE(vz::ProcessRecord(acq_, layout, cfg_, cfg_, nullptr, {}, true));
+  acq_.CloseSecondTempFile(false);
+  EXPECT_TRUE(vz::CompressData(acq_, 2, false, {}));
+  EXPECT_EQ(std::filesystem::file_size(vz::MapPath("C:\\compdata.vrn")),
+            vz::kRecordingHeaderBytes + 50 * 96);
 }
 
 }  // namespace

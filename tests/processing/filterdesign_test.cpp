@@ -376,4 +376,19 @@ TEST(RemezFirDesign, MalformedBandsNeitherOverrunNorHang) {
   EXPECT_TRUE(vz::RemezFirDesign(448, 3, edges, desired, weights, 1).empty());
 }
 
+TEST(RemezFirDesign, AnExchangeThatDoesNotSettleIsReportedAndItsResultKept) {
+  // A pass band narrower than one grid step between two stop bands: the
+  // exchange keeps swapping extrema and never settles.
+  MessageRecorder messages;
+  std::vector<double> edges = {0.0, 0.1, 0.105, 0.10501, 0.11, 0.5};
+  const std::vector<double> h = vz::RemezFirDesign(
+      476, 3, edges, std::vector<double>{0.0, 1.0, 0.0}, std::vector<double>{1.0, 10.0, 1.0},
+      vz::kRemezAntisymmetric);
+  EXPECT_EQ(h.size(), 476u);
+  ASSERT_EQ(messages.Entries().size(), 1u);
+  EXPECT_EQ(messages.Entries()[0].text,
+            "Достигнуто максимальное число итераций! Результат фильтрации может быть плохим.");
+  EXPECT_EQ(messages.Entries()[0].icon, MsgIcon::Information);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <deque>
 #include <random>
 
 #include "platform/message.h"
@@ -47,19 +48,38 @@ TEST(FilterStep, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(line[0], 0.5);
 }
 
-TEST(DelayLine, GivesTheSameValuesAsTheStepOnAPlainLine) {
+TEST(DelayLine, GivesTheStepsValuesForEveryKindOfImpulseResponse) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coef(-0.2, 0.2);
     std::uniform_int_distribution<int> sample(-20000, 20000);
-    for (int taps : {1, 3, 8, 13, 476}) {
-        std::vector<double> c(taps);
-        for (double& v : c) v = coef(rng);
-        std::vector<double> plain(taps + 1, 0.0);
-        DelayLine line(taps);
-        for (int i = 0; i < 3 * taps + 20; ++i) {
-            const int x = sample(rng);
-            ASSERT_EQ(line.Step(x, c.data()), FilterStep(x, taps, c.data(), plain.data()))
-                << "taps " << taps << " step " << i;
+    enum Kind { Plain, Symmetric, Antisymmetric };
+    for (Kind kind : {Plain, Symmetric, Antisymmetric}) {
+        for (int taps : {1, 2, 3, 8, 13, 40, 448, 477}) {
+            std::vector<double> c(taps);
+            for (double& v : c) v = coef(rng);
+            for (int k = 0; k < taps / 2 && kind != Plain; ++k) c[taps - 1 - k] = kind == Symmetric ? c[k] : -c[k];
+            if (kind == Antisymmetric && taps % 2) c[taps / 2] = 0;
+            std::vector<double> plain(taps + 1, 0.0);
+            std::deque<double> history;
+            DelayLine line(taps);
+            const FirKernel kernel = FirKernel::Prepare(c.data(), taps);
+            if (taps > 2) EXPECT_EQ(kernel.symmetry, kind == Plain ? 0 : kind == Symmetric ? 1 : -1);
+            int differences = 0;
+            for (int i = 0; i < 3 * taps + 20; ++i) {
+                const int x = sample(rng);
+                const int16_t got = line.Step(x, kernel);
+                ASSERT_EQ(got, FilterStep(x, taps, c.data(), plain.data())) << "taps " << taps << " step " << i;
+                // Against the plain sum of products (the first sample fills the history).
+                if (history.empty()) history.assign(taps, x);
+                history.push_front(x);
+                history.pop_back();
+                double acc = 0;
+                for (int k = 0; k < taps; ++k) acc += c[k] * history[k];
+                const int want = static_cast<int>(std::clamp(std::trunc(acc), -32768.0, 32767.0));
+                ASSERT_LE(std::abs(got - want), 1) << "taps " << taps << " step " << i;
+                differences += got != want;
+            }
+            EXPECT_LE(differences, 1) << "rounding may move a truncation at most rarely";
         }
     }
 }
@@ -161,15 +181,15 @@ TEST(GapCorrection, SlopesBelowAndAboveTheNominalGap) {
 
 TEST(GetTimeSweepSpan, MarkerSpanNarrowedByTheFragment) {
     const TimeSweepView sweep{10, 100, 20, 4};  // (10 + 100 -/+ 20) x 4
-    EXPECT_EQ(GetTimeSweepSpan(nullptr, nullptr), (FrameSpan{0, 0}));
-    EXPECT_EQ(GetTimeSweepSpan(&sweep, nullptr), (FrameSpan{360, 520}));
+    EXPECT_EQ(GetTimeSweepSpan(nullptr, nullptr), (SweepSpan{0, 0}));
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, nullptr), (SweepSpan{360, 520}));
     const FragmentView compressed{460, 50, 10, 2, 5};  // first + 40 x 2 + 5 x 2, width 2 x 10 x 2
-    EXPECT_EQ(GetTimeSweepSpan(&sweep, &compressed), (FrameSpan{450, 490}));
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &compressed), (SweepSpan{450, 490}));
     const FragmentView beyond{460, 70, 30, 2, 10};
-    EXPECT_EQ(GetTimeSweepSpan(&sweep, &beyond), (FrameSpan{460, 520})) << "cut at the marker's end";
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &beyond), (SweepSpan{460, 520})) << "cut at the marker's end";
     // Stretched: plot width 400 for 160 frames, scale 2.5 pixels a frame.
     const FragmentView stretched{460, 200, 100, 0, 0};
-    EXPECT_EQ(GetTimeSweepSpan(&sweep, &stretched), (FrameSpan{400, 480}));
+    EXPECT_EQ(GetTimeSweepSpan(&sweep, &stretched), (SweepSpan{400, 480}));
 }
 
 TEST(ComputeAutoSavePortion, DefaultsAndGuards) {
@@ -191,6 +211,18 @@ TEST(ComputeAutoSavePortion, DefaultsAndGuards) {
             ComputeAutoSavePortion(tc.rate, tc.n, tc.samples, tc.seconds, tc.automatic, tc.compression);
         EXPECT_EQ(p.compression, tc.expected.compression) << tc.rate << " " << tc.seconds;
         EXPECT_EQ(p.recordsPerPart, tc.expected.recordsPerPart) << tc.rate << " " << tc.seconds;
+    }
+}
+
+TEST(TubeLengthText, SpeedTimesWholeSecondsWithAPoint) {
+    struct Case {
+        const char* speed;
+        long long seconds;
+        const char* expected;
+    };
+    for (const Case& tc : {Case{"1.5", 10, "15.0"}, Case{"1,5", 10, "15.0"}, Case{"0,25", 3, "0.8"},
+                           Case{"", 10, "0.0"}, Case{"2", 0, "0.0"}}) {
+        EXPECT_EQ(TubeLengthText(tc.speed, tc.seconds), tc.expected) << tc.speed;
     }
 }
 

@@ -107,6 +107,13 @@ TEST(SheetProfile, CalibrationListsAreReadItemByItem) {
     EXPECT_EQ(s.kalibrovka.tables[1][2].amp, 1638);
     EXPECT_EQ(s.kalibrovka.tables[1][0].phase, 21);
     EXPECT_EQ(s.kalibrovka.tables[2][0].amp, 1638);  // table 2 has no keys
+
+    // A list without its last comma still gives its one item, no more.
+    auto single = ProfileWith("[CalibrationSysConfiguration]\r\nKoef=7\r\n");
+    PageSet t;
+    LoadSheetFromProfile(t.Pages(), *single, nullptr);
+    EXPECT_EQ(t.kalibrovka.tables[0][0].koef, 7);
+    EXPECT_EQ(t.kalibrovka.tables[0][1].koef, 1000);
 }
 
 TEST(SheetProfile, ForcedZerosWhateverTheProfileHolds) {

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <filesystem>
 #include <memory>
@@ -154,7 +155,7 @@ TEST_F(MainFrameTest, StatusPanes) {
   ASSERT_NE(frame_->m_pTubePane, nullptr);
   ASSERT_NE(frame_->m_pStatusLabel, nullptr);
   EXPECT_EQ(frame_->m_pTubePane->text(), "ТРУБА");
-  EXPECT_EQ(frame_->m_pTubePane->width() > 0 ? frame_->m_pTubePane->maximumWidth() : 100, 100);
+  EXPECT_EQ(frame_->m_pTubePane->maximumWidth(), 100);
   EXPECT_EQ(frame_->m_pTubePane->palette().color(QPalette::Active, QPalette::WindowText),
             QColor(0, 0, 255));
   EXPECT_EQ(frame_->m_pStatusLabel->text(), "ДЕФЕКТ");
@@ -311,6 +312,35 @@ TEST_F(MainFrameTest, ExitClosesTheWindowWithCode18) {
   frame_->m_bAnalysisMode = 1;
   frame_->OnCommand(ID_CONTROL_MODE);
   EXPECT_EQ(frame_->m_bAnalysisMode, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// "Выход" from a running event loop: the window closes and the loop ends
+// with code 18, as a running program does.
+TEST(MainFrameExit, EventLoopEndsWithCode18) {
+  vz::MessageRecorder messages;
+  vz::ResetProfilesForTests();
+  CMainFrame frame;
+  ASSERT_EQ(frame.OnCreate(), 0);
+  frame.show();
+  // As in the program, only the frame ends the loop; a loop that is not
+  // ended within 10 s ends with -1 and the test fails instead of hanging.
+  const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+  QApplication::setQuitOnLastWindowClosed(false);
+  QTimer::singleShot(0, &frame, [&frame] { frame.OnCommand(vz::res::ID_APP_EXIT_VERLUN); });
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+  guard.start(10000);
+  const int rc = QApplication::exec();
+  guard.stop();
+  QApplication::setQuitOnLastWindowClosed(quitOnLast);
+  EXPECT_EQ(rc, 18);
+  EXPECT_FALSE(frame.isVisible());
+  EXPECT_TRUE(messages.Entries().empty());
 }
 
 }  // namespace

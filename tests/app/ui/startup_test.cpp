@@ -16,6 +16,9 @@
 #include "platform/profile.h"
 #include "platform/usergroups.h"
 #include "resources/resource.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+#include "tests/support/testhome.h"
 
 namespace {
 
@@ -26,17 +29,26 @@ class StartUpTest : public ::testing::Test {
     std::filesystem::remove(vz::ProfilePath(), ec);
     vz::ResetProfilesForTests();
   }
-  void TearDown() override { theApp.DeleteMainFrame(); }
+  void TearDown() override {
+    theApp.DeleteMainFrame();
+    theApp.m_boardLibraryPath.clear();
+  }
+  // Start-up as on a machine without the board library.
+  void WithoutBoardLibrary() {
+    theApp.m_boardLibraryPath =
+        std::filesystem::path(vz::test::TestHome()) / "no-board" / "liblcomp.so";
+  }
   vz::MessageRecorder messages_;
 };
 
 TEST_F(StartUpTest, WithoutBoardShowsTheBoardMessagesAndTheMainWindow) {
+  WithoutBoardLibrary();
   ASSERT_TRUE(theApp.InitInstance({}));
   CMainFrame* frame = theApp.m_pMainFrame;
   ASSERT_NE(frame, nullptr);
-  const std::vector<std::string> texts = messages_.Texts();
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.back(), "Ошибка! Плата не сконфигурирована!");
+  EXPECT_EQ(messages_.Texts(),
+            (std::vector<std::string>{"CallCreateInstance failed.Карта занята другим приложением",
+                                      "Ошибка! Плата не сконфигурирована!"}));
   EXPECT_EQ(frame->m_bBoardInit2, 0);
   EXPECT_TRUE(frame->isVisible());
   EXPECT_EQ(theApp.m_nCmdShow, 3);  // fresh profile: maximised
@@ -48,16 +60,49 @@ TEST_F(StartUpTest, WithoutBoardShowsTheBoardMessagesAndTheMainWindow) {
   EXPECT_TRUE(frame->CommandAction(vz::res::ID_FILE_PRINT)->isEnabled());
 }
 
+TEST_F(StartUpTest, WithTheSimulatedBoardTheBoardIsSetUpSilently) {
+  ASSERT_TRUE(theApp.InitInstance({}));
+  CMainFrame* frame = theApp.m_pMainFrame;
+  EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+  EXPECT_EQ(frame->m_bBoardInit2, 1);
+  EXPECT_TRUE(frame->isVisible());
+  EXPECT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_TRUE(frame->CommandAction(vz::res::ID_START)->isEnabled());
+}
+
+TEST_F(StartUpTest, SettingsFrameExistsAndMetrologyFollowsTheCommandLine) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool metrology;
+  };
+  const Case cases[] = {{{}, false}, {{"-metrology"}, true}, {{"-METR"}, false}};
+  for (const Case& c : cases) {
+    WithoutBoardLibrary();
+    ASSERT_TRUE(theApp.InitInstance(c.arguments));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    ASSERT_NE(frame->m_pSysPropertyFrame, nullptr);
+    ASSERT_NE(frame->m_pSysPropertyFrame->Sheet(), nullptr);
+    EXPECT_EQ(frame->m_pSysPropertyFrame->Sheet()->MetrologyMode(), c.metrology)
+        << theApp.m_strCmdLine;
+    theApp.DeleteMainFrame();
+  }
+}
+
 TEST_F(StartUpTest, RightsFromTheGroupDatabase) {
+  WithoutBoardLibrary();
   ASSERT_TRUE(theApp.InitInstance({}));
   const int expected =
       vz::AdministratorFlagFromGroupList(vz::JoinGroupList(vz::CurrentUserGroups()));
   EXPECT_EQ(theApp.m_pMainFrame->m_bAdministrator, expected);
   EXPECT_EQ(CMainFrame::GetUserGroups(), vz::JoinGroupList(vz::CurrentUserGroups()));
+  // The centring page follows the rights as a whole.
+  EXPECT_EQ(theApp.m_pMainFrame->m_pSysPropertyFrame->Sheet()->m_CentreDlg.isEnabled(),
+            expected == 1);
 }
 
 TEST_F(StartUpTest, StoredShowStateIsUsed) {
   ASSERT_TRUE(vz::AppProfile().WriteInt("MainFrame", "WinState", 1));
+  WithoutBoardLibrary();
   ASSERT_TRUE(theApp.InitInstance({"-metrology"}));
   EXPECT_EQ(theApp.m_nCmdShow, 1);
   EXPECT_TRUE(theApp.m_pMainFrame->isVisible());

@@ -103,6 +103,7 @@ TEST(QtPlatform, MessageBoxesShowTitleIconButtonsAndAnswer) {
     EXPECT_EQ(seen.buttons, c.qtButtons);
   }
   SetMessageHandler({});
+  SetHeldMessageDispatcher({});
 }
 
 TEST(QtPlatform, MessageFromAWorkerIsShownByTheUserInterfaceThread) {
@@ -120,6 +121,7 @@ TEST(QtPlatform, MessageFromAWorkerIsShownByTheUserInterfaceThread) {
   EXPECT_EQ(answer, MsgAnswer::Yes);
   EXPECT_EQ(seen.text, QStringLiteral("Из потока"));
   SetMessageHandler({});
+  SetHeldMessageDispatcher({});
 }
 
 TEST(QtPlatform, GuardedMessagesWaitForTheEndOfTheGuard) {
@@ -130,10 +132,15 @@ TEST(QtPlatform, GuardedMessagesWaitForTheEndOfTheGuard) {
     EXPECT_EQ(ShowMessage("Во время таймера", MsgIcon::Stop), MsgAnswer::Ok);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    AnswerNextBox(&seen, QMessageBox::Ok);
   }
+  // Not inside the guarded code, even at its very end: from the event loop.
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(seen.text.isEmpty());
+  AnswerNextBox(&seen, QMessageBox::Ok);
+  QApplication::processEvents();
   EXPECT_EQ(seen.text, QStringLiteral("Во время таймера"));
   SetMessageHandler({});
+  SetHeldMessageDispatcher({});
 }
 
 TEST(QtPlatform, BeepTakesItsDuration) {

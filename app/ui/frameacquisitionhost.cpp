@@ -1,0 +1,128 @@
+#include "app/ui/frameacquisitionhost.h"
+
+#include <cstring>
+
+#include "app/ui/mainfrm.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+
+namespace {
+
+CSystemConfigDlg* Sheet(CMainFrame* frame) {
+  return frame->m_pSysPropertyFrame ? frame->m_pSysPropertyFrame->Sheet() : nullptr;
+}
+
+constexpr size_t kPlanTubeNumberOffset = 1932;
+
+}  // namespace
+
+bool CFrameAcquisitionHost::IsBoardSetUp() { return frame_->m_bBoardInit != 0; }
+void CFrameAcquisitionHost::SetBoardSetUp() { frame_->m_bBoardInit = 1; }
+bool CFrameAcquisitionHost::IsBoardStopped() { return frame_->m_bBoardStopped != 0; }
+std::filesystem::path CFrameAcquisitionHost::StartupDirectory() { return frame_->m_strCurrentDir; }
+int CFrameAcquisitionHost::FileMode() { return frame_->m_nFileMode; }
+bool CFrameAcquisitionHost::IdentificationWindowOpen() { return frame_->m_pIdentWnd != nullptr; }
+std::string CFrameAcquisitionHost::SavedFileName() { return frame_->m_strSaveName; }
+// Block processing keeps its own count of the records in a part.
+void CFrameAcquisitionHost::SetPartRecordCount(int) {}
+
+std::optional<std::string> CFrameAcquisitionHost::ChooseOpenFile(const FileDialogRequest& request) {
+  std::string chosen = frame_->AskOpenFileName(request.filter);
+  if (chosen.empty()) return std::nullopt;
+  return chosen;
+}
+
+HardwareRecord CFrameAcquisitionHost::GetHardwareRecord() {
+  return frame_->m_pConfigurationDlg ? frame_->m_pConfigurationDlg->m_HardwareRecord
+                                     : HardwareRecord{};
+}
+
+int CFrameAcquisitionHost::GetAutoSaveCompression() {
+  return frame_->m_pConfigurationDlg
+             ? frame_->m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveCompression
+             : AutoSaveSettings{}.AutoSaveCompression;
+}
+
+std::string CFrameAcquisitionHost::GetAutoSaveDir() {
+  return frame_->m_pConfigurationDlg ? frame_->m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveDir
+                                     : AutoSaveSettings{}.AutoSaveDir;
+}
+
+void CFrameAcquisitionHost::TakeHardwareRecord(const HardwareRecord& record) {
+  CConfigurationDlg* sheet = frame_->m_pConfigurationDlg;
+  if (!sheet) return;
+  sheet->m_HardwareRecord = record;
+  sheet->m_HardwareRecord.Configured = 1;
+  sheet->ApplyHardwareRecord(record);
+  sheet->WriteProfileSettings();
+}
+
+SysConfiguration CFrameAcquisitionHost::GetSysConfig() {
+  SysConfiguration config{};
+  if (CSystemConfigDlg* sheet = Sheet(frame_)) sheet->GetSysConfig(config);
+  return config;
+}
+
+SysConfiguration CFrameAcquisitionHost::GatherSysConfig() {
+  SysConfiguration config{};
+  if (CSystemConfigDlg* sheet = Sheet(frame_)) {
+    sheet->GatherSysConfig();
+    sheet->GetSysConfig(config);
+  }
+  return config;
+}
+
+void CFrameAcquisitionHost::SetSysConfigFromVrn(const SysConfiguration& config) {
+  if (CSystemConfigDlg* sheet = Sheet(frame_)) {
+    sheet->SetSysConfig(config, 1);
+    frame_->m_pSysPropertyFrame->RefreshPages();
+  }
+}
+
+void CFrameAcquisitionHost::SetSysConfigFromCvrn(const SysConfiguration& config) {
+  if (CSystemConfigDlg* sheet = Sheet(frame_)) {
+    sheet->SetSysConfig(config, 0);
+    sheet->SaveToProfile();
+  }
+}
+
+// hook: the planning sheet's GatherPlan / record / SetPlan / SavePlanToProfile
+// once CPlanirovanieDlg exists; until then the record lives here with the
+// frame's tube number.
+PlanRecordBytes CFrameAcquisitionHost::GatherPlan() {
+  const int32_t tube = frame_->m_nTubeNumber;
+  std::memcpy(plan_.bytes + kPlanTubeNumberOffset, &tube, sizeof tube);
+  return plan_;
+}
+
+PlanRecordBytes CFrameAcquisitionHost::GetPlanRecord() { return plan_; }
+void CFrameAcquisitionHost::StorePlanRecord(const PlanRecordBytes& plan) { plan_ = plan; }
+void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecordBytes& plan) { plan_ = plan; }
+
+UnwDisplayConfig CFrameAcquisitionHost::GetDisplaySettings() {
+  UnwDisplayConfig display{};
+  if (frame_->m_pUnwConfigDlg) frame_->m_pUnwConfigDlg->GetDisplaySettings(display);
+  return display;
+}
+
+UnwDisplayConfig CFrameAcquisitionHost::GatherDisplaySettings() {
+  UnwDisplayConfig display{};
+  if (frame_->m_pUnwConfigDlg) {
+    frame_->m_pUnwConfigDlg->GatherDisplaySettings();
+    frame_->m_pUnwConfigDlg->GetDisplaySettings(display);
+  }
+  return display;
+}
+
+void CFrameAcquisitionHost::SetDisplaySettingsFromFile(const UnwDisplayConfig& display) {
+  CUnwConfigDlg* sheet = frame_->m_pUnwConfigDlg;
+  if (!sheet) return;
+  sheet->SetDisplaySettings(display);
+  sheet->GatherDisplaySettings();
+  sheet->SaveDisplaySettingsToProfile();
+  for (int n = 1; n <= 4; ++n)
+    if (frame_->m_pCexUnwrapper[n]) frame_->m_pCexUnwrapper[n]->UpdateChannelLabel();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// CFrameAcquisitionHost: what the acquisition object asks of the main frame
+// and its sheets, answered from the frame's members.
+#include "acquisition/acquisitionhost.h"
+
+class CMainFrame;
+
+class CFrameAcquisitionHost : public AcquisitionHost {
+ public:
+  explicit CFrameAcquisitionHost(CMainFrame* frame) : frame_(frame) {}
+
+  bool IsBoardSetUp() override;
+  void SetBoardSetUp() override;
+  bool IsBoardStopped() override;
+  std::filesystem::path StartupDirectory() override;
+  int FileMode() override;
+  bool IdentificationWindowOpen() override;
+  std::string SavedFileName() override;
+  void SetPartRecordCount(int count) override;
+  std::optional<std::string> ChooseOpenFile(const FileDialogRequest& request) override;
+
+  HardwareRecord GetHardwareRecord() override;
+  int GetAutoSaveCompression() override;
+  std::string GetAutoSaveDir() override;
+  void TakeHardwareRecord(const HardwareRecord& record) override;
+
+  SysConfiguration GetSysConfig() override;
+  SysConfiguration GatherSysConfig() override;
+  void SetSysConfigFromVrn(const SysConfiguration& config) override;
+  void SetSysConfigFromCvrn(const SysConfiguration& config) override;
+
+  PlanRecordBytes GatherPlan() override;
+  PlanRecordBytes GetPlanRecord() override;
+  void StorePlanRecord(const PlanRecordBytes& plan) override;
+  void SetPlanFromFile(const PlanRecordBytes& plan) override;
+
+  UnwDisplayConfig GetDisplaySettings() override;
+  UnwDisplayConfig GatherDisplaySettings() override;
+  void SetDisplaySettingsFromFile(const UnwDisplayConfig& display) override;
+
+ private:
+  CMainFrame* frame_;
+  // Until the planning sheet is built, its record is kept here.
+  PlanRecordBytes plan_{};
+};

@@ -1,0 +1,446 @@
+// CMainFrame: acquisition control ("Старт", "Стоп", the automatic and the
+// endless variants), the 1 ms acquisition timer, block processing and the
+// filter delay lines, the re-filtering of recordings and the signal helpers.
+// The work itself is Qt-free (processing/): these members bind it to the
+// frame's flags, sheets and windows.
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/serialthread.h"
+#include "app/ui/mainfrm.h"
+#include "displays/cexplane.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/timeunwrapper.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/liveacquisition.h"
+#include "processing/recordingfilter.h"
+#include "processing/signalhelpers.h"
+#include "settings/settingshooks.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+
+namespace {
+
+constexpr int kAcquisitionTimer = 1;
+const char* const kCannotOpenTempFile = "Невозможно открыть временный файл";
+
+CSystemConfigDlg* SettingsSheet(CSysPropertyFrame* frame) { return frame ? frame->Sheet() : nullptr; }
+
+SysConfiguration SheetConfig(CSysPropertyFrame* frame) {
+  SysConfiguration cfg{};
+  if (CSystemConfigDlg* sheet = SettingsSheet(frame)) {
+    sheet->GetSysConfig(cfg);
+  } else {
+    cfg.CompressV = 1;
+  }
+  return cfg;
+}
+
+QPoint ToQPoint(const vz::SignalPoint& p) { return QPoint(p.x, p.y); }
+
+}  // namespace
+
+// ----- the live acquisition object and the calls of other folders -----
+
+vz::LiveAcquisition& CMainFrame::Live() {
+  if (!m_pLive) {
+    m_pLive = std::make_shared<vz::LiveAcquisition>(m_pAcquisition);
+    vz::LiveServices& s = m_pLive->services;
+    s.getSysConfig = [this] { return SheetConfig(m_pSysPropertyFrame); };
+    s.hardwareRecord = [this] {
+      return m_pConfigurationDlg ? m_pConfigurationDlg->m_HardwareRecord : CurrentChannelLayout;
+    };
+    s.autoSaveSettings = [this] {
+      if (m_pConfigurationDlg) return m_pConfigurationDlg->m_AutoSaveSettings;
+      AutoSaveSettings off;
+      off.AutoSaveUse = 0;
+      return off;
+    };
+    s.portionSeconds = [this] {
+      return m_pConfigurationDlg ? m_pConfigurationDlg->m_AutoSaveCfgDlg.portionTime : 120;
+    };
+    s.storeAutoSaveCompression = [this](int compression) {
+      if (!m_pConfigurationDlg) return;
+      m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveCompression = compression;
+      m_pConfigurationDlg->m_AutoSaveCfgDlg.compression = compression;
+      m_pConfigurationDlg->WriteProfileSettings();
+    };
+    s.setCurrentGap = [this](double gap) {
+      if (CSystemConfigDlg* sheet = SettingsSheet(m_pSysPropertyFrame)) sheet->SetCurrentZazor(gap);
+    };
+  }
+  m_pLive->SetAcquisition(m_pAcquisition);
+  return *m_pLive;
+}
+
+void CMainFrame::InstallAcquisitionHooks() {
+  // The calls hold the frame weakly: after it is gone they do nothing.
+  QPointer<CMainFrame> self(this);
+  vz::DisplayServices& d = vz::DisplayHooks();
+  d.getLastBlock = [self](ProcessedBlock& out) {
+    if (self) {
+      self->GetLastBlock(out);
+    } else {
+      out.count = 0;
+    }
+  };
+  d.timeSweepSpan = [self] {
+    const QPoint span = self ? self->GetTimeSweepSpan() : QPoint(0, 0);
+    return std::pair<int32_t, int32_t>(span.x(), span.y());
+  };
+  vz::SettingsHooks& h = vz::Hooks();
+  h.allocFilterState = [self] {
+    if (self) self->AllocFilterState();
+  };
+  h.freeFilterState = [self] {
+    if (self) self->FreeFilterState();
+  };
+  h.computeAutoSaveCompression = [self] {
+    if (self) self->ComputeAutoSavePortion();
+  };
+  h.prepareAutoSaveDir = [](const std::string& dir) { return vz::PrepareDatabaseDirectory(dir); };
+}
+
+void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
+  if (m_pLive) {
+    out = m_pLive->lastBlock;
+  } else {
+    out.count = 0;
+  }
+}
+
+// ----- Start -----
+
+void CMainFrame::OnStart() {
+  InstallAcquisitionHooks();
+  vz::LiveAcquisition& live = Live();
+  const bool wasAnalysis = m_bAnalysisMode != 0;
+  // A Start that cannot begin leaves the program as it was.
+  auto giveUp = [&] {
+    m_bAcquiring = 0;
+    m_bRecording = 0;
+    m_bTubeEnd = 0;
+    if (wasAnalysis && !m_bAnalysisMode) OnAnalysisMode();
+    RequestCommandUpdate();
+  };
+
+  if (m_bAnalysisMode) OnAnalysisMode();
+  m_bOpenedFile = 0;
+  if (m_pAcquisition) m_pAcquisition->m_RecordingName.clear();
+  setWindowTitle("VERLUN RZ-B  ");
+  setWindowFilePath(QString());
+
+  m_bBoardInit = m_bBoardInit2;
+  if (!m_bBoardInit) {
+    const bool ok = SetUpBoard();
+    m_bBoardInit = m_bBoardInit2 = ok ? 1 : 0;
+    if (!ok) {
+      giveUp();
+      return;
+    }
+  }
+  if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
+  if (m_pAcquisition) m_pAcquisition->BeginRingReading();
+
+  m_bAcquiring = 1;
+  m_bRecording = m_bTubeEnd = m_bAutomatic ? 0 : 1;
+  m_bEndless = 0;
+  m_bBoardStopped = 0;
+
+  const auto result = live.BeginRecording(m_bAutomatic != 0, vz::GetTickCount());
+  if (result != vz::LiveAcquisition::StartResult::Started) {
+    if (result == vz::LiveAcquisition::StartResult::FileFailed) vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
+    giveUp();
+    return;
+  }
+  m_nSamples = 0;
+
+  if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->ClearData();
+  if (m_pTimeUnwrapper) {
+    m_pTimeUnwrapper->ResetData();
+    m_pTimeUnwrapper->ClearCarriedFrames();
+  }
+  // The fragment, gap and bar-chart windows are reset here once they exist.
+
+  if (!m_pAcquisitionTimer) {
+    m_pAcquisitionTimer = new QTimer(this);
+    m_pAcquisitionTimer->setTimerType(Qt::PreciseTimer);
+    m_pAcquisitionTimer->setInterval(1);
+    connect(m_pAcquisitionTimer, &QTimer::timeout, this, [this] { OnTimer(kAcquisitionTimer); });
+  }
+  m_pAcquisitionTimer->start();
+  m_StartTime = vz::TimeNow();
+  m_ElapsedTime = 0;
+  RequestCommandUpdate();
+}
+
+// ----- the tick -----
+
+void CMainFrame::OnTimer(int id) {
+  if (id != kAcquisitionTimer || m_bInTick) return;
+  m_bInTick = true;
+  {
+    // What the tick raises (an autosave part that cannot be made, a failed
+    // write) is shown after it, never inside it.
+    vz::MessageGuard held;
+    ProcessBlock();
+  }
+  m_bInTick = false;
+}
+
+void CMainFrame::ProcessBlock() {
+  vz::LiveAcquisition& live = Live();
+  vz::AcquisitionState& state = live.processor.state;
+  state.running = m_bAcquiring != 0;
+  state.automatic = m_bAutomatic != 0;
+  state.recording = m_bRecording != 0;
+  state.tubeEnd = m_bTubeEnd != 0;
+  state.endless = m_bEndless != 0;
+  vz::BlockOutcome outcome;
+  const bool processed = live.Tick(m_bAnalysisMode != 0, outcome);
+  m_bRecording = state.recording;
+  m_bTubeEnd = state.tubeEnd;
+  if (!processed) return;
+  m_bTubePresent = live.processor.TubePresent();
+  m_nSamples = static_cast<int32_t>(std::min<uint64_t>(live.processor.valuesWritten, INT32_MAX));
+  if (outcome.automaticStart) {
+    m_StartTime = vz::TimeNow();
+    m_ElapsedTime = 0;
+    RequestCommandUpdate();
+  }
+  for (const std::string& text : outcome.messages)
+    if (live.FirstTimeThisRecording(text)) vz::ShowMessage(text, vz::MsgIcon::Exclamation);
+  if (outcome.clearPlane1 && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_bClearRequest = 1;
+
+  // The windows repaint from the new block before a Stop turns them to analysis.
+  if (m_bRecording && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->NotifyNewData();
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyNewData();
+  // The fragment, gap and bar-chart windows are notified here (while
+  // recording) once they exist.
+
+  if (outcome.stopRequested) {
+    m_bRecording = 0;
+    m_bTubeEnd = 0;
+    m_bInternalStop = 1;
+    OnStop();
+    m_bInternalStop = 0;
+  }
+}
+
+// ----- Stop -----
+
+void CMainFrame::OnStop() {
+  if (!m_bAcquiring) return;
+  vz::LiveAcquisition& live = Live();
+  if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  if (m_pOutputThread) m_pOutputThread->RequestOutputTrim();
+  m_bRecording = 0;
+  m_bTubeEnd = 0;
+  m_bAcquiring = 0;
+  live.processor.state.endless = m_bEndless != 0;
+  // The series goes into the second database here once that save exists.
+  live.FinishRecording(nullptr);
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
+  if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
+  m_ElapsedTime = vz::TimeNow() - m_StartTime;
+  // The length by speed (vz::TubeLengthText) goes into the planning sheet
+  // here once that sheet exists.
+  OnAnalysisMode();
+  if (m_bAutomatic && live.processor.valuesWritten != 0) OnFileSave();
+  // COborudPage::NextTubeNumber advances the tube number here once the
+  // planning sheet exists.
+  m_bAutomatic = 0;
+  RequestCommandUpdate();
+}
+
+void CMainFrame::OnAutomaticMode() {
+  m_bAutomatic = m_bAutomatic ? 0 : 1;
+  m_bRecording = 0;
+  m_bTubeEnd = 0;
+  if (m_bAutomatic && !m_bAcquiring) {
+    OnStart();
+    if (!m_bAcquiring) m_bAutomatic = 0;  // a Start that failed leaves things as they were
+  } else if (!m_bAutomatic) {
+    OnStop();
+  }
+  RequestCommandUpdate();
+}
+
+void CMainFrame::OnEndlessMode() {
+  OnStart();
+  if (m_bAcquiring) m_bEndless = 1;
+  RequestCommandUpdate();
+}
+
+// ----- filter delay lines and the re-filtering of recordings -----
+
+bool CMainFrame::AllocFilterState() {
+  Live().filters.Alloc(SheetConfig(m_pSysPropertyFrame).Filter);
+  return true;
+}
+
+void CMainFrame::FreeFilterState() {
+  if (m_pLive) m_pLive->filters.Free();
+}
+
+bool CMainFrame::DecimateAndFilter(int mode) {
+  CAcquisition* acq = m_pAcquisition;
+  const SysConfiguration cfg = SheetConfig(m_pSysPropertyFrame);
+  const int channels = CAcquisition::GetChannelCount(1);
+  vz::RecordingJob job;
+  job.channels = channels;
+  job.decimateV = cfg.Filter.DecimateV;
+  job.decimVkl = cfg.Filter.DecimVkl != 0;
+  if (m_pTimeUnwrapper) {
+    const int factor = std::max(cfg.Filter.DecimateV, 1);
+    job.thin = [channels, factor](int16_t* frames, uint32_t count) {
+      return static_cast<uint32_t>(vz::DecimateMinMax(frames, static_cast<int>(count), channels, factor));
+    };
+  }
+  SerialThread* progress = m_bAutomatic ? nullptr : m_pProgressThread;
+  auto endProgress = [progress] {
+    if (progress) progress->EndProgress();
+  };
+  auto reopenTemp = [acq] {
+    acq->CloseTempFile(false);
+    if (!acq->m_pTempFile || !acq->m_pTempFile->Open(vz::MapPath(acq->m_TempFileName), BinaryFile::Mode::OpenReadWrite))
+      vz::ShowMessage(kCannotOpenTempFile);
+  };
+  const std::filesystem::path tempPath = acq ? vz::MapPath(acq->m_TempFileName) : std::filesystem::path();
+  const std::filesystem::path newPath = tempPath.string() + ".new";
+
+  if (mode == 1) {
+    if (cfg.Filter.DecimateV <= 1) return true;
+    if (progress) progress->PostTextCommand("Децимация данных", 2, 0);
+    if (!acq || !acq->m_pTempFile || !acq->m_pTempFile->IsOpen()) {
+      endProgress();
+      vz::ShowMessage(kCannotOpenTempFile);
+      return false;
+    }
+    if (acq->m_pTempFile->Length() <= static_cast<int64_t>(vz::kRecordingHeaderBytes)) {
+      endProgress();
+      return true;
+    }
+    if (progress) progress->SetProgressPosition(1);
+    // The thinned recording is written beside the old one and takes its
+    // place only when whole.
+    vz::BinaryRecordingFile source(acq->m_pTempFile.get());
+    BinaryFile out;
+    bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+    vz::BinaryRecordingFile target(&out);
+    ok = ok && vz::ThinRecording(source, target, job);
+    out.Close();
+    endProgress();
+    std::error_code ec;
+    if (ok) {
+      acq->CloseTempFile(false);
+      std::filesystem::rename(newPath, tempPath, ec);
+    } else {
+      std::filesystem::remove(newPath, ec);
+      vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись сохранена без децимации.",
+                      vz::MsgIcon::Exclamation);
+    }
+    reopenTemp();
+    return true;
+  }
+
+  if (!acq) return true;
+  // Mode 0: the averaged frames of "C:\datavrn.vrn" filtered again with the
+  // current design into a fresh temporary file.
+  if (acq->m_pDataVrnFile) {
+    acq->m_pDataVrnFile->Close();
+    if (!acq->m_pDataVrnFile->Open(vz::MapPath(CAcquisition::kDataVrnName), BinaryFile::Mode::OpenRead))
+      acq->m_pDataVrnFile.reset();
+  }
+  if (!acq->m_pDataVrnFile) acq->OpenDataVrnFile();
+  vz::BinaryRecordingFile source(acq->m_pDataVrnFile.get());
+  BinaryFile out;
+  bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+  const uint64_t frames = vz::RecordingFrames(source.Length(), channels);
+  if (progress) progress->PostTextCommand("Фильтрация сигнала", static_cast<int>(std::min<uint64_t>(frames + 2, INT32_MAX)), 0);
+  job.progress = [progress](uint64_t done) {
+    if (progress) progress->SetProgressPosition(static_cast<int>(std::min<uint64_t>(done + 1, INT32_MAX)));
+  };
+  const vz::RefilterSwitches switches{cfg.Filter.HighPassVkl != 0, cfg.Filter.LowPassVkl != 0,
+                                      cfg.Filter.ZazorPassVkl != 0};
+  vz::BinaryRecordingFile target(&out);
+  ok = ok && vz::RefilterRecording(source, target, cfg.Filter, switches, Live().filters, job);
+  out.Close();
+  if (acq->m_pDataVrnFile) acq->m_pDataVrnFile->Close();
+  endProgress();
+  std::error_code ec;
+  if (ok) {
+    acq->CloseTempFile(false);
+    std::filesystem::rename(newPath, tempPath, ec);
+    if (!acq->m_pTempFile) acq->m_pTempFile = std::make_unique<BinaryFile>();
+  } else {
+    std::filesystem::remove(newPath, ec);
+    vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись не отфильтрована заново.",
+                    vz::MsgIcon::Exclamation);
+  }
+  reopenTemp();
+  return true;
+}
+
+// ----- signal helpers -----
+
+int16_t CMainFrame::FilterStep(int x, int taps, const double* coefficients, double* line) {
+  return vz::FilterStep(x, taps, coefficients, line);
+}
+
+QPoint CMainFrame::RotateChannel(int x, int y, int channel, const SysConfiguration& configuration) const {
+  return ToQPoint(vz::RotateChannel(x, y, channel, configuration));
+}
+
+QPoint CMainFrame::TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const {
+  const SysConfiguration cfg = configuration ? *configuration : SheetConfig(m_pSysPropertyFrame);
+  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetChannelCount(1),
+                                      CAcquisition::GetChannelCount(2)));
+}
+
+int CMainFrame::GapCorrection(int v) const {
+  // The sheet's own block, not a gather of the pages.
+  SysConfiguration cfg{};
+  if (CSystemConfigDlg* sheet = SettingsSheet(m_pSysPropertyFrame)) cfg = sheet->GetSysConfig(cfg);
+  return vz::GapCorrection(v, cfg);
+}
+
+QPoint CMainFrame::GetTimeSweepSpan() const {
+  if (!m_pTimeUnwrapper) return QPoint(0, 0);
+  vz::TimeSweepView sweep;
+  sweep.scroll = m_pTimeUnwrapper->m_nScrollPos;
+  sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
+  sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
+  sweep.compression = m_pTimeUnwrapper->Compression();
+  // The fragment window narrows the span here once it exists.
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
+  return QPoint(span.first, span.last);
+}
+
+int CMainFrame::ComputeAutoSavePortion() {
+  vz::LiveAcquisition& live = Live();
+  const HardwareRecord hw = live.services.hardwareRecord();
+  const AutoSaveSettings autoSave = live.services.autoSaveSettings();
+  const SysConfiguration cfg = SheetConfig(m_pSysPropertyFrame);
+  const vz::AutoSavePortion p = vz::ComputeAutoSavePortion(
+      hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), live.services.portionSeconds(),
+      autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);
+  if (autoSave.AutoSaveCompressionAuto) live.services.storeAutoSaveCompression(p.compression);
+  live.processor.recordsPerPart = p.recordsPerPart;
+  return p.recordsPerPart;
+}
+
+bool CMainFrame::PrepareDatabaseDirectory() {
+  std::string dir = AutoSaveSettings{}.AutoSaveDir;
+  if (m_pConfigurationDlg) dir = m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveDir;
+  return vz::PrepareDatabaseDirectory(dir);
+}

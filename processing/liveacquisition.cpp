@@ -1,0 +1,185 @@
+#include "processing/liveacquisition.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/signalhelpers.h"
+
+namespace vz {
+
+bool AcquisitionAutoSave::PartOpen() { return acq_ && acq_->m_pResultsFile && acq_->m_pResultsFile->IsOpen(); }
+
+bool AcquisitionAutoSave::CreatePart(bool automatic, bool firstPart) {
+    return acq_ && acq_->CreateResultsFile(automatic, firstPart);
+}
+
+bool AcquisitionAutoSave::WriteRecord(const void* data, size_t bytes) {
+    return PartOpen() && acq_->m_pResultsFile->Write(data, bytes);
+}
+
+LiveAcquisition::LiveAcquisition(CAcquisition* acquisition) { SetAcquisition(acquisition); }
+
+void LiveAcquisition::SetAcquisition(CAcquisition* acquisition) {
+    acq_ = acquisition;
+    autoSave_.Bind(acquisition);
+}
+
+ChannelLayout LiveAcquisition::CurrentLayout() {
+    ChannelLayout layout;
+    layout.boardSamples = static_cast<int>(CurrentChannelLayout.AdcChannels) + 1;
+    layout.channels = CAcquisition::GetChannelCount(1);
+    layout.mainChannels = CAcquisition::GetChannelCount(2);
+    return layout;
+}
+
+SysConfiguration LiveAcquisition::Config() {
+    if (services.getSysConfig) return services.getSysConfig();
+    SysConfiguration cfg{};
+    cfg.CompressV = 1;
+    return cfg;
+}
+
+BlockTargets LiveAcquisition::Targets() {
+    BlockTargets t;
+    temp_.Bind(acq_ ? acq_->m_pTempFile.get() : nullptr);
+    raw_.Bind(acq_ ? acq_->m_pDataVrnFile.get() : nullptr);
+    auto_.Bind(acq_ ? acq_->m_pAutoDataFile.get() : nullptr);
+    t.tempFile = temp_.Usable() ? &temp_ : nullptr;
+    t.rawFile = raw_.Usable() ? &raw_ : nullptr;
+    t.autoFile = auto_.Usable() ? &auto_ : nullptr;
+    t.autoSave = &autoSave_;
+    if (acq_) t.tempName = acq_->m_TempFileName;
+    return t;
+}
+
+namespace {
+
+AutoSaveSettings AutoSaveOf(const LiveServices& s) {
+    if (s.autoSaveSettings) return s.autoSaveSettings();
+    AutoSaveSettings off;
+    off.AutoSaveUse = 0;
+    return off;
+}
+
+void RemoveFile(const std::string& windowsName) {
+    std::error_code ec;
+    std::filesystem::remove(MapPath(windowsName), ec);
+}
+
+// Drops the file object of a slot and the file, then makes it anew with a full header.
+bool Remake(CAcquisition& acq, std::unique_ptr<BinaryFile>& slot, const char* name, bool (CAcquisition::*open)()) {
+    if (slot) {
+        slot->Close();
+        slot.reset();
+        RemoveFile(name);
+    }
+    return (acq.*open)() && slot && acq.WriteVrnHeader(1, slot.get());
+}
+
+}  // namespace
+
+LiveAcquisition::StartResult LiveAcquisition::BeginRecording(bool automatic, uint32_t tick) {
+    if (!acq_) return StartResult::FileFailed;
+    shown_.clear();
+    const SysConfiguration cfg = Config();
+    const AutoSaveSettings autoSave = AutoSaveOf(services);
+    processor.ResetForStart(tick);
+    pending.Clear();
+    lastBlock.count = 0;
+
+    // The autosave part of a recording started by hand comes first, so that a
+    // directory that fails costs nothing of the previous recording.
+    bool partOpened = false;
+    if (autoSave.AutoSaveUse && !automatic) {
+        if (!processor.OpenAutoSavePart(autoSave_, false, true)) return StartResult::AutoSavePartFailed;
+        partOpened = true;
+    }
+    auto undoPart = [&] {
+        if (!partOpened) return;
+        const std::string part = acq_->m_PartName;
+        acq_->CloseResultsFile(false, 0);
+        RemoveFile(part);
+    };
+    if (!acq_->OpenTempFile() || acq_->m_TempFileName.empty() || !acq_->m_pTempFile ||
+        !acq_->WriteVrnHeader(1, acq_->m_pTempFile.get())) {
+        acq_->CloseTempFile(false);
+        undoPart();
+        return StartResult::FileFailed;
+    }
+
+    const HardwareRecord hw = services.hardwareRecord ? services.hardwareRecord() : CurrentChannelLayout;
+    const int portion = services.portionSeconds ? services.portionSeconds() : autoSave.AutoSavePortionTime;
+    const AutoSavePortion p =
+        ComputeAutoSavePortion(hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), portion,
+                               autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);
+    if (autoSave.AutoSaveCompressionAuto && services.storeAutoSaveCompression)
+        services.storeAutoSaveCompression(p.compression);
+    processor.recordsPerPart = p.recordsPerPart;
+
+    if (!Remake(*acq_, acq_->m_pDataVrnFile, CAcquisition::kDataVrnName, &CAcquisition::OpenDataVrnFile) ||
+        !Remake(*acq_, acq_->m_pAutoDataFile, CAcquisition::kAutoDataName, &CAcquisition::OpenAutoDataFile)) {
+        acq_->CloseTempFile(false);
+        undoPart();
+        return StartResult::FileFailed;
+    }
+    filters.Alloc(cfg.Filter);
+    return StartResult::Started;
+}
+
+bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {
+    outcome = BlockOutcome{};
+    const ChannelLayout layout = CurrentLayout();
+    if (!analysisMode && acq_) {
+        const DataPacket& packet = (acq_->ReadBoardData(), acq_->Packet());
+        pending.Append(packet.samples, packet.count, layout.boardSamples);
+    }
+    const SysConfiguration cfg = Config();
+    if (!pending.Ready(cfg.CompressV)) return false;
+    BlockTargets targets = Targets();
+    processor.Process(cfg, AutoSaveOf(services), layout, pending.Samples(), pending.Frames(), filters, targets,
+                      lastBlock, outcome);
+    pending.Clear();
+    if (outcome.gapMeasured && services.setCurrentGap) services.setCurrentGap(outcome.gap);
+    return true;
+}
+
+bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
+    if (!acq_) return true;
+    bool ok = true;
+    BlockTargets t = Targets();
+    if (processor.state.endless && t.tempFile) {
+        const uint64_t length = t.tempFile->Length();
+        const uint64_t position = t.tempFile->Position();
+        if (!ReorderEndlessRecording(*t.tempFile, length, position) ||
+            (t.rawFile && !ReorderEndlessRecording(*t.rawFile, length, position))) {
+            ShowMessage("Ошибка записи в файл " + acq_->m_TempFileName +
+                            ". Бесконечная запись не упорядочена по времени.",
+                        MsgIcon::Exclamation);
+            ok = false;
+        }
+    }
+    const AutoSaveSettings autoSave = AutoSaveOf(services);
+    if (autoSave.AutoSaveUse && autoSave_.PartOpen()) {
+        if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
+        if (!acq_->CloseResultsFile(true, 1)) ok = false;
+        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+    }
+    bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());
+    acq_->CloseTempFile(false);
+    for (auto* slot : {&acq_->m_pDataVrnFile, &acq_->m_pAutoDataFile}) {
+        if (!*slot) continue;
+        headers = acq_->WriteVrnHeader(0, slot->get()) && headers;
+        (*slot)->Close();
+    }
+    if (!headers) {
+        ShowMessage("Ошибка записи заголовка файла записи сигнала. Возможно, диск переполнен.",
+                    MsgIcon::Exclamation);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace vz

@@ -1,0 +1,92 @@
+// The acquisition life cycle behind "Старт", the 1 ms tick and "Стоп", on the
+// acquisition object's files: the recording files made with their headers,
+// the frames of every tick gathered and handed to block processing, the
+// endless recording put back into time order and the files finished at
+// Stop. The main frame keeps the flags and the windows; what this needs of
+// them comes through LiveServices.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "acquisition/vxdtest.h"
+#include "processing/binaryrecordingfile.h"
+#include "processing/blockprocessor.h"
+
+namespace vz {
+
+// The autosave part of the acquisition object.
+class AcquisitionAutoSave : public AutoSaveSink {
+ public:
+    explicit AcquisitionAutoSave(CAcquisition* acquisition) : acq_(acquisition) {}
+    void Bind(CAcquisition* acquisition) { acq_ = acquisition; }
+    bool PartOpen() override;
+    bool CreatePart(bool automatic, bool firstPart) override;
+    bool WriteRecord(const void* data, size_t bytes) override;
+
+ private:
+    CAcquisition* acq_;
+};
+
+// What the life cycle needs of the main frame and its sheets.
+struct LiveServices {
+    std::function<SysConfiguration()> getSysConfig;           // CSystemConfigDlg::GetSysConfig
+    std::function<HardwareRecord()> hardwareRecord;           // the hardware-settings sheet's record
+    std::function<AutoSaveSettings()> autoSaveSettings;       // its autosave settings (a copy)
+    std::function<int()> portionSeconds;                      // the autosave page's part time
+    std::function<void(int compression)> storeAutoSaveCompression;  // settings, page, profile
+    std::function<void(double gap)> setCurrentGap;            // the sheet's block and the page
+};
+
+class LiveAcquisition {
+ public:
+    enum class StartResult { Started, FileFailed, AutoSavePartFailed };
+
+    explicit LiveAcquisition(CAcquisition* acquisition = nullptr);
+    void SetAcquisition(CAcquisition* acquisition);
+    CAcquisition* Acquisition() const { return acq_; }
+
+    LiveServices services;
+    BlockProcessor processor;  // holds the flags while a block is processed
+    FilterState filters;
+    FrameAccumulator pending;
+    ProcessedBlock lastBlock;
+
+    // Start, once the board runs: the autosave part of a recording started by
+    // hand, the temporary, raw and automatic data files with full headers,
+    // the part length, the accumulators, fresh delay lines. On failure
+    // nothing of the previous recording is lost and nothing stays open
+    // (FileFailed: the caller shows "Невозможно открыть временный файл";
+    // AutoSavePartFailed: the acquisition object has shown its message).
+    StartResult BeginRecording(bool automatic, uint32_t tick);
+
+    // One timer tick: reads the board unless in analysis mode, keeps the
+    // frames and processes them once there are more than 2 x N. True when a
+    // block was processed (lastBlock is new, outcome tells what to do).
+    bool Tick(bool analysisMode, BlockOutcome& outcome);
+
+    // Stop: puts an endless recording back into time order, completes the
+    // autosave series, rewrites the headers and closes the three files.
+    // False when a file operation failed (the message has been shown).
+    // `seriesDone` is called when a series was completed (for the database).
+    bool FinishRecording(const std::function<void()>& seriesDone);
+
+    // Messages of the current recording, each shown once.
+    bool FirstTimeThisRecording(const std::string& text) { return shown_.insert(text).second; }
+
+    // Channel layout of the current board set-up.
+    static ChannelLayout CurrentLayout();
+
+ private:
+    BlockTargets Targets();
+    SysConfiguration Config();
+
+    CAcquisition* acq_ = nullptr;
+    AcquisitionAutoSave autoSave_{nullptr};
+    BinaryRecordingFile temp_, raw_, auto_;
+    std::set<std::string> shown_;
+};
+
+}  // namespace vz

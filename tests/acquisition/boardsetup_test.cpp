@@ -1,0 +1,234 @@
+// Board set-up through the library: the step messages, the channel table and
+// stream record handed to the board, the channel counts, the library path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "acquisition/vxdtest.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "tests/acquisition/fakehost.h"
+#include "tests/board/simboard.h"
+
+namespace {
+
+const char* const kNotConfigured = "Ошибка! Плата не сконфигурирована!";
+
+TEST(BoardSetUp, DefaultRecordSetsTheBoardUpWithItsStreamRecord) {
+  lcomp::ISimulator* sim = simboard::Fresh();
+  ASSERT_NE(sim, nullptr);
+  FakeHost host;
+  CAcquisition acq(&host);
+  vz::MessageRecorder messages;
+  ASSERT_TRUE(acq.InitBoard(host.hardware));
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(acq.m_BoardRecord.Configured, 1);
+  EXPECT_EQ(CurrentChannelLayout.Configured, 1);
+  EXPECT_EQ(CurrentChannelLayout.AdcChannels, 31);
+  EXPECT_EQ(sim->ChannelCount(), 32u);
+  EXPECT_DOUBLE_EQ(sim->RateKHz(), 150.0);
+  EXPECT_EQ(sim->OutputConfigMode(), 1) << "digital outputs configured";
+  ASSERT_EQ(sim->OutputEventCount(), 1u) << "output word 0 while the board is stopped";
+  EXPECT_EQ(sim->GetOutputEvent(0).word, 0);
+  EXPECT_EQ(acq.LastReadPosition(), 0u);
+  // The whole table of 32 words, gains 4 and 4 (code 1): 64 + input code.
+  const uint32_t inputs[32] = {32, 48, 49, 33, 47, 63, 51, 35, 36, 52, 53, 37, 38, 54, 55, 39,
+                               56, 40, 41, 57, 58, 42, 43, 59, 60, 44, 45, 61, 62, 46, 47, 63};
+  for (uint32_t i = 0; i < 32; ++i) EXPECT_EQ(sim->ChannelWord(i), 64 + inputs[i]) << "word " << i;
+}
+
+TEST(BoardSetUp, RunningBoardGetsNoOutputWordAtSetUp) {
+  lcomp::ISimulator* sim = simboard::Fresh();
+  ASSERT_NE(sim, nullptr);
+  FakeHost host;
+  host.boardStopped = false;
+  CAcquisition acq(&host);
+  ASSERT_TRUE(acq.InitBoard(host.hardware));
+  EXPECT_EQ(sim->OutputEventCount(), 0u);
+  EXPECT_TRUE(acq.WriteDigitalOutput(0xA000));
+  ASSERT_EQ(sim->OutputEventCount(), 1u);
+  EXPECT_EQ(sim->GetOutputEvent(0).word, 0xA000);
+}
+
+TEST(BoardSetUp, ChannelTableFollowsGainsAndChannelCount) {
+  struct Case {
+    int nch;
+    uint8_t gain, dopGain;
+    std::vector<uint32_t> words;
+  } cases[] = {
+      {6, 16, 4, {160, 176, 177, 161, 111, 127}},
+      {6, 1, 1, {32, 48, 49, 33, 47, 63}},
+      {6, 64, 16, {224, 240, 241, 225, 175, 191}},
+      {4, 4, 64, {96, 112, 113, 97}},
+      {2, 4, 4, {96, 112}},
+      // A gain that is no power of 4 counts as the next lower one.
+      {6, 8, 5, {96, 112, 113, 97, 111, 127}},
+  };
+  for (const Case& c : cases) {
+    HardwareRecord r = RecordWithChannels(c.nch);
+    r.GeneralUsil = c.gain;
+    r.DopChanUsil = c.dopGain;
+    uint32_t words[lcomp::kChannelWords];
+    CAcquisition::BuildChannelTable(r, words);
+    for (size_t i = 0; i < c.words.size(); ++i)
+      EXPECT_EQ(words[i], c.words[i]) << "nch " << c.nch << " word " << i;
+    for (size_t i = c.words.size(); i < 32; ++i) EXPECT_EQ(words[i], 0u) << "unused word " << i;
+  }
+  // Sixteen pairs: pair 15 repeats the additional channel's inputs with its gain.
+  HardwareRecord full = RecordWithChannels(32);
+  full.GeneralUsil = 1;
+  full.DopChanUsil = 64;
+  uint32_t words[lcomp::kChannelWords];
+  CAcquisition::BuildChannelTable(full, words);
+  EXPECT_EQ(words[4], 3u * 64 + 47);
+  EXPECT_EQ(words[30], 3u * 64 + 47);
+  EXPECT_EQ(words[31], 3u * 64 + 63);
+  for (uint32_t w : words)
+    if (w) {
+      EXPECT_NE(w % 64, 34u);
+      EXPECT_NE(w % 64, 50u);
+    }
+}
+
+TEST(BoardSetUp, StreamRecordCarriesTheFixedValuesAndTheRate) {
+  const lcomp::StreamParameters sp = CAcquisition::MakeStreamParameters(RecordWithChannels(10, 222));
+  EXPECT_EQ(sp.type, 1u);
+  EXPECT_EQ(sp.fifo, 96u);
+  EXPECT_EQ(sp.irqStep, 96u);
+  EXPECT_EQ(sp.pages, 128u);
+  EXPECT_EQ(sp.autoInit, 1u);
+  EXPECT_DOUBLE_EQ(sp.rate, 222.0);
+  EXPECT_EQ(sp.syncType, 3u);
+  EXPECT_EQ(sp.channelCount, 10u);
+  EXPECT_EQ(sp.irqEnable, 1u);
+  EXPECT_EQ(sp.adcEnable, 1u);
+}
+
+TEST(BoardSetUp, EachFailedStepShowsItsMessageThenTheFinalOne) {
+  struct Case {
+    const char* op;
+    const char* message;
+  } cases[] = {
+      {"CreateInstance", "CallCreateInstance failed.Карта занята другим приложением"},
+      {"QueryInterface", "QueryInterface failed"},
+      {"Release", "Ошибка! Release failed"},
+      {"OpenLDevice", "Ошибка! OpenLDevice failed"},
+      {"LoadBios", "Ошибка! LoadBios failed"},
+      {"PlataTest", "Ошибка! PlataTest failed"},
+      {"ReadPlataDescr", "Ошибка! ReadPlataDescr failed"},
+      {"GetSlotParam", "Ошибка! GetSlotParam failed"},
+      {"FillDAQparameters", "Ошибка! FillDAQparameters failed"},
+      {"RequestBufferStream", "Ошибка! RequestBufferStream failed"},
+      {"EnableCorrection", "Ошибка! EnableCorrection failed"},
+      {"SetParametersStream", "Ошибка! SetParametersStream failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.op);
+    lcomp::ISimulator* sim = simboard::Fresh();
+    ASSERT_NE(sim, nullptr);
+    FakeHost host;  // its board-set-up flag is the main frame's, recorded from InitBoard's result
+    CAcquisition acq(&host);
+    ASSERT_TRUE(sim->FailOperation(c.op));
+    vz::MessageRecorder messages;
+    host.boardSetUp = acq.InitBoard(host.hardware);
+    EXPECT_FALSE(host.boardSetUp);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{c.message, kNotConfigured}));
+    for (const auto& e : messages.Entries()) EXPECT_EQ(e.icon, vz::MsgIcon::None);
+    EXPECT_FALSE(acq.HasDevice());
+    EXPECT_EQ(acq.m_BoardRecord.Configured, 0);
+    // The layout is the new record, the counts still the defaults.
+    EXPECT_EQ(CurrentChannelLayout.AdcChannels, host.hardware.AdcChannels);
+    EXPECT_EQ(CAcquisition::GetChannelCount(0), 31);
+    EXPECT_EQ(CAcquisition::GetChannelCount(1), 16);
+    EXPECT_EQ(CAcquisition::GetChannelCount(2), 2);
+    // What the failed set-up opened it closed again.
+    const bool wasOpened = std::string(c.op) != "CreateInstance" &&
+                           std::string(c.op) != "QueryInterface" &&
+                           std::string(c.op) != "Release" && std::string(c.op) != "OpenLDevice";
+    EXPECT_EQ(sim->CallCount("CloseLDevice"), wasOpened ? 1u : 0u);
+    EXPECT_EQ(acq.ReadBoardData().count, 0u);
+    EXPECT_FALSE(acq.WriteDigitalOutput(1));
+    sim->FailOperation(nullptr);
+  }
+}
+
+TEST(BoardSetUp, MissingLibraryOrExportCountsAsAFailedFactoryCall) {
+  FakeHost host;
+  const std::string missing[] = {
+      (vz::ProgramDir() / "no-such-liblcomp.so").string(),
+      "liblcomp.so",  // a bare name is never searched for
+      (vz::ProgramDir() / "test_acquisition").string(),  // a file that is no library
+  };
+  for (const std::string& path : missing) {
+    SCOPED_TRACE(path);
+    CAcquisition acq(&host);
+    acq.SetBoardLibraryPath(path);
+    vz::MessageRecorder messages;
+    EXPECT_FALSE(acq.InitBoard(host.hardware));
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"CallCreateInstance failed.Карта занята другим приложением",
+                                        kNotConfigured}));
+  }
+  CAcquisition acq(&host);
+  EXPECT_EQ(acq.BoardLibraryPath(), vz::ProgramDir() / "liblcomp.so");
+}
+
+TEST(BoardSetUp, ARepeatedSetUpClosesAndReleasesThePreviousDevice) {
+  lcomp::ISimulator* sim = simboard::Fresh();
+  ASSERT_NE(sim, nullptr);
+  FakeHost host;
+  CAcquisition acq(&host);
+  ASSERT_TRUE(acq.InitBoard(RecordWithChannels(6)));
+  acq.StartBoard();
+  sim->Advance(600);
+  ASSERT_TRUE(acq.InitBoard(RecordWithChannels(10)));
+  EXPECT_EQ(sim->CallCount("CreateInstance"), 2u);
+  EXPECT_EQ(sim->CallCount("CloseLDevice"), 1u);
+  EXPECT_EQ(sim->ChannelCount(), 10u);
+  EXPECT_EQ(acq.LastReadPosition(), 0u);
+  // The hardware-settings command: stop and close, set up again.
+  acq.StopBoard();
+  EXPECT_FALSE(sim->Running());
+  EXPECT_EQ(sim->CallCount("StopLDevice"), 1u);
+  ASSERT_TRUE(acq.InitBoard(RecordWithChannels(6)));
+}
+
+TEST(ChannelCount, LayoutCountsOnlyWhileTheBoardIsSetUp) {
+  struct Case {
+    int adc, dop, layout;
+    bool setUp;
+    uint8_t k0, k1, k2;
+  } cases[] = {
+      {31, 1, 2, true, 16, 16, 2},
+      {5, 1, 2, true, 3, 3, 2},
+      {3, 1, 2, true, 2, 2, 1},   // one main channel: the smaller of 1 and 2
+      {31, 0, 2, true, 16, 15, 2},
+      {31, 1, 7, true, 16, 16, 7},
+      {5, 1, 2, false, 31, 16, 2},
+      {3, 1, 9, false, 31, 16, 9},  // the default of kind 2 is the layout byte itself
+  };
+  for (const Case& c : cases) {
+    HardwareRecord r;
+    r.AdcChannels = static_cast<uint8_t>(c.adc);
+    r.DopChan = c.dop;
+    r.LayoutByte = static_cast<uint8_t>(c.layout);
+    EXPECT_EQ(CAcquisition::GetChannelCount(0, r, c.setUp), c.k0) << c.adc << " " << c.setUp;
+    EXPECT_EQ(CAcquisition::GetChannelCount(1, r, c.setUp), c.k1) << c.adc << " " << c.setUp;
+    EXPECT_EQ(CAcquisition::GetChannelCount(2, r, c.setUp), c.k2) << c.adc << " " << c.setUp;
+  }
+  // The program-wide counts ask the host's flag; without a host the defaults.
+  FakeHost host;
+  CurrentChannelLayout = RecordWithChannels(6);
+  {
+    CAcquisition acq(&host);
+    host.boardSetUp = true;
+    EXPECT_EQ(CAcquisition::GetChannelCount(0), 3);
+    host.boardSetUp = false;
+    EXPECT_EQ(CAcquisition::GetChannelCount(0), 31);
+    host.boardSetUp = true;
+  }
+  EXPECT_EQ(CAcquisition::GetChannelCount(0), 31) << "no main frame any more";
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Start, ticks and Stop of the main frame on the simulated board in
+// deterministic mode: the three recording files, the failed Starts that
+// leave the program as it was, the checked writes, the endless recording
+// put back into time order and messages of the tick shown once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "acquisition/vxdtest.h"
+#include "app/ui/mainfrm.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/liveacquisition.h"
+#include "processing/recordingfilter.h"
+#include "tests/acquisition/fakehost.h"
+#include "tests/board/simboard.h"
+
+namespace {
+
+std::vector<int16_t> FileFrames(const char* windowsName) {
+    std::ifstream in(vz::MapPath(windowsName), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < vz::kRecordingHeaderBytes) return {};
+    std::vector<int16_t> v((bytes.size() - vz::kRecordingHeaderBytes) / 2);
+    std::memcpy(v.data(), bytes.data() + vz::kRecordingHeaderBytes, v.size() * 2);
+    return v;
+}
+
+SysConfiguration Config(int n) {
+    SysConfiguration cfg{};
+    cfg.CompressV = n;
+    for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
+    cfg.DopChan.DopKoef = 1000;
+    cfg.DopChan.NomZazor = 4000;
+    FilterDesign& d = cfg.Filter;
+    d.LowPassVkl = d.ZazorPassVkl = 1;
+    d.MainTaps = 5;
+    d.MainInterleave = 2;
+    d.DopTaps = 3;
+    d.DopInterleave = 1;
+    for (int k = 0; k < 5; ++k) d.MainCoeffs[k] = 0.1 * (k + 1);
+    for (int k = 0; k < 3; ++k) d.DopCoeffs[k] = 0.3;
+    return cfg;
+}
+
+class LiveAcquisitionTest : public ::testing::Test {
+ protected:
+    void SetUp() override {
+        sim = simboard::Fresh(true, "ramp");
+        ASSERT_NE(sim, nullptr);
+        host.boardSetUp = true;
+        host.autoSaveDir = "D:\\AutoSaveLive";
+        acq = std::make_unique<CAcquisition>(&host);
+        acq->SetBoardLibraryPath(simboard::LibraryPath());
+        ASSERT_TRUE(acq->InitBoard(host.hardware));
+        frame = std::make_unique<CMainFrame>();
+        frame->m_pAcquisition = acq.get();
+        frame->m_bBoardInit2 = 1;
+        frame->m_bBoardStopped = 1;
+        vz::LiveServices& s = frame->Live().services;
+        s.getSysConfig = [this] { return cfg; };
+        s.autoSaveSettings = [this] { return autoSave; };
+        s.hardwareRecord = [this] { return host.hardware; };
+        s.portionSeconds = [] { return 120; };
+        s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = host.compression = k; };
+        autoSave.AutoSaveUse = 0;
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->OnStop();
+            frame->m_pAcquisition = nullptr;
+        }
+        frame.reset();
+        acq.reset();
+    }
+    // One tick after the board wrote `frames` more frames.
+    void Tick(int frames) {
+        sim->Advance(static_cast<uint64_t>(frames) * 32);
+        clock.Advance(1);
+        frame->OnTimer(1);
+    }
+    bool TimerActive() const { return frame->m_pAcquisitionTimer && frame->m_pAcquisitionTimer->isActive(); }
+
+    vz::FakeClock clock{100000};
+    vz::MessageRecorder messages;
+    lcomp::ISimulator* sim = nullptr;
+    FakeHost host;
+    std::unique_ptr<CAcquisition> acq;
+    std::unique_ptr<CMainFrame> frame;
+    SysConfiguration cfg = Config(3);
+    AutoSaveSettings autoSave;
+};
+
+TEST_F(LiveAcquisitionTest, RecordsEveryBoardFrameAveragedFilteredAndProcessed) {
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    EXPECT_TRUE(TimerActive());
+    EXPECT_EQ(frame->m_pAcquisitionTimer->interval(), 1);
+    EXPECT_EQ(frame->m_pAcquisitionTimer->timerType(), Qt::PreciseTimer);
+    int written = 0;
+    for (int t = 0; t < 400; ++t) {
+        const int n = 1 + t % 5;  // 1 to 5 frames a tick: most ticks alone do not exceed 2 x N
+        Tick(n);
+        written += n;
+    }
+    frame->OnStop();
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(TimerActive());
+
+    const std::vector<int16_t> raw = FileFrames(CAcquisition::kDataVrnName);
+    const std::vector<int16_t> temp = FileFrames("c:\\verluntemp.tmp");
+    const std::vector<int16_t> autoData = FileFrames(CAcquisition::kAutoDataName);
+    const size_t frames = raw.size() / 48;
+    // Every frame the board wrote is averaged, apart from those still waiting.
+    EXPECT_GE(frames, static_cast<size_t>((written - 2 * 3 - 5) / 3));
+    EXPECT_LE(frames, static_cast<size_t>(written / 3));
+    EXPECT_EQ(temp.size(), raw.size());
+    EXPECT_EQ(autoData.size(), raw.size());
+
+    // The ramp: sample s of board frame f is the low 16 bits of f x 32 + s.
+    for (size_t a = 0; a < frames; ++a) {
+        for (int v = 0; v < 4; ++v) {  // main channels 0 and 1, X and Y
+            int sum = 0;
+            for (int i = 0; i < 3; ++i) sum += static_cast<int16_t>((a * 3 + i) * 32 + v);
+            ASSERT_EQ(raw[a * 48 + (v / 2) * 3 + v % 2], sum / 3) << "frame " << a << " value " << v;
+        }
+        int sum = 0;
+        for (int i = 0; i < 3; ++i) sum += static_cast<int16_t>((a * 3 + i) * 32 + 4);
+        ASSERT_EQ(raw[a * 48 + 45], sum / 3) << "the additional channel is board pair 2";
+    }
+    // The temporary file holds what filtering the raw frames again gives.
+    vz::FilterState fresh;
+    fresh.Alloc(cfg.Filter);
+    std::vector<int16_t> again = raw;
+    vz::RefilterFrames(again.data(), static_cast<uint32_t>(frames), 16, cfg.Filter, {false, true, true}, fresh);
+    EXPECT_EQ(again, temp);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
+TEST_F(LiveAcquisitionTest, AStartThatCannotMakeTheTemporaryFileLeavesThingsAsTheyWere) {
+    std::filesystem::remove_all(vz::MapPath("c:\\verluntemp.tmp"));
+    std::filesystem::create_directories(vz::MapPath("c:\\verluntemp.tmp"));  // a directory in its place
+    frame->m_nTubeNumber = 7;
+    frame->OnStart();
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(TimerActive());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Невозможно открыть временный файл");
+    EXPECT_EQ(messages.Entries()[0].icon, vz::MsgIcon::Stop);
+    const int32_t analysis = frame->m_bAnalysisMode;
+    frame->OnStop();
+    EXPECT_EQ(frame->m_bAnalysisMode, analysis) << "Stop after it changes nothing";
+    EXPECT_EQ(frame->m_nTubeNumber, 7);
+
+    // An automatic Start that fails the same way leaves automatic operation off.
+    frame->OnAutomaticMode();
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(frame->m_bAutomatic);
+    EXPECT_FALSE(TimerActive());
+    std::filesystem::remove_all(vz::MapPath("c:\\verluntemp.tmp"));
+}
+
+TEST_F(LiveAcquisitionTest, AStartThatCannotMakeTheAutosavePartKeepsThePreviousRecording) {
+    frame->OnStart();
+    for (int t = 0; t < 50; ++t) Tick(4);
+    frame->OnStop();
+    const std::vector<int16_t> before = FileFrames("c:\\verluntemp.tmp");
+    ASSERT_FALSE(before.empty());
+
+    autoSave.AutoSaveUse = 1;
+    std::filesystem::create_directories(vz::MapPath("D:\\"));
+    std::ofstream(vz::MapPath("D:\\blocked")) << "x";
+    host.autoSaveDir = "D:\\blocked\\parts";
+    frame->OnStart();
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(TimerActive());
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(FileFrames("c:\\verluntemp.tmp"), before) << "the last recording is still there";
+}
+
+TEST_F(LiveAcquisitionTest, AnAutomaticPartThatCannotBeMadeIsReportedOnceAndAcquisitionGoesOn) {
+    autoSave.AutoSaveUse = 1;
+    std::filesystem::create_directories(vz::MapPath("D:\\"));
+    std::ofstream(vz::MapPath("D:\\blocked2")) << "x";
+    host.autoSaveDir = "D:\\blocked2\\parts";
+    cfg.DopChan.DalayStart = 0;
+    cfg.DopChan.NomZazor = -1;  // any gap counts as a tube
+    frame->OnAutomaticMode();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    uint64_t blocks = 0;
+    for (int t = 0; t < 200; ++t) {
+        Tick(5);
+        ProcessedBlock block;
+        frame->GetLastBlock(block);
+        blocks += block.count;
+    }
+    EXPECT_GT(blocks, 100u) << "frames are shown and recorded without autosave";
+    EXPECT_EQ(messages.Texts().size(), 1u) << "one message for the recording";
+    EXPECT_GT(FileFrames("c:\\verluntemp.tmp").size(), 0u);
+}
+
+TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    for (int t = 0; t < 20; ++t) Tick(4);
+    const auto kept = FileFrames("c:\\verluntemp.tmp");
+    ASSERT_FALSE(kept.empty());
+    // Files may not grow beyond what they hold now (plus a little).
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = vz::kRecordingHeaderBytes + kept.size() * 2 + 100;
+    setrlimit(RLIMIT_FSIZE, &small);
+    for (int t = 0; t < 40 && frame->m_bAcquiring; ++t) Tick(4);
+    setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(frame->m_bAcquiring) << "the recording stopped as at Stop";
+    EXPECT_FALSE(TimerActive());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("Запись сигнала остановлена"), std::string::npos);
+    const auto after = FileFrames("c:\\verluntemp.tmp");
+    ASSERT_GE(after.size(), kept.size());
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after.begin())) << "what was written stays";
+}
+
+TEST_F(LiveAcquisitionTest, AnEndlessRecordingIsPutBackIntoTimeOrderAtStop) {
+    cfg.CompressV = 1;
+    frame->OnEndlessMode();
+    ASSERT_TRUE(frame->m_bEndless);
+    const uint64_t frameBytes = 96;
+    frame->Live().processor.SetLimits({UINT64_MAX, vz::kRecordingHeaderBytes + 100 * frameBytes, 1ull << 20});
+    for (int t = 0; t < 150; ++t) Tick(3);  // 450 frames: several passes of 100
+    const uint64_t position = static_cast<uint64_t>(acq->m_pTempFile->Tell());
+    ASSERT_GT(position, vz::kRecordingHeaderBytes) << "the file wrapped";
+    frame->OnStop();
+    const std::vector<int16_t> temp = FileFrames("c:\\verluntemp.tmp");
+    const std::vector<int16_t> raw = FileFrames(CAcquisition::kDataVrnName);
+    ASSERT_EQ(temp.size() % 48, 0u);
+    ASSERT_LE(temp.size() / 48, 102u);
+    // Time stamps run forward through the whole file, as do the ramp's averages.
+    for (size_t f = 1; f < raw.size() / 48; ++f) {
+        EXPECT_GE(temp[f * 48 + 2], temp[(f - 1) * 48 + 2]) << "frame " << f;
+        EXPECT_EQ(static_cast<int16_t>(raw[f * 48] - raw[(f - 1) * 48]), 32) << "frame " << f;
+    }
+}
+
+}  // namespace
