@@ -84,8 +84,13 @@ CAcquisition::~CAcquisition() {
 }
 
 void CAcquisition::SetHost(AcquisitionHost* host) {
+  AcquisitionHost* old = m_pHost;
   m_pHost = host;
-  g_countHost.store(host);
+  // An object without a host (a tool's) leaves the main frame's flag in place.
+  if (host)
+    g_countHost.store(host);
+  else if (old)
+    g_countHost.compare_exchange_strong(old, nullptr);
 }
 
 // ----- channel counts --------------------------------------------------------

@@ -66,6 +66,10 @@ struct SysConfiguration;
 namespace vz { class LiveAcquisition; }
 class CWorkerBridge;           // app/ui/workerbridge.h
 class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
+// Analysis mode (processing/): the filter record, the threshold-event counts
+// and the progress window as the processing drives it.
+struct FilterDesign;
+namespace vz { struct DefectCounts; struct ProgressSink; }
 
 class CMainFrame : public QMainWindow {
   Q_OBJECT
@@ -182,6 +186,9 @@ class CMainFrame : public QMainWindow {
   QLineEdit* m_pTubeNumberEdit = nullptr;             // id 32848
   QLineEdit* m_pControlNumberEdit = nullptr;          // id 32850
   int32_t m_nTimeAxis = 0;                            // time-axis value of the time sweep
+  // ----- time sweep -----
+  int64_t m_nRecordLength = 0;                        // raw frames of the recording, kept by the time sweep's analysis picture
+  // ----- end time sweep -----
   uint8_t m_bAutoRestart = 0;                         // automatic restart request
   QLabel* m_pDiapazonLabel = nullptr;                 // "Диапазон: "
   QLabel* m_pTubeNumberLabel = nullptr;               // "Номер трубы: "
@@ -284,6 +291,30 @@ class CMainFrame : public QMainWindow {
   void OnAnalysisMode();
   void OnControlMode();
   void FreeFilterState();
+  // --- analysis mode: processing of the recording for the displays ---
+  // Designs both filters of the record in place with the live channel
+  // count, sampling rate and averaging (no inputs without the settings sheet).
+  void DesignFilters(FilterDesign& record);
+  // Transforms `count` frames in place as in real time; the defect count,
+  // when asked for, is 0 and no progress is shown. Returns true.
+  bool ProcessData(int16_t* frames, int count, int32_t* defects = nullptr,
+                   const SysConfiguration* configuration = nullptr);
+  // The temporary recording processed into "c:\verlundfil.tmp"; false only
+  // when the temporary file is not open.
+  bool ProcessRecord(int32_t* defects = nullptr, const SysConfiguration* configuration = nullptr);
+  // The protocol's defect list: thins `frames` in place (768 frames or more)
+  // and returns the new count.
+  int BuildDefectList(int16_t* frames, int count, vz::DefectCounts& counts);
+  // Threshold events over the point frames of one compressed autosave part.
+  void CountSeriesDefects(const int16_t* pointFrames, int count, vz::DefectCounts& counts);
+  // The progress worker as the processing drives it (nothing without one).
+  vz::ProgressSink AnalysisProgress() const;
+  // The calls of the displays and the settings sheets into the analysis
+  // data, installed where nobody else has; idempotent.
+  void InstallAnalysisHooks();
+  // Lives as long as the frame; the installed calls do nothing once it is gone.
+  std::shared_ptr<void> m_pAnalysisHooks;
+  // --- end of analysis mode ---
 
   // ======================================================================
   // Files: recordings, protocol, settings files and the range combo
@@ -363,4 +394,5 @@ class CMainFrame : public QMainWindow {
   int m_nExitCode = 0;
   CWorkerBridge* m_pWorkerBridge = nullptr;  // owner of the three workers on the Qt side
   CFrameAcquisitionHost* m_pAcquisitionHost = nullptr;  // what the acquisition object asks of the frame
+  CAcquisition* m_pOwnedAcquisition = nullptr;  // the object m_pAcquisition starts as; deleted here
 };

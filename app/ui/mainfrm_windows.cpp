@@ -41,12 +41,13 @@ void CMainFrame::ToggleComplexPlane(int n) {
   if (n < 1 || n > 4) return;
   if (CCexUnwrapper* open = m_pCexUnwrapper[n]) {
     m_pCexUnwrapper[n] = nullptr;
-    open->SaveWindowState();
-    delete open;  // its destroy handling saves again and would clear the pointer
+    delete open;  // its destroy handling saves its state
     RequestCommandUpdate();
     return;
   }
-  const int state = vz::AppProfile().GetInt(CexSection(n), "WinState", 0);
+  // A window opened by its command is shown, also when its section holds
+  // no "WinState" yet (a hidden window would answer the command with nothing).
+  const int state = vz::AppProfile().GetInt(CexSection(n), "WinState", 1);
   auto* plane = new CCexUnwrapper(n, this);
   m_pCexUnwrapper[n] = plane;
   plane->RestoreWindowState();

@@ -33,7 +33,8 @@ void CMainFrame::CreateOwnedObjects() {
   m_pAlarmDialog = new CAlarmDialog(this);
   m_pAlarmDialog->hide();
   m_pAcquisitionHost = new CFrameAcquisitionHost(this);
-  m_pAcquisition = new CAcquisition(m_pAcquisitionHost);
+  m_pOwnedAcquisition = new CAcquisition(m_pAcquisitionHost);
+  m_pAcquisition = m_pOwnedAcquisition;
   // hook: CDbConnection once it exists.
 
   // What the display windows read of the frame's sheets.
@@ -90,8 +91,9 @@ void CMainFrame::DeleteOwnedObjects() {
   }
   delete m_pWorkerBridge;
   m_pWorkerBridge = nullptr;
-  delete m_pAcquisition;
   m_pAcquisition = nullptr;
+  delete m_pOwnedAcquisition;
+  m_pOwnedAcquisition = nullptr;
   delete m_pAcquisitionHost;
   m_pAcquisitionHost = nullptr;
 }
@@ -107,8 +109,9 @@ void CMainFrame::StartWorkers() {
     return copy;
   };
   m_pWorkerBridge->indicator = [this](const std::string& name) { SetIndicatorColor(name); };
-  m_pWorkerBridge->outputWriter = [acquisition = m_pAcquisition](uint16_t word) {
-    if (acquisition) acquisition->WriteDigitalOutput(word);
+  // m_pAcquisition is set before the workers start and cleared after they end.
+  m_pWorkerBridge->outputWriter = [this](uint16_t word) {
+    if (m_pAcquisition) m_pAcquisition->WriteDigitalOutput(word);
   };
   for (SerialThread** worker : {&m_pIndicatorThread, &m_pOutputThread, &m_pProgressThread}) {
     *worker = new SerialThread;

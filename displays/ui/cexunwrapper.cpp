@@ -382,10 +382,7 @@ void CCexUnwrapper::SaveWindowState() {
   const std::string section = Section(m_nNumber);
   const QRect r = m_rcNormal;
   vz::WriteProfileRect(vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, section, "Rectangle");
-  int state = 1;
-  if (isMaximized()) state = 3;
-  else if (isHidden()) state = 0;
-  vz::AppProfile().WriteInt(section, "WinState", state);
+  vz::AppProfile().WriteInt(section, "WinState", isMaximized() ? 3 : 1);
   vz::AppProfile().WriteInt(section, "CompressValue", CompressionFactor());
 }
 

@@ -17,7 +17,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "acquisition/binaryfile.h"
+#include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/cexunwrapper.h"
+#include "processing/decimation.h"
 #include "displays/cexplane.h"
 #include "displays/colorscheme.h"
 #include "displays/timesweepadapt.h"
@@ -166,7 +171,72 @@ std::string StartupDir() {
   return f ? f->m_strCurrentDir : std::string();
 }
 void Redraw(int kind, int reset) {
-  if (auto& h = TimeSweepHooks(); h.redraw) h.redraw(kind, reset);
+  if (auto& h = TimeSweepHooks(); h.redraw) {
+    h.redraw(kind, reset);
+  } else if (CMainFrame* f = DisplayHost::Frame()) {
+    f->RedrawUnwrappers(kind, reset);
+  }
+}
+
+// The acquisition object's files, when the services are not stood in.
+CAcquisition* Acquisition() {
+  CMainFrame* f = DisplayHost::Frame();
+  return f ? f->m_pAcquisition : nullptr;
+}
+bool FileOpen(const std::unique_ptr<BinaryFile>& f) { return f && f->IsOpen(); }
+int64_t FramesOf(const std::unique_ptr<BinaryFile>& f, int d) {
+  if (!FileOpen(f) || d <= 0) return -1;
+  const int64_t len = f->Length();
+  if (len < 0) return -1;
+  return std::max<int64_t>(0, (len - CAcquisition::GetVrnHeaderSize()) / (6 * d));
+}
+
+bool FilteredFileOpen() {
+  if (auto& h = TimeSweepHooks(); h.filteredFileOpen) return h.filteredFileOpen();
+  CAcquisition* a = Acquisition();
+  return !a || FileOpen(a->m_pTempFile);
+}
+bool AnalysisFileReadable() {
+  if (auto& h = DisplayHooks(); h.analysisFileReadable) return h.analysisFileReadable();
+  CAcquisition* a = Acquisition();
+  return !a || FileOpen(a->m_pSecondTempFile);
+}
+int64_t DisplayFileFrames(int d) {
+  if (auto& h = TimeSweepHooks(); h.displayFileFrames) return h.displayFileFrames();
+  CAcquisition* a = Acquisition();
+  return a ? FramesOf(a->m_pCompDataFile, d) : -1;
+}
+int64_t RecordFrames(int d) {
+  if (auto& h = DisplayHooks(); h.processedFileFrames) return h.processedFileFrames();
+  CAcquisition* a = Acquisition();
+  return a ? FramesOf(a->m_pSecondTempFile, d) : 0;
+}
+int ReadDisplayFrames(void* dest, int64_t offset, int64_t bytes) {
+  if (auto& h = DisplayHooks(); h.openTempFileForReading) return h.openTempFileForReading(dest, offset, bytes, 0);
+  CAcquisition* a = Acquisition();
+  if (!a || offset > INT32_MAX || bytes > INT32_MAX) return 0;
+  return a->ReadTempFrames(dest, static_cast<int>(offset), static_cast<int>(bytes), 0);
+}
+std::pair<int16_t, int16_t> ReadFilteredSamples(int64_t n) {
+  if (auto& h = TimeSweepHooks(); h.readTempSamples) return h.readTempSamples(n, 0);
+  CAcquisition* a = Acquisition();
+  if (!a || n < 0 || n > INT32_MAX) return {0, 0};
+  const SamplePair p = a->ReadTempSamples(static_cast<int>(n), 0);
+  return {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
+}
+void StoreRecordLength(int64_t r) {
+  if (auto& h = TimeSweepHooks(); h.storeRecordLength) {
+    h.storeRecordLength(r);
+  } else if (CMainFrame* f = DisplayHost::Frame()) {
+    f->m_nRecordLength = r;
+  }
+}
+void ClearPeakToPeak() {
+  if (auto& h = TimeSweepHooks(); h.clearPeakToPeak) {
+    h.clearPeakToPeak();
+  } else if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pCexUnwrapper[1]) {
+    f->m_pCexUnwrapper[1]->m_bPeakToPeak = 0;
+  }
 }
 
 QPen Pen(COLORREF c, Qt::PenStyle style = Qt::SolidLine, int width = 1) {
@@ -471,11 +541,37 @@ void CTimeUnwrapper::RedrawNow() {
 
 bool CTimeUnwrapper::CompressData(bool showProgress) {
   auto& h = TimeSweepHooks();
-  return h.compressData ? h.compressData(*this, showProgress) : false;
+  if (h.compressData) return h.compressData(*this, showProgress);
+  CMainFrame* f = DisplayHost::Frame();
+  CAcquisition* a = Acquisition();
+  if (!f || !a) return false;
+  vz::ProgressSink sink;
+  if (SerialThread* progress = f->m_bAutomatic ? nullptr : f->m_pProgressThread) {
+    sink.show = [progress](std::string_view caption, int range, int position) {
+      progress->PostTextCommand(std::string(caption), range, position);
+    };
+    sink.setPosition = [progress](int position) { progress->SetProgressPosition(position); };
+    sink.end = [progress] { progress->EndProgress(); };
+  }
+  return vz::CompressData(*a, Compression(), showProgress && !f->m_bAutomatic, sink);
 }
 
 void CTimeUnwrapper::UpdateCompressionFactor() {
-  if (auto& h = TimeSweepHooks(); h.updateCompressionFactor) h.updateCompressionFactor(*this);
+  if (auto& h = TimeSweepHooks(); h.updateCompressionFactor) {
+    h.updateCompressionFactor(*this);
+    return;
+  }
+  CAcquisition* a = Acquisition();
+  if (!a || !a->m_pSecondTempFile) return;
+  const int64_t frames = FramesOf(a->m_pSecondTempFile, DisplayHost::ChannelCount(1));
+  if (frames < 0) return;
+  const int c = vz::FitCompression(static_cast<uint64_t>(frames), m_client->width());
+  if (c <= 0) return;
+  m_dlgBar.m_nCompression = c;
+  m_dlgBar.m_nFragment = c * 100;
+  m_dlgBar.UpdateData(false);
+  SetScrollPosition(0);
+  CompressData(true);
 }
 
 int CTimeUnwrapper::DecimateMinMax(int16_t* samples, int frames) const {
@@ -614,9 +710,23 @@ void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
 void CTimeUnwrapper::RaiseIndication(int level, const vz::SweepConfig& cfg) {
   if (!cfg.prPorogVkl) return;
   auto& h = DisplayHooks();
-  if (level > 0 && cfg.signalize && h.waitIndicator) h.waitIndicator(level);
+  CMainFrame* f = DisplayHost::Frame();
+  if (level > 0 && cfg.signalize) {
+    if (h.waitIndicator) {
+      h.waitIndicator(level);
+    } else if (SerialThread* t = f ? f->m_pIndicatorThread : nullptr; t && t->Started()) {
+      t->Resume();  // once more before the indication, as every display does
+      t->WaitIndicator(level);
+    }
+  }
   const bool anyOutput = cfg.outputs[0] || cfg.outputs[1] || cfg.outputs[2];
-  if (anyOutput && level == 2 && h.startOutputs) h.startOutputs();
+  if (anyOutput && level == 2) {
+    if (h.startOutputs) {
+      h.startOutputs();
+    } else if (SerialThread* t = f ? f->m_pOutputThread : nullptr; t && t->Started()) {
+      t->RequestOutputPulses();
+    }
+  }
 }
 
 
@@ -912,11 +1022,8 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
     std::string text = "0,000";
     if (samples != 0) {
       const vz::SweepRow& row = in.rows.rows[r];
-      int16_t value = 0;
-      if (auto& hk = TimeSweepHooks(); hk.readTempSamples) {
-        const auto xy = hk.readTempSamples((markerFrame * d + row.channel) * 3, 0);
-        value = row.component == 0 ? xy.first : static_cast<int16_t>(-xy.second);
-      }
+      const auto xy = ReadFilteredSamples((markerFrame * d + row.channel) * 3);
+      const int32_t value = row.component == 0 ? xy.first : -static_cast<int32_t>(xy.second);
       text = vz::FormatFixed(value * 4 / 6553.6, 3);
     }
     m_strReadouts.push_back(text);
@@ -938,25 +1045,21 @@ void CTimeUnwrapper::DrawAnalysis() {
   m_nStartFrame = m_nScrollPos;
   QPainter w(&m_canvas);
   DrawAnalysisFrame(w, in, 0);
-  auto& dh = DisplayHooks();
-  auto& th = TimeSweepHooks();
   const int right = m_canvas.width(), bottom = m_canvas.height();
   const int plotH = bottom - vz::kSweepTop;
   if (!in.haveSheets) return;
-  if ((th.filteredFileOpen && !th.filteredFileOpen()) || (dh.analysisFileReadable && !dh.analysisFileReadable()))
-    return;
-  if (!dh.openTempFileForReading || !th.displayFileFrames) return;
-  const int64_t displayFrames = th.displayFileFrames();
-  if (displayFrames < 0) return;
   const int d = std::max(1, in.d);
+  if (!FilteredFileOpen() || !AnalysisFileReadable()) return;
+  const int64_t displayFrames = DisplayFileFrames(d);
+  if (displayFrames < 0) return;
   const int columns = std::max(0, right - 70);
   if (columns == 0) return;
   std::vector<int16_t>& frames = m_analysisFrames;
   frames.resize(static_cast<size_t>(columns) * 3 * d);
-  const int n = std::clamp(dh.openTempFileForReading(frames.data(), static_cast<int64_t>(m_nScrollPos) * 6 * d,
-                                                     static_cast<int64_t>(columns) * 6 * d, 0),
+  const int n = std::clamp(ReadDisplayFrames(frames.data(), static_cast<int64_t>(m_nScrollPos) * 6 * d,
+                                             static_cast<int64_t>(columns) * 6 * d),
                            0, columns);
-  const int64_t R = dh.processedFileFrames ? dh.processedFileFrames() : 0;
+  const int64_t R = RecordFrames(d);
   if (n == 0 || R <= 0) return;
 
   {
@@ -964,7 +1067,7 @@ void CTimeUnwrapper::DrawAnalysis() {
     m_pScroll->setRange(0, static_cast<int>(std::min<int64_t>(displayFrames, INT32_MAX)));
     m_pScroll->setValue(m_nScrollPos);
   }
-  if (th.storeRecordLength) th.storeRecordLength(R);
+  StoreRecordLength(R);
   const int c = Analysis() ? Compression() : std::max(1, m_nAnalysisCompression);
   const double L = vz::ParseTubeLength(vz::AppProfile().GetString("PlanConfiguration", "ObrazObozn"));
   const auto axis = vz::ComputeAxisScale(R, c, L, right);
@@ -1126,7 +1229,7 @@ void CTimeUnwrapper::AfterMarkerMove() {
   m_dlgBar.UpdateData(false);
   RedrawNow();
   for (int kind : {1, 2, 3, 4}) Redraw(kind, 0);
-  if (auto& h = TimeSweepHooks(); h.clearPeakToPeak) h.clearPeakToPeak();
+  ClearPeakToPeak();
   for (int kind : {6, 7, 8}) Redraw(kind, 0);
 }
 

@@ -227,6 +227,8 @@ TEST(ChannelCount, LayoutCountsOnlyWhileTheBoardIsSetUp) {
     host.boardSetUp = false;
     EXPECT_EQ(CAcquisition::GetChannelCount(0), 31);
     host.boardSetUp = true;
+    { CAcquisition tool; }  // an object of a tool, without a host
+    EXPECT_EQ(CAcquisition::GetChannelCount(0), 3) << "the main frame's flag still counts";
   }
   EXPECT_EQ(CAcquisition::GetChannelCount(0), 31) << "no main frame any more";
 }

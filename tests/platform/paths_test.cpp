@@ -50,7 +50,7 @@ TEST(Paths, DriveLettersMapUnderTheDriveRoot) {
       {"c:\\verluntemp.tmp", root / "c" / "verluntemp.tmp"},
       {"C:\\datavrn.vrn", root / "c" / "datavrn.vrn"},
       {"d:\\AutoSave\\", root / "d" / "AutoSave" / ""},
-      {"D:\\AutoSave\\Part 1\\a.vrn", root / "d" / "AutoSave" / "Part 1" / "a.vrn"},
+      {"D:\\AutoSave\\Series 1\\a.vrn", root / "d" / "AutoSave" / "Series 1" / "a.vrn"},
       {"e:/mixed\\slashes", root / "e" / "mixed" / "slashes"},
       {"z:", root / "z"},
       {"/tmp/native\\name", fs::path("/tmp/native\\name")},   // no drive letter: native, "\" kept

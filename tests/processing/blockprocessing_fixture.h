@@ -95,7 +95,7 @@ struct MemoryRecording {
     }
     static std::vector<int16_t> Frames(MemoryRecordingFile& f) {
         std::vector<int16_t> v((f.Bytes().size() - kRecordingHeaderBytes) / 2);
-        std::memcpy(v.data(), f.Bytes().data() + kRecordingHeaderBytes, v.size() * 2);
+        if (!v.empty()) std::memcpy(v.data(), f.Bytes().data() + kRecordingHeaderBytes, v.size() * 2);
         return v;
     }
 };

@@ -63,7 +63,9 @@ TEST(DelayLine, GivesTheStepsValuesForEveryKindOfImpulseResponse) {
             std::deque<double> history;
             DelayLine line(taps);
             const FirKernel kernel = FirKernel::Prepare(c.data(), taps);
-            if (taps > 2) EXPECT_EQ(kernel.symmetry, kind == Plain ? 0 : kind == Symmetric ? 1 : -1);
+            if (taps > 2) {
+                EXPECT_EQ(kernel.symmetry, kind == Plain ? 0 : kind == Symmetric ? 1 : -1);
+            }
             int differences = 0;
             for (int i = 0; i < 3 * taps + 20; ++i) {
                 const int x = sample(rng);

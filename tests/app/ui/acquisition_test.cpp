@@ -30,7 +30,7 @@ std::vector<int16_t> FileFrames(const char* windowsName) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < vz::kRecordingHeaderBytes) return {};
     std::vector<int16_t> v((bytes.size() - vz::kRecordingHeaderBytes) / 2);
-    std::memcpy(v.data(), bytes.data() + vz::kRecordingHeaderBytes, v.size() * 2);
+    if (!v.empty()) std::memcpy(v.data(), bytes.data() + vz::kRecordingHeaderBytes, v.size() * 2);
     return v;
 }
 

@@ -66,13 +66,14 @@ class WindowManagement : public ::testing::Test {
 TEST_F(WindowManagement, EachPlaneTogglesAndSavesItsStateOnTheWay) {
   frame->OnComplexPlane1();
   ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
-  EXPECT_TRUE(frame->m_pCexUnwrapper[1]->isHidden());  // no "WinState" yet: hidden
+  EXPECT_FALSE(frame->m_pCexUnwrapper[1]->isHidden());  // shown, also without a "WinState"
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->m_nNumber, 1);
   frame->OnComplexPlane3();
   EXPECT_EQ(frame->m_pCexUnwrapper[3]->m_nNumber, 3);
   frame->OnComplexPlane1();
   EXPECT_EQ(frame->m_pCexUnwrapper[1], nullptr);
   EXPECT_TRUE(vz::AppProfile().HasKey("CexUnwrapper 1", "Rectangle"));
+  EXPECT_EQ(vz::AppProfile().GetInt("CexUnwrapper 1", "WinState", 0), 1);
   EXPECT_FALSE(vz::AppProfile().HasKey("CexUnwrapper 2", "Rectangle"));
   frame->OnComplexPlane3();
   EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);

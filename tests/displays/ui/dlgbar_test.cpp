@@ -1,0 +1,169 @@
+// The display dialog bar: templates, compression and fragment rules, the
+// main channel of a complex plane, the check boxes.
+#include "app/ui/dlgbar.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <filesystem>
+#include <memory>
+
+#include "app/ui/mainfrm.h"
+#include "app/ui/statuslabel.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "resources/ids_displays.h"
+
+namespace {
+
+using namespace vz::res;
+
+TEST(DlgBarTemplates, SizesAndTheControlsEachShows) {
+  CDlgBar cex, sweep;
+  ASSERT_TRUE(cex.Create(IDD_DLGBAR_CEX));
+  ASSERT_TRUE(sweep.Create(IDD_DLGBAR_TIME));
+  CDlgBar other;
+  EXPECT_FALSE(other.Create(135));
+  EXPECT_EQ(cex.size(), QSize(260, 29));    // 173 x 18 dialog units
+  EXPECT_EQ(sweep.size(), QSize(350, 29));  // 233 x 18
+  const int shown[] = {IDC_COMPRESSION_EDIT, IDC_COMPRESSION_SPIN, IDC_COMPRESSION_LABEL, IDC_CHANNEL_COMBO,
+                       IDC_CHANNEL_LABEL, IDC_FRAGMENT_EDIT, IDC_FRAGMENT_SPIN, IDC_FRAGMENT_LABEL};
+  const int hidden[] = {IDC_RANGE_COMBO, IDC_VOLT_LABEL, IDC_CSCAN_CHECK, IDC_X_CHECK, IDC_Y_CHECK,
+                        IDC_CSCAN_UNUSED, IDC_RANGE_LABEL, IDC_PULSES_CHECK};
+  for (CDlgBar* bar : {&cex, &sweep}) {
+    for (int id : shown) EXPECT_FALSE(bar->Control(id)->isHidden()) << id;
+    for (int id : hidden) EXPECT_TRUE(bar->Control(id)->isHidden()) << id;
+  }
+  EXPECT_EQ(cex.Control(IDC_FRAGMENT_EDIT)->x(), 206);    // 137 units
+  EXPECT_EQ(sweep.Control(IDC_FRAGMENT_EDIT)->x(), 296);  // 197 units
+  EXPECT_EQ(cex.m_RangeCombo->count(), 10);
+  EXPECT_EQ(cex.m_RangeCombo->itemText(9), QString("0,04"));
+  EXPECT_EQ(cex.m_ChannelCombo->count(), 17);
+  EXPECT_EQ(cex.m_nDiapazonIndex, 0);
+  EXPECT_EQ(cex.m_bX, 0);
+  EXPECT_EQ(cex.m_bY, 0);
+}
+
+class DlgBarInFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    sheet = new CUnwConfigDlg();
+    sheet->GatherDisplaySettings();
+    frame->m_pUnwConfigDlg = sheet;
+    auto& h = vz::DisplayHooks();
+    h = vz::DisplayServices{};
+    h.getSysConfig = [](SysConfiguration& c) { c = SysConfiguration{}; return true; };
+    h.channelCount = [](int kind) { return kind == 0 ? 31 : (kind == 1 ? 16 : 15); };
+    h.speedIndexKHz = [] { return 150; };
+    h.compressV = [] { return 1; };
+  }
+  void TearDown() override {
+    for (int n = 1; n <= 4; ++n)
+      if (frame->m_pCexUnwrapper[n]) frame->ToggleComplexPlane(n);
+    delete sheet;
+    frame.reset();
+    vz::DisplayHooks() = vz::DisplayServices{};
+  }
+  std::unique_ptr<CMainFrame> frame;
+  CUnwConfigDlg* sheet = nullptr;
+};
+
+TEST_F(DlgBarInFrame, CompressionStepsStayWithinTheModesBounds) {
+  CDlgBar bar;
+  ASSERT_TRUE(bar.Create(IDD_DLGBAR_TIME));
+  bar.m_nCompression = 18;
+  frame->m_bFitMode = 1;
+  for (int i = 0; i < 10; ++i) bar.OnDeltaposCompression(-1);
+  EXPECT_EQ(bar.m_nCompression, 15);  // 150 kHz / 1 / 10
+  EXPECT_EQ(frame->m_bFitMode, 0);
+  EXPECT_EQ(bar.m_CompressionEdit->text(), "15");
+  bar.m_nCompression = 499;
+  for (int i = 0; i < 5; ++i) bar.OnDeltaposCompression(+1);
+  EXPECT_EQ(bar.m_nCompression, 500);
+  frame->m_bAnalysisMode = 1;
+  bar.m_nCompression = 998;
+  for (int i = 0; i < 5; ++i) bar.OnDeltaposCompression(+1);
+  EXPECT_EQ(bar.m_nCompression, 1000);
+  bar.m_nCompression = 2;
+  for (int i = 0; i < 5; ++i) bar.OnDeltaposCompression(-1);
+  EXPECT_EQ(bar.m_nCompression, 1);
+  // A large analysis compression passes the exchange from the controls.
+  bar.m_nCompression = 800;
+  bar.UpdateData(false);
+  vz::MessageRecorder rec;
+  EXPECT_TRUE(bar.UpdateData(true));
+  frame->m_bAnalysisMode = 0;
+  EXPECT_FALSE(bar.UpdateData(true));  // beyond 500 in control mode: refused with a message
+  EXPECT_EQ(rec.Entries().size(), 1u);
+  EXPECT_EQ(bar.m_nCompression, 800);
+}
+
+TEST_F(DlgBarInFrame, TypedTextDoesNotStayAndChecksToggle) {
+  CDlgBar bar;
+  ASSERT_TRUE(bar.Create(IDD_DLGBAR_TIME));
+  bar.m_nCompression = 20;
+  bar.m_nFragment = 3;
+  bar.UpdateData(false);
+  bar.m_CompressionEdit->setText("77");
+  bar.OnChangeCompression();
+  EXPECT_EQ(bar.m_CompressionEdit->text(), "20");
+  bar.m_FragmentEdit->setText("9");
+  bar.OnChangeFragment();
+  EXPECT_EQ(bar.m_FragmentEdit->text(), "3");
+  bar.OnDeltaposFragment(-5);  // without a time sweep rule F1 is not applied
+  EXPECT_EQ(bar.m_nFragment, -2);
+  bar.OnX();
+  EXPECT_EQ(bar.m_bX, 1);
+  EXPECT_TRUE(bar.m_XCheck->isChecked());
+  bar.OnX();
+  EXPECT_EQ(bar.m_bX, 0);
+  bar.OnY();
+  EXPECT_EQ(bar.m_bY, 1);
+  // "С - scan" without the colour scheme: unchecked, with a message.
+  frame->m_strCurrentDir = vz::ProfilePath().parent_path().string() + "/no-scheme-here";
+  bar.m_CScan->setChecked(true);
+  vz::MessageRecorder rec;
+  bar.OnCScan();
+  EXPECT_FALSE(bar.m_CScan->isChecked());
+  ASSERT_EQ(rec.Entries().size(), 1u);
+  EXPECT_EQ(rec.Entries()[0].text, "Произведите настройку цветовой схемы");
+  EXPECT_EQ(rec.Entries()[0].icon, vz::MsgIcon::Exclamation);
+}
+
+TEST_F(DlgBarInFrame, MainChannelOfAPlane) {
+  vz::AppProfile().WriteInt("CexUnwrapper 2", "WinState", 1);
+  frame->ToggleComplexPlane(2);
+  CCexUnwrapper* plane = frame->m_pCexUnwrapper[2];
+  ASSERT_NE(plane, nullptr);
+  CDlgBar* bar = plane->m_pDlgBar;
+  EXPECT_EQ(bar->m_nKind, 2);
+  plane->m_bClearRequest = 0;
+  struct Case {
+    int item;
+    const char* label;
+  };
+  const Case cases[] = {{3, "Канал 3"}, {16, "Доп.канал"}, {0, "нет"}};
+  for (const Case& c : cases) {
+    bar->m_ChannelCombo->setCurrentIndex(c.item);
+    bar->OnSelectMainChannel();
+    EXPECT_EQ(sheet->LiveRecord().CexWindows[1].MainChannel, c.item);
+    EXPECT_EQ(vz::AppProfile().GetInt("UnwSysConfiguration", "CexGlavniyChan 1", -1), c.item);
+    EXPECT_EQ(plane->m_pChannelLabel->text(), QString::fromUtf8(c.label));
+    EXPECT_EQ(plane->m_bClearRequest, 1);  // control mode: the plane starts afresh
+    plane->m_bClearRequest = 0;
+  }
+  EXPECT_EQ(sheet->LiveRecord().CexWindows[0].MainChannel, 0);  // plane 1's element untouched
+}
+
+}  // namespace
