@@ -4,15 +4,6 @@
 // here in the same change.
 #include "app/ui/mainfrm.h"
 
-// ----- analysis mode (mainfrm_analysis.cpp) -----
-// Only the mode switch itself, with the board-set-up flag following it.
-void CMainFrame::OnAnalysisMode() {
-  m_bAnalysisMode = !m_bAnalysisMode;
-  m_bBoardInit = m_bAnalysisMode;
-  RequestCommandUpdate();
-}
-void CMainFrame::OnControlMode() { OnAnalysisMode(); }
-
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
 void CMainFrame::OnFileOpen() {}
 void CMainFrame::OnFileSave() {}

@@ -55,6 +55,8 @@ class SweepFixture : public ::testing::Test {
     p.lTime = 50;
     p.iNumber = 3;
 
+    savedDisplay = vz::DisplayHooks();
+    savedSweep = vz::TimeSweepHooks();
     auto& th = vz::TimeSweepHooks();
     th = {};
     th.getDisplaySettings = [this](UnwDisplayConfig& out) { out = display; return true; };
@@ -83,8 +85,9 @@ class SweepFixture : public ::testing::Test {
     };
   }
   void TearDown() override {
-    vz::TimeSweepHooks() = {};
-    vz::DisplayHooks() = {};
+    sweep.reset();
+    vz::TimeSweepHooks() = savedSweep;
+    vz::DisplayHooks() = savedDisplay;
   }
 
   // Makes the window with a client area of w x h pixels.
@@ -114,6 +117,8 @@ class SweepFixture : public ::testing::Test {
   QRgb Px(int x, int y) const { return sweep->Canvas().pixel(x, y); }
   QRgb Face() const { return QApplication::palette().color(QPalette::Button).rgb() | 0xFF000000u; }
 
+  vz::DisplayServices savedDisplay;
+  vz::TimeSweepServices savedSweep;
   UnwDisplayConfig display;
   SysConfiguration sys;
   ProcessedBlock block;
