@@ -404,7 +404,10 @@ DataPacket CAcquisition::ReadBoardData() {
   m_nLastReadPos = (m_nFrameRemainder > e) ? L + e - m_nFrameRemainder : e - m_nFrameRemainder;
   m_lastReadAbs = startAbs + (m_nLastReadPos + L - startPos) % L;
 
-  // The board must not have come round to the frames while they were copied.
+  // The board must not have come round to the frames while they were
+  // copied. The fence keeps the copy before the count: a sample of a step
+  // the board had begun is then covered by the count read here.
+  std::atomic_thread_fence(std::memory_order_acquire);
   if (m_pDevice->SamplesWritten() > startAbs + L) {
     const uint64_t boundary = absP / nch * nch;
     const uint64_t lost = boundary > startAbs ? (boundary - startAbs) / nch : 0;

@@ -356,17 +356,21 @@ class Board final : public ISimulator {
     generator_.Begin(settings_, params_.channels, streamSet_ ? params_.channelCount : 1, frameRate);
   }
 
-  // Writes n samples and then stores the sync word once.
+  // Writes n samples and then stores the sync word once. The count of
+  // samples is raised before the samples go into the ring: a reader that
+  // finds one of them in the ring and then (after an acquire fence) reads
+  // the count sees it raised, so it can tell that a slot it copied was
+  // being overwritten.
   void WriteSamples(uint64_t n) {
     std::lock_guard writer(writeMutex_);
-    uint64_t w = written_.load(std::memory_order_relaxed);
+    const uint64_t w = written_.load(std::memory_order_relaxed);
+    written_.store(w + n, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
     for (uint64_t i = 0; i < n; ++i) {
       std::atomic_ref<int16_t>(ring_[writeIndex_]).store(generator_.Sample(w + i),
                                                           std::memory_order_relaxed);
       if (++writeIndex_ >= ringLength_) writeIndex_ = 0;
     }
-    w += n;
-    written_.store(w, std::memory_order_release);
     std::atomic_ref<int16_t>(sync_).store(static_cast<int16_t>(writeIndex_),
                                           std::memory_order_release);
   }

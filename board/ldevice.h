@@ -129,8 +129,11 @@ class ILDevice : public IUnknownBoard {
   virtual int32_t StopLDevice() = 0;
   // Samples written into the ring since the stream was last set up or
   // prepared for start (the sync word is this count modulo the ring
-  // length). Read after the sync word it is never behind it; the program
-  // uses it to notice a ring overrun between two reads.
+  // length once a step is complete). A step counts from the moment the
+  // board begins to write it, so read after the sync word it is never
+  // behind it, and read after an acquire fence that follows a copy from
+  // the ring it covers every sample the copy may have met. The program uses
+  // it to notice a ring overrun between two reads and during a read.
   virtual uint64_t SamplesWritten() = 0;
 
  protected:

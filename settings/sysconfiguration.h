@@ -65,12 +65,24 @@ struct PorogiConfiguration {
     int32_t IsPorogColor = 0;     // highlight with the threshold colours, 0/1
 };
 static_assert(sizeof(PorogiConfiguration) == 100);
+static_assert(offsetof(PorogiConfiguration, FirstAngle) == 1132 - 1132);
+static_assert(offsetof(PorogiConfiguration, LastAngle) == 1136 - 1132);
+static_assert(offsetof(PorogiConfiguration, Radius) == 1140 - 1132);
+static_assert(offsetof(PorogiConfiguration, Radius2) == 1144 - 1132);
+static_assert(offsetof(PorogiConfiguration, bInv) == 1148 - 1132);
+static_assert(offsetof(PorogiConfiguration, bVkl) == 1152 - 1132);
 static_assert(offsetof(PorogiConfiguration, PrPorogX) == 1156 - 1132);
+static_assert(offsetof(PorogiConfiguration, PrPorogY) == 1160 - 1132);
 static_assert(offsetof(PorogiConfiguration, PrPorogX2) == 1164 - 1132);
+static_assert(offsetof(PorogiConfiguration, PrPorogY2) == 1168 - 1132);
 static_assert(offsetof(PorogiConfiguration, PrPorogVkl) == 1172 - 1132);
+static_assert(offsetof(PorogiConfiguration, bVklSignalize) == 1176 - 1132);
 static_assert(offsetof(PorogiConfiguration, ZadergkaIndex) == 1180 - 1132);
 static_assert(offsetof(PorogiConfiguration, bVklIsDefect) == 1184 - 1132);
+static_assert(offsetof(PorogiConfiguration, bVklIsDefectEx) == 1188 - 1132);
 static_assert(offsetof(PorogiConfiguration, lTime) == 1192 - 1132);
+static_assert(offsetof(PorogiConfiguration, iNumber) == 1196 - 1132);
+static_assert(offsetof(PorogiConfiguration, bVklIsDefectPorog2) == 1200 - 1132);
 static_assert(offsetof(PorogiConfiguration, bVklIsDefectPorog2Ex) == 1204 - 1132);
 static_assert(offsetof(PorogiConfiguration, bUseFirstChannel) == 1208 - 1132);
 static_assert(offsetof(PorogiConfiguration, PorogColor1) == 1212 - 1132);
@@ -99,9 +111,11 @@ struct DopChanConfiguration {
     int32_t DopCentreY = 0;     // additional channel centre Y, mV
 };
 static_assert(sizeof(DopChanConfiguration) == 72);
+static_assert(offsetof(DopChanConfiguration, DopKoef) == 1232 - 1232);
 static_assert(offsetof(DopChanConfiguration, GapKorrKoef) == 1236 - 1232);
 static_assert(offsetof(DopChanConfiguration, DopSdvig) == 1240 - 1232);
 static_assert(offsetof(DopChanConfiguration, DopVklKorr) == 1244 - 1232);
+static_assert(offsetof(DopChanConfiguration, Pad1245) == 1245 - 1232);
 static_assert(offsetof(DopChanConfiguration, MinZazor) == 1248 - 1232);
 static_assert(offsetof(DopChanConfiguration, NomZazor) == 1252 - 1232);
 static_assert(offsetof(DopChanConfiguration, MaxKorr) == 1256 - 1232);
@@ -129,6 +143,7 @@ struct VihodConfiguration {
     int32_t Zadergka3 = 0;
 };
 static_assert(sizeof(VihodConfiguration) == 36);
+static_assert(offsetof(VihodConfiguration, bVihodVkl1) == 1304 - 1304);
 static_assert(offsetof(VihodConfiguration, Dlitelnost1) == 1316 - 1304);
 static_assert(offsetof(VihodConfiguration, Zadergka1) == 1328 - 1304);
 
@@ -160,6 +175,7 @@ struct FilterDesign {
 };
 static_assert(sizeof(FilterDesign) == 48080);
 static_assert(offsetof(FilterDesign, MainTaps) == 0);
+static_assert(offsetof(FilterDesign, Pad4) == 4);
 static_assert(offsetof(FilterDesign, MainCoeffs) == 8);
 static_assert(offsetof(FilterDesign, MainInterleave) == 24008);
 static_assert(offsetof(FilterDesign, DecimVklCopy) == 24012);
@@ -167,12 +183,14 @@ static_assert(offsetof(FilterDesign, DecimVkl) == 24016);
 static_assert(offsetof(FilterDesign, HighPassVkl) == 24020);
 static_assert(offsetof(FilterDesign, HighFPassV) == 24024);
 static_assert(offsetof(FilterDesign, LowPassVkl) == 24032);
+static_assert(offsetof(FilterDesign, Pad24036) == 24036);
 static_assert(offsetof(FilterDesign, LowFPassV) == 24040);
 static_assert(offsetof(FilterDesign, DecimateV) == 24048);
 static_assert(offsetof(FilterDesign, DetectVkl) == 24052);
 static_assert(offsetof(FilterDesign, ZazorPassVkl) == 24056);
 static_assert(offsetof(FilterDesign, DopTaps) == 24060);
 static_assert(offsetof(FilterDesign, DopInterleave) == 24064);
+static_assert(offsetof(FilterDesign, Pad24068) == 24068);
 static_assert(offsetof(FilterDesign, ZazorPassV) == 24072);
 static_assert(offsetof(FilterDesign, DopCoeffs) == 24080);
 
@@ -209,6 +227,9 @@ static_assert(std::is_standard_layout_v<SysConfiguration>);
 static_assert(offsetof(SysConfiguration, Centre) == 0);
 static_assert(offsetof(SysConfiguration, Calibration) == 128);
 static_assert(sizeof(SysConfiguration::Calibration[0]) == 272);
+static_assert(sizeof(SysConfiguration::Calibration) == 816);
+static_assert(sizeof(SysConfiguration::Centre) == 128);
+static_assert(sizeof(SysConfiguration::Smesh) == 136);
 static_assert(offsetof(SysConfiguration, Reserved944) == 944);
 static_assert(offsetof(SysConfiguration, CompressV) == 992);
 static_assert(offsetof(SysConfiguration, Smesh) == 996);

@@ -105,7 +105,6 @@ void CMainFrame::InstallAcquisitionHooks() {
   h.computeAutoSaveCompression = [self] {
     if (self) self->ComputeAutoSavePortion();
   };
-  h.prepareAutoSaveDir = [](const std::string& dir) { return vz::PrepareDatabaseDirectory(dir); };
 }
 
 void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
@@ -119,6 +118,7 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 // ----- Start -----
 
 void CMainFrame::OnStart() {
+  if (m_bAcquiring) return;  // a running recording is never begun again
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   const bool wasAnalysis = m_bAnalysisMode != 0;
@@ -284,7 +284,8 @@ void CMainFrame::OnEndlessMode() {
 // ----- filter delay lines and the re-filtering of recordings -----
 
 bool CMainFrame::AllocFilterState() {
-  Live().filters.Alloc(SheetConfig(m_pSysPropertyFrame).Filter);
+  vz::LiveAcquisition& live = Live();
+  live.filters.Alloc(live.services.getSysConfig().Filter);
   return true;
 }
 
@@ -294,7 +295,7 @@ void CMainFrame::FreeFilterState() {
 
 bool CMainFrame::DecimateAndFilter(int mode) {
   CAcquisition* acq = m_pAcquisition;
-  const SysConfiguration cfg = SheetConfig(m_pSysPropertyFrame);
+  const SysConfiguration cfg = Live().services.getSysConfig();
   const int channels = CAcquisition::GetChannelCount(1);
   vz::RecordingJob job;
   job.channels = channels;
@@ -430,7 +431,7 @@ int CMainFrame::ComputeAutoSavePortion() {
   vz::LiveAcquisition& live = Live();
   const HardwareRecord hw = live.services.hardwareRecord();
   const AutoSaveSettings autoSave = live.services.autoSaveSettings();
-  const SysConfiguration cfg = SheetConfig(m_pSysPropertyFrame);
+  const SysConfiguration cfg = live.services.getSysConfig();
   const vz::AutoSavePortion p = vz::ComputeAutoSavePortion(
       hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), live.services.portionSeconds(),
       autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);

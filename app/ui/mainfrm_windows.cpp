@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -100,7 +103,11 @@ void CMainFrame::OnClearAllWindows() {
 }
 
 void CMainFrame::OnProgramSettings() {
-  if (auto& h = vz::DisplayHooks(); h.showProgramSettings) h.showProgramSettings();
+  if (auto& h = vz::DisplayHooks(); h.showProgramSettings) return h.showProgramSettings();
+  if (!m_pSysPropertyFrame) m_pSysPropertyFrame = new CSysPropertyFrame(MdiArea());
+  m_pSysPropertyFrame->show();
+  m_pSysPropertyFrame->raise();
+  m_pSysPropertyFrame->setFocus();
 }
 
 namespace {
@@ -130,12 +137,16 @@ void CMainFrame::OnControlInformation() {
 void CMainFrame::OnHardwareSettings() {
   auto& h = vz::DisplayHooks();
   if (h.runHardwareSheet) h.runHardwareSheet();
+  else if (m_pConfigurationDlg) m_pConfigurationDlg->exec();  // its result is not used
   if (m_bAcquiring) OnStop();
   if (m_bBoardInit2) {
     if (h.stopAndCloseBoard) h.stopAndCloseBoard();
+    else if (m_pAcquisition) m_pAcquisition->StopBoard();
     m_bBoardStopped = 1;
   }
-  const bool ok = h.initBoard ? h.initBoard() : false;
+  bool ok = false;
+  if (h.initBoard) ok = h.initBoard();
+  else if (m_pAcquisition && m_pConfigurationDlg) ok = m_pAcquisition->InitBoard(m_pConfigurationDlg->m_HardwareRecord);
   m_bBoardInit = ok ? 1 : 0;
   m_bBoardInit2 = ok ? 1 : 0;
   if (m_bBoardInit) {

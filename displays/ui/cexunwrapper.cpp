@@ -1027,12 +1027,12 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
   const int ch = ShownChannel(mainCount, d, &additional);
   if (ch < 0 || ch >= 16 || client.height() - vz::kCexTopBar - vz::kCexBottomBar <= 0) return copy();
   const int cX = client.width() / 2, cY = client.height() / 2 + 6;
-  if (!hooks.analysisFileReadable || !hooks.analysisFileReadable() || !hooks.openTempFileForReading) return copy();
+  if (!DisplayHost::AnalysisFileReadable()) return copy();
   const int64_t bytes = int64_t{m_nSpanLast - m_nSpanFirst} * 6 * d;
   std::vector<int16_t> buffer(static_cast<size_t>(bytes / 2) + 1, 0);
-  int n = hooks.openTempFileForReading(buffer.data(), int64_t{m_nSpanFirst} * 6 * d, bytes, 1);
+  int n = DisplayHost::ReadAnalysisData(buffer.data(), int64_t{m_nSpanFirst} * 6 * d, bytes);
   n = std::clamp<int>(n, 0, static_cast<int>(bytes / (6 * d)));
-  const int f = hooks.analysisSourceCompression ? hooks.analysisSourceCompression() : 0;
+  const int f = DisplayHost::AnalysisSourceCompression();
   m_nAnalysisCompression = std::max(1, (f + 3) / 4);
   SetCompressionFactor(m_nAnalysisCompression);
   m_pDlgBar->UpdateData(false);

@@ -1,6 +1,7 @@
 #include "displays/ui/displayhost.h"
 
 #include <QAbstractItemView>
+#include <climits>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -12,6 +13,8 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "displays/filefilter.h"
+#include "displays/ui/timeunwrapper.h"
+#include "acquisition/binaryfile.h"
 #include "displays/ui/cexsettingsaccess.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
@@ -163,6 +166,30 @@ void DisplayHost::RaiseIndication(int level) {
   if (!f || !f->m_pIndicatorThread) return;
   f->m_pIndicatorThread->Resume();
   f->m_pIndicatorThread->WaitIndicator(level);
+}
+
+bool DisplayHost::AnalysisFileReadable() {
+  auto& h = DisplayHooks();
+  if (h.analysisFileReadable) return h.analysisFileReadable();
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pAcquisition || !f->m_pAcquisition->m_pSecondTempFile) return false;
+  return f->m_pAcquisition->m_pSecondTempFile->IsOpen() && f->m_pAcquisition->m_pSecondTempFile->Length() >= 0;
+}
+
+int DisplayHost::ReadAnalysisData(void* dest, int64_t offset, int64_t bytes) {
+  auto& h = DisplayHooks();
+  if (h.openTempFileForReading) return h.openTempFileForReading(dest, offset, bytes, 1);
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pAcquisition || offset < 0 || bytes <= 0 || offset > INT32_MAX || bytes > INT32_MAX) return 0;
+  return f->m_pAcquisition->OpenTempFileForReading(dest, static_cast<int>(offset), static_cast<int>(bytes), 1);
+}
+
+int DisplayHost::AnalysisSourceCompression() {
+  auto& h = DisplayHooks();
+  if (h.analysisSourceCompression) return h.analysisSourceCompression();
+  // The fragment window's compression joins once it is built.
+  CMainFrame* f = Frame();
+  return f && f->m_pTimeUnwrapper ? f->m_pTimeUnwrapper->Compression() : 0;
 }
 
 void DisplayHost::StartOutputs() {

@@ -138,6 +138,11 @@ class DisplayHost {
   // the output worker's command 2, resumed until it runs.
   static void RaiseIndication(int level);
   static void StartOutputs();
+  // The analysis picture's sources: the processed analysis data is open and
+  // readable; reading a span of it (frames read); the compression it follows.
+  static bool AnalysisFileReadable();
+  static int ReadAnalysisData(void* dest, int64_t offset, int64_t bytes);
+  static int AnalysisSourceCompression();
   // The display-settings sheet: the main frame's, or one set explicitly.
   static CUnwConfigDlg* DisplaySheet();
   static void SetDisplaySheet(CUnwConfigDlg* sheet);

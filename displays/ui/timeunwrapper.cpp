@@ -473,6 +473,11 @@ void CTimeUnwrapper::resizeEvent(QResizeEvent* e) {
 void CTimeUnwrapper::EnsureCanvas() {
   const QSize s = m_client->size();
   if (m_canvas.size() == s) return;
+  if (m_painting) {
+    // The canvas is being drawn: the new size is taken after this paint.
+    QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
+    return;
+  }
   QImage next(s, QImage::Format_RGB32);
   next.fill(ButtonFace());
   m_canvas = next;
@@ -534,8 +539,11 @@ void CTimeUnwrapper::ClearCarriedFrames() {
 }
 
 void CTimeUnwrapper::RedrawNow() {
+  if (m_painting) return;  // a resize caused by the paint itself comes back later
   EnsureCanvas();
+  m_painting = true;
   OnPaint();
+  m_painting = false;
   m_client->update();
 }
 
@@ -1067,6 +1075,8 @@ void CTimeUnwrapper::DrawAnalysis() {
     m_pScroll->setRange(0, static_cast<int>(std::min<int64_t>(displayFrames, INT32_MAX)));
     m_pScroll->setValue(m_nScrollPos);
   }
+  // Setting the range shows the scroll bar, as for a window's own bar.
+  if (!m_pScroll->isVisible() && displayFrames > 0) m_pScroll->show();
   StoreRecordLength(R);
   const int c = Analysis() ? Compression() : std::max(1, m_nAnalysisCompression);
   const double L = vz::ParseTubeLength(vz::AppProfile().GetString("PlanConfiguration", "ObrazObozn"));

@@ -185,5 +185,6 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   std::vector<int16_t> m_analysisFrames;  // one window width of display frames
   int32_t m_nSortingFrames = 0;
   bool m_destroyed = false;
+  bool m_painting = false;
   vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
 };

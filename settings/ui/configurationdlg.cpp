@@ -115,6 +115,10 @@ void CConfigurationDlg::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;
     // Each opening starts from the profile; the records change only at OK.
     ReadHardwareProfile(Pages(), vz::AppProfile());
+    // The pages are shown before the sheet: a sampling-rate page that opens
+    // as the current tab keeps its own per-channel rate, as when the operator
+    // switches to it.
+    if (m_BistrodeystvieDlg.isVisible()) m_BistrodeystvieDlg.RecomputeRate();
     RefreshPages();
     if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression)
         vz::Hooks().computeAutoSaveCompression();

@@ -12,17 +12,29 @@ struct FrameLog {
   uint32_t nch = 0;
   std::vector<uint64_t> frames;  // absolute sample index of each received frame
 
-  // Takes a packet read when the board had written `written` samples;
-  // false (with a failure) when a frame is not a whole frame of the stream.
-  bool Take(const DataPacket& packet, uint64_t written) {
-    const uint64_t L = 12288;
+  // Takes a packet. `readUpTo` is the reader's absolute read position right
+  // after the read (every frame it copied ends at or before it), `written`
+  // the board's count of samples read after that; false (with a failure)
+  // when a frame is not a whole frame of the stream.
+  bool Take(const DataPacket& packet, uint64_t written, uint64_t readUpTo) {
     for (uint32_t f = 0; f < packet.count; ++f) {
       const int16_t* s = packet.samples + static_cast<size_t>(f) * nch;
       const uint16_t first = static_cast<uint16_t>(s[0]);
-      // The one index in the last lap with these low 16 bits.
-      const uint64_t lo = written >= L ? written - L : 0;
-      uint64_t abs = (lo & ~uint64_t{0xFFFF}) | first;
-      if (abs < lo) abs += 0x10000;
+      // The frames of one read lie within one lap below the read position:
+      // the one index there with these low 16 bits.
+      uint64_t abs = (readUpTo & ~uint64_t{0xFFFF}) | first;
+      if (abs >= readUpTo) {
+        if (abs < 0x10000) {
+          ADD_FAILURE() << "frame at or beyond the read position " << readUpTo;
+          return false;
+        }
+        abs -= 0x10000;
+      }
+      if (abs + nch > readUpTo || readUpTo - abs > 12288) {
+        ADD_FAILURE() << "frame " << abs << " outside the last lap below the read position "
+                      << readUpTo;
+        return false;
+      }
       if (abs + nch > written) {
         ADD_FAILURE() << "frame beyond the sync word: " << abs;
         return false;

@@ -36,7 +36,7 @@ struct RingFixture {
   uint32_t Read(uint64_t advance) {
     sim->Advance(advance);
     const DataPacket packet = acq.ReadBoardData();
-    EXPECT_TRUE(log.Take(packet, sim->SamplesWritten()));
+    EXPECT_TRUE(log.Take(packet, sim->SamplesWritten(), acq.LastReadAbsolute()));
     EXPECT_EQ(acq.LastReadAbsolute() % log.nch, 0u) << "read position off a frame boundary";
     EXPECT_EQ(acq.LastReadAbsolute() % L, acq.LastReadPosition());
     return packet.count;

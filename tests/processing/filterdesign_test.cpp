@@ -256,10 +256,11 @@ struct QualityCase {
 };
 
 // Low-passes whose stop band must be equiripple at the design's ripple; the
-// first never converged while the grid kept its Nyquist point, and left a
-// stop band that leaked about 0.18.
+// first two never converged while the grid kept its Nyquist point, and left
+// a stop band that leaked about 0.18.
 const QualityCase kLowPasses[] = {
     {"averaging 1, low-pass 500 Hz", 1, 500},
+    {"averaging 1, additional-channel low-pass 200 Hz", 1, 200},
     {"averaging 1, low-pass 600 Hz", 1, 600},
     {"default low-pass", 3, 180},
 };

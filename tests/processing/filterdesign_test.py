@@ -25,9 +25,10 @@ CASES = [
     ("high-pass at D above 1",       1, 2.0, 0, 180.0, 16, 150, 3),
     ("low-pass at D above 1",        0, 10.0, 1, 5.0, 16, 150, 3),
     ("band-pass at D above 1",       1, 1.0, 1, 30.0, 16, 150, 3),
-    # Low-passes that stalled while the grid ended on the Nyquist point.
+    # Low-passes that stalled while the grid ended on the Nyquist point
+    # (both at averaging length 1).
     ("low-pass 500 Hz, averaging 1", 0, 10.0, 1, 500.0, 16, 150, 1),
-    ("additional low-pass 200 Hz",   0, 15.0, 1, 200.0, 16, 150, 3),
+    ("additional low-pass 200 Hz, averaging 1", 0, 15.0, 1, 200.0, 16, 150, 1),
 ]
 
 

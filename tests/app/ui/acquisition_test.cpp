@@ -253,4 +253,34 @@ TEST_F(LiveAcquisitionTest, AnEndlessRecordingIsPutBackIntoTimeOrderAtStop) {
     }
 }
 
+TEST_F(LiveAcquisitionTest, FilteringTheRecordingAgainGivesWhatLiveFilteringGave) {
+    frame->OnStart();
+    for (int t = 0; t < 200; ++t) Tick(1 + t % 6);
+    frame->OnStop();
+    const std::vector<int16_t> live = FileFrames("c:\\verluntemp.tmp");
+    ASSERT_GT(live.size(), 48u * 100);
+
+    // With the lines as live filtering left them the start differs ...
+    frame->m_bAnalysisMode = 1;
+    ASSERT_TRUE(frame->DecimateAndFilter(0));
+    const std::vector<int16_t> carried = FileFrames("c:\\verluntemp.tmp");
+    ASSERT_EQ(carried.size(), live.size());
+    EXPECT_NE(carried, live);
+    // ... and with fresh lines it is the same recording.
+    ASSERT_TRUE(frame->AllocFilterState());
+    ASSERT_TRUE(frame->DecimateAndFilter(0));
+    EXPECT_EQ(FileFrames("c:\\verluntemp.tmp"), live);
+    ASSERT_TRUE(acq->m_pTempFile && acq->m_pTempFile->IsOpen()) << "open for reading and writing afterwards";
+
+    // Thinning only: a factor of 1 leaves the file alone; without a time
+    // sweep nothing is thinned and the content stays.
+    cfg.Filter.DecimVkl = 1;
+    cfg.Filter.DecimateV = 1;
+    EXPECT_TRUE(frame->DecimateAndFilter(1));
+    cfg.Filter.DecimateV = 2;
+    EXPECT_TRUE(frame->DecimateAndFilter(1));
+    EXPECT_EQ(FileFrames("c:\\verluntemp.tmp"), live);
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 }  // namespace

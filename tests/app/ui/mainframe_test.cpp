@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -181,6 +182,34 @@ TEST_F(MainFrameTest, IndicatorColours) {
     EXPECT_EQ(frame_->m_pStatusLabel->BkColor(), c.back) << c.name;
     EXPECT_EQ(frame_->m_pStatusLabel->text(), "ДЕФЕКТ");
   }
+}
+
+TEST_F(MainFrameTest, StatusLabelPaintsItsBackground) {
+  frame_->m_pStatusLabel->resize(400, 20);
+  const struct {
+    const char* name;
+    QColor back;
+  } cases[] = {{"Yellow", QColor(255, 255, 0)}, {"Red", QColor(255, 0, 0)}, {"No", Qt::white}};
+  for (const auto& c : cases) {
+    frame_->SetIndicatorColor(c.name);
+    const QImage image = frame_->m_pStatusLabel->grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2), c.back) << c.name;
+    EXPECT_EQ(image.pixelColor(image.width() - 3, image.height() - 3), c.back) << c.name;
+  }
+}
+
+TEST_F(MainFrameTest, FirstRestoreAfterAMaximisedStartTakesTheSavedRectangle) {
+  frame_->showMaximized();
+  const QRect saved(40, 30, 700, 500);
+  frame_->m_rcRestore = saved;
+  frame_->showNormal();
+  EXPECT_EQ(frame_->geometry(), saved);
+  EXPECT_TRUE(frame_->m_rcRestore.isEmpty());
+  // Only once: the next restore keeps wherever the window was put.
+  frame_->setGeometry(QRect(60, 60, 640, 480));
+  frame_->showMaximized();
+  frame_->showNormal();
+  EXPECT_NE(frame_->geometry(), saved);
 }
 
 TEST_F(MainFrameTest, IndicatorColourFromAWorkerThread) {

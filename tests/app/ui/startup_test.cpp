@@ -70,6 +70,26 @@ TEST_F(StartUpTest, WithTheSimulatedBoardTheBoardIsSetUpSilently) {
   EXPECT_TRUE(frame->CommandAction(vz::res::ID_START)->isEnabled());
 }
 
+// "Выход" while acquiring: the acquisition is stopped first (its recording
+// completed), then the destroy handler removes the temporary files; the
+// automatic data file stays; the exit code is 18.
+TEST_F(StartUpTest, ExitWhileAcquiringStopsFirstAndCleansUp) {
+  ASSERT_TRUE(theApp.InitInstance({}));
+  CMainFrame* frame = theApp.m_pMainFrame;
+  ASSERT_EQ(frame->m_bBoardInit2, 1);
+  frame->OnCommand(vz::res::ID_START);
+  ASSERT_EQ(frame->m_bAcquiring, 1) << (messages_.Texts().empty() ? "" : messages_.Texts()[0]);
+  ASSERT_TRUE(std::filesystem::exists(vz::MapPath("c:\\verluntemp.tmp")));
+  frame->OnCommand(vz::res::ID_APP_EXIT_VERLUN);
+  EXPECT_EQ(frame->m_bAcquiring, 0);
+  EXPECT_EQ(frame->ExitCode(), 18);
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_FALSE(std::filesystem::exists(vz::MapPath("c:\\verluntemp.tmp")));
+  EXPECT_FALSE(std::filesystem::exists(vz::MapPath("C:\\datavrn.vrn")));
+  EXPECT_FALSE(std::filesystem::exists(vz::MapPath("C:\\compdata.vrn")));
+  EXPECT_TRUE(std::filesystem::exists(vz::MapPath("C:\\autodata.vrn")));
+}
+
 TEST_F(StartUpTest, SettingsFrameExistsAndMetrologyFollowsTheCommandLine) {
   struct Case {
     std::vector<std::string> arguments;

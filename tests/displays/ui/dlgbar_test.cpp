@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "resources/ids_displays.h"
+#include "settings/sysconfiguration.h"
 
 namespace {
 
@@ -58,9 +59,10 @@ class DlgBarInFrame : public ::testing::Test {
     vz::ResetProfilesForTests();
     frame = std::make_unique<CMainFrame>();
     ASSERT_EQ(frame->OnCreate(), 0);
-    sheet = new CUnwConfigDlg();
+    // The frame's own sheet when it makes one, else one of the test's.
+    if (!frame->m_pUnwConfigDlg) frame->m_pUnwConfigDlg = owned = new CUnwConfigDlg();
+    sheet = frame->m_pUnwConfigDlg;
     sheet->GatherDisplaySettings();
-    frame->m_pUnwConfigDlg = sheet;
     auto& h = vz::DisplayHooks();
     h = vz::DisplayServices{};
     h.getSysConfig = [](SysConfiguration& c) { c = SysConfiguration{}; return true; };
@@ -71,12 +73,13 @@ class DlgBarInFrame : public ::testing::Test {
   void TearDown() override {
     for (int n = 1; n <= 4; ++n)
       if (frame->m_pCexUnwrapper[n]) frame->ToggleComplexPlane(n);
-    delete sheet;
+    delete owned;
     frame.reset();
     vz::DisplayHooks() = vz::DisplayServices{};
   }
   std::unique_ptr<CMainFrame> frame;
   CUnwConfigDlg* sheet = nullptr;
+  CUnwConfigDlg* owned = nullptr;
 };
 
 TEST_F(DlgBarInFrame, CompressionStepsStayWithinTheModesBounds) {
@@ -149,6 +152,7 @@ TEST_F(DlgBarInFrame, MainChannelOfAPlane) {
   CDlgBar* bar = plane->m_pDlgBar;
   EXPECT_EQ(bar->m_nKind, 2);
   plane->m_bClearRequest = 0;
+  const int plane1 = sheet->LiveRecord().CexWindows[0].MainChannel;
   struct Case {
     int item;
     const char* label;
@@ -163,7 +167,7 @@ TEST_F(DlgBarInFrame, MainChannelOfAPlane) {
     EXPECT_EQ(plane->m_bClearRequest, 1);  // control mode: the plane starts afresh
     plane->m_bClearRequest = 0;
   }
-  EXPECT_EQ(sheet->LiveRecord().CexWindows[0].MainChannel, 0);  // plane 1's element untouched
+  EXPECT_EQ(sheet->LiveRecord().CexWindows[0].MainChannel, plane1);  // plane 1's element untouched
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include <QComboBox>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/ui/mainfrm.h"
+#include "app/ui/statuslabel.h"
+#include "app/serialthread.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -29,10 +33,11 @@ class WindowManagement : public ::testing::Test {
     vz::ResetProfilesForTests();
     frame = std::make_unique<CMainFrame>();
     ASSERT_EQ(frame->OnCreate(), 0);
-    sheet = new CUnwConfigDlg();
+    // The frame's own sheet when it makes one, else one of the test's.
+    if (!frame->m_pUnwConfigDlg) frame->m_pUnwConfigDlg = owned = new CUnwConfigDlg();
+    sheet = frame->m_pUnwConfigDlg;
     sheet->Pages().CexWindows[0].MainChannel = 1;
     sheet->GatherDisplaySettings();
-    frame->m_pUnwConfigDlg = sheet;
     auto& h = vz::DisplayHooks();
     h = vz::DisplayServices{};
     h.getSysConfig = [](SysConfiguration& c) { c = SysConfiguration{}; return true; };
@@ -41,7 +46,7 @@ class WindowManagement : public ::testing::Test {
   void TearDown() override {
     for (int n = 1; n <= 4; ++n)
       if (frame->m_pCexUnwrapper[n]) frame->ToggleComplexPlane(n);
-    delete sheet;
+    delete owned;
     frame.reset();
     vz::DisplayHooks() = vz::DisplayServices{};
     DisplayHost::SetFileDialogHook(nullptr);
@@ -60,6 +65,7 @@ class WindowManagement : public ::testing::Test {
 
   std::unique_ptr<CMainFrame> frame;
   CUnwConfigDlg* sheet = nullptr;
+  CUnwConfigDlg* owned = nullptr;
   int mainChannels = 15;
 };
 
@@ -145,6 +151,7 @@ TEST_F(WindowManagement, AFailedSetUpLeavesTheDisplays) {
   Open(1);
   sheet->LiveRecord().CexWindows[0].MainChannel = 3;
   auto& h = vz::DisplayHooks();
+  h.runHardwareSheet = [] {};
   h.initBoard = [] { return false; };
   mainChannels = 0;
   frame->OnHardwareSettings();
@@ -152,6 +159,37 @@ TEST_F(WindowManagement, AFailedSetUpLeavesTheDisplays) {
   EXPECT_EQ(frame->m_bBoardInit2, 0);
   EXPECT_NE(frame->m_pCexUnwrapper[1], nullptr);
   EXPECT_EQ(sheet->LiveRecord().CexWindows[0].MainChannel, 3);
+}
+
+TEST_F(WindowManagement, ADefectOnPlaneOneRaisesTheRedIndication) {
+  ASSERT_NE(frame->m_pIndicatorThread, nullptr);
+  CCexUnwrapper* plane = Open(1);
+  sheet->LiveRecord().CexWindows[0].MainChannel = 1;
+  auto& h = vz::DisplayHooks();
+  h.getSysConfig = [](SysConfiguration& c) {
+    c = SysConfiguration{};
+    c.Porogi.PrPorogVkl = 1;
+    c.Porogi.PrPorogX = 100;
+    c.Porogi.PrPorogX2 = 500;  // 3276.8 counts
+    c.Porogi.bVklSignalize = 1;
+    return true;
+  };
+  // The indication goes through the frame's own indicator worker.
+  h.waitIndicator = nullptr;
+  h.startOutputs = nullptr;
+  auto block = std::make_unique<ProcessedBlock>();
+  h.getLastBlock = [&](ProcessedBlock& b) { std::memcpy(&b, block.get(), sizeof b); };
+  plane->NotifyNewData();  // clears
+  block->count = 3;
+  for (int i = 0; i < 3; ++i) block->values[i * 48] = 4000;
+  plane->NotifyNewData();
+  QColor back;
+  for (int i = 0; i < 200 && back != QColor(255, 0, 0); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    back = frame->m_pStatusLabel->BkColor();
+  }
+  EXPECT_EQ(back, QColor(255, 0, 0));
 }
 
 TEST_F(WindowManagement, ConversionsAndTheNewestPoint) {

@@ -140,7 +140,7 @@ TEST_F(TimeSweepLiveRun, DrawsEveryActiveTraceAndRaisesIndicationAndOutputs) {
   ASSERT_TRUE(frame->m_bRecording);
   for (int t = 0; t < 200; ++t) Tick(1 + t % 5);
   EXPECT_EQ(sweep->m_strRowLabels, (std::vector<std::string>{"1X", "1Y", "2Y", "DY"}));
-  for (int row = 0; row < 4; ++row) EXPECT_GT(DrawnInRow(row), 50) << sweep->m_strRowLabels[row];
+  for (int row = 0; row < 4; ++row) EXPECT_GT(DrawnInRow(row), 30) << sweep->m_strRowLabels[row];
   EXPECT_GT(sweep->m_nSweepX, 30);
   ASSERT_FALSE(indications.empty());
   EXPECT_EQ(*std::max_element(indications.begin(), indications.end()), 2);

@@ -1,0 +1,147 @@
+// From "Старт" to the analysis picture on the simulated board in
+// deterministic mode: a recording, "Стоп", and the program in analysis mode
+// with the processed and the decimated display files the recording gives;
+// in automatic operation the processed file is the automatic data file.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "acquisition/vxdtest.h"
+#include "app/ui/dlgbar.h"
+#include "app/ui/mainfrm.h"
+#include "displays/ui/timeunwrapper.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "processing/decimation.h"
+#include "settings/ui/compressdlg.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/dopchandlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+#include "tests/acquisition/fakehost.h"
+#include "tests/board/simboard.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProcessed = "c:\\verlundfil.tmp";
+constexpr const char* kTemp = "c:\\verluntemp.tmp";
+
+std::vector<char> ReadAll(const char* windowsName) {
+  std::ifstream in(vz::MapPath(windowsName), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class AnalysisEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    fs::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    for (const char* name : {CAcquisition::kCompDataName, CAcquisition::kAutoDataName, kProcessed, kTemp})
+      fs::remove_all(vz::MapPath(name), ec);
+    sim = simboard::Fresh(true, "ramp");
+    ASSERT_NE(sim, nullptr);
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    // The start-up: a board of 15 channel pairs and the additional channel
+    // at 150 kHz, the settings frame, analysis mode.
+    frame->m_pConfigurationDlg->m_HardwareRecord = FakeHost().hardware;
+    frame->m_pAcquisition->SetBoardLibraryPath(simboard::LibraryPath());
+    ASSERT_TRUE(frame->SetUpBoard());
+    frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
+    frame->CreateHiddenSettingsFrame();
+    frame->m_bAdministrator = 1;
+    CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+    sheet.m_CompressDlg.compressV = 3;
+    FilterDesign& filter = sheet.m_CompressDlg.filter;
+    filter.HighPassVkl = filter.LowPassVkl = filter.ZazorPassVkl = 0;  // the averaged ramp as it is
+    filter.DecimVkl = 0;
+    frame->OnAnalysisMode();
+    ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  }
+  void TearDown() override {
+    if (frame) frame->OnStop();
+    frame.reset();
+  }
+  void Record(int ticks) {
+    for (int t = 0; t < ticks; ++t) {
+      sim->Advance(static_cast<uint64_t>(1 + t % 4) * 32);
+      clock.Advance(1);
+      frame->OnTimer(1);
+    }
+  }
+
+  vz::FakeClock clock{100000};
+  vz::MessageRecorder messages;
+  lcomp::ISimulator* sim = nullptr;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+TEST_F(AnalysisEndToEndTest, StopTurnsTheRecordingIntoTheAnalysisPicture) {
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  EXPECT_EQ(frame->m_bAnalysisMode, 0);
+  Record(3000);
+  frame->OnStop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  const size_t header = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+  const int channels = CAcquisition::GetChannelCount(1);
+  ASSERT_EQ(channels, 16);
+  const size_t frameBytes = static_cast<size_t>(6 * channels);
+  const std::vector<char> temp = ReadAll(kTemp);
+  const std::vector<char> processed = ReadAll(kProcessed);
+  ASSERT_GT(temp.size(), header + 1000 * frameBytes);
+  const uint64_t frames = (temp.size() - header) / frameBytes;
+  EXPECT_EQ(processed.size(), header + frames * frameBytes) << "every frame processed behind the header";
+  EXPECT_TRUE(std::equal(processed.begin(), processed.begin() + header, temp.begin()));
+  EXPECT_TRUE(std::any_of(processed.begin() + header, processed.end(), [](char b) { return b != 0; }))
+      << "a recording of the ramp, not silence";
+
+  // The whole recording fitted into the sweep and decimated at that compression.
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  ASSERT_NE(sweep, nullptr);
+  EXPECT_EQ(frame->m_bFitMode, 1);
+  const int c = sweep->DlgBar().m_nCompression;
+  EXPECT_EQ(c, vz::FitCompression(frames, sweep->ClientWidth()));
+  const std::vector<char> display = ReadAll(CAcquisition::kCompDataName);
+  EXPECT_EQ(display.size(), header + vz::DecimatedFrames(frames, c) * frameBytes);
+  // The picture is drawn from that file: its scroll range is the file's frames.
+  EXPECT_EQ(sweep->HScrollBar()->maximum(), static_cast<int>(vz::DecimatedFrames(frames, c)));
+
+  // At compression 1 the display file's frames are the processed recording's.
+  sweep->DlgBar().m_nCompression = 1;
+  sweep->CompressData(false);
+  const std::vector<char> whole = ReadAll(CAcquisition::kCompDataName);
+  EXPECT_EQ(whole, processed);
+}
+
+TEST_F(AnalysisEndToEndTest, InAutomaticOperationTheProcessedFileIsTheAutomaticDataFile) {
+  // Any gap counts as a tube, and recording starts without delay.
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  sheet.m_DopChanDlg.rec.NomZazor = -1;
+  sheet.m_DopChanDlg.rec.DalayStart = 0;
+  frame->OnAutomaticMode();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(2000);
+  ASSERT_EQ(frame->m_bAutomatic, 1);
+  frame->OnStop();  // "Стоп" during automatic operation
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  const std::vector<char> autoData = ReadAll(CAcquisition::kAutoDataName);
+  ASSERT_GT(autoData.size(), static_cast<size_t>(CAcquisition::GetVrnHeaderSize()) + 96 * 100);
+  EXPECT_EQ(ReadAll(kProcessed), autoData);
+}
+
+}  // namespace
