@@ -3,6 +3,7 @@
 // built and clears them when it goes.  An empty call means "no main frame".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -47,6 +48,9 @@ struct SettingsHooks {
     // The autosave portion computation (compression from the portion) of the
     // autosave page, run when automatic compression is on.
     std::function<void()> computeAutoSaveCompression;
+    // CMainFrame::GetChannelPoint: the X, Y point of a data channel (0-based)
+    // in the newest processed frame; false when there is none.
+    std::function<bool(int channel, int32_t& x, int32_t& y)> channelPoint;
     // The filtering page's filter record; installed by the program-settings
     // sheet itself while it exists (the hardware sheet's OK redesigns it).
     std::function<FilterDesign*()> filteringPageRecord;

@@ -214,7 +214,7 @@ void CDlgBar::OnDeltaposCompression(int step) {
   if (analysis && ts) {
     m_nFragment = vz::FragmentAfterCompressionStep(m_nFragment, step, ts->FragmentHalfWidth(),
                                                    vz::TimeSweepSpan(ts->ClientWidth(), m_nCompression));
-    const int64_t frames = hooks.processedFileFrames ? hooks.processedFileFrames() : -1;
+    const int64_t frames = vz::DisplayHost::ProcessedFileFrames();
     if (frames >= 0)
       ts->SetScrollPosition(vz::ScrollAfterCompression(ts->ScrollPosition(), frames, m_nCompression, old));
   }

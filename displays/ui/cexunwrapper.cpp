@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QToolBar>
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1028,8 +1029,18 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
   if (ch < 0 || ch >= 16 || client.height() - vz::kCexTopBar - vz::kCexBottomBar <= 0) return copy();
   const int cX = client.width() / 2, cY = client.height() / 2 + 6;
   if (!DisplayHost::AnalysisFileReadable()) return copy();
-  const int64_t bytes = int64_t{m_nSpanLast - m_nSpanFirst} * 6 * d;
-  std::vector<int16_t> buffer(static_cast<size_t>(bytes / 2) + 1, 0);
+  int64_t frameCount = int64_t{m_nSpanLast} - m_nSpanFirst;
+  // Never more than the recording holds behind the first frame of the span.
+  if (const int64_t held = DisplayHost::ProcessedFileFrames(); held >= 0)
+    frameCount = std::min(frameCount, std::max<int64_t>(0, held - m_nSpanFirst));
+  const int64_t bytes = frameCount * 6 * d;
+  if (bytes <= 0) return copy();
+  std::vector<int16_t> buffer;
+  try {
+    buffer.assign(static_cast<size_t>(bytes / 2) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return copy();
+  }
   int n = DisplayHost::ReadAnalysisData(buffer.data(), int64_t{m_nSpanFirst} * 6 * d, bytes);
   n = std::clamp<int>(n, 0, static_cast<int>(bytes / (6 * d)));
   const int f = DisplayHost::AnalysisSourceCompression();

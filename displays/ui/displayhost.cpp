@@ -1,6 +1,7 @@
 #include "displays/ui/displayhost.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <climits>
 #include <QApplication>
 #include <QComboBox>
@@ -182,6 +183,17 @@ int DisplayHost::ReadAnalysisData(void* dest, int64_t offset, int64_t bytes) {
   CMainFrame* f = Frame();
   if (!f || !f->m_pAcquisition || offset < 0 || bytes <= 0 || offset > INT32_MAX || bytes > INT32_MAX) return 0;
   return f->m_pAcquisition->OpenTempFileForReading(dest, static_cast<int>(offset), static_cast<int>(bytes), 1);
+}
+
+int64_t DisplayHost::ProcessedFileFrames() {
+  auto& h = DisplayHooks();
+  if (h.processedFileFrames) return h.processedFileFrames();
+  CMainFrame* f = Frame();
+  if (!f || !f->m_pAcquisition || !f->m_pAcquisition->m_pSecondTempFile) return -1;
+  const int64_t length = f->m_pAcquisition->m_pSecondTempFile->Length();
+  const int d = ChannelCount(1);
+  if (length < 0 || d <= 0) return -1;
+  return std::max<int64_t>(0, (length - CAcquisition::GetVrnHeaderSize()) / (6 * d));
 }
 
 int DisplayHost::AnalysisSourceCompression() {

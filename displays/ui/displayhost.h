@@ -143,6 +143,8 @@ class DisplayHost {
   static bool AnalysisFileReadable();
   static int ReadAnalysisData(void* dest, int64_t offset, int64_t bytes);
   static int AnalysisSourceCompression();
+  // Frames of the processed display file "c:\verlundfil.tmp"; -1 when it does not exist.
+  static int64_t ProcessedFileFrames();
   // The display-settings sheet: the main frame's, or one set explicitly.
   static CUnwConfigDlg* DisplaySheet();
   static void SetDisplaySheet(CUnwConfigDlg* sheet);

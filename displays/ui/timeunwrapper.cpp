@@ -34,6 +34,7 @@
 #include "platform/numtext.h"
 #include "platform/profile.h"
 #include "processing/processedblock.h"
+#include "processing/signalhelpers.h"
 #include "resources/ids_displays.h"
 #include "settings/sysconfiguration.h"
 
@@ -278,6 +279,7 @@ vz::SweepDisplayInputs LoadDisplayConfig(int32_t& scale) {
 struct CTimeUnwrapper::Inputs {
   vz::SweepDisplayInputs disp;
   vz::SweepConfig cfg;
+  std::shared_ptr<SysConfiguration> sys;  // the whole copy, for the rotation of the sorting
   bool haveCfg = false;     // a configuration copy was taken
   bool haveSheets = false;  // main frame, display sheet and settings sheet
   int d = 16, m = 15;
@@ -292,7 +294,10 @@ CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
   CUnwConfigDlg* sheet = frame ? frame->m_pUnwConfigDlg : nullptr;
   SysConfiguration sys;
   if (auto& h = DisplayHooks(); h.getSysConfig) in.haveCfg = h.getSysConfig(sys);
-  if (in.haveCfg) in.cfg = vz::SweepConfigFrom(sys);
+  if (in.haveCfg) {
+    in.cfg = vz::SweepConfigFrom(sys);
+    in.sys = std::make_shared<SysConfiguration>(sys);
+  }
   bool haveSheet = false;
   UnwDisplayConfig rec{};
   if (auto& th = TimeSweepHooks(); th.getDisplaySettings) {
@@ -308,6 +313,25 @@ CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
   in.m = std::clamp(DisplayHost::ChannelCount(2), 0, 16);
   in.rows = vz::BuildSweepRows(in.disp, in.m, in.d);
   return in;
+}
+
+// The rotated, gain-corrected plane of the thresholds for the sorting: the
+// live pass transforms as processing does, the analysis picture rotates a
+// stored sample; with "PrPorogVkl" and "bVklIsDefectEx" both on the values
+// are taken as they are.
+vz::SortingTransform CTimeUnwrapper::SortingTransform(const Inputs& in, int mode) {
+  if (!in.sys || (in.cfg.prPorogVkl && in.cfg.sortingEx)) return {};
+  std::shared_ptr<SysConfiguration> sys = in.sys;
+  const int d = in.d, m = in.m;
+  if (mode == vz::kSortingLive)
+    return [sys, d, m](int32_t x, int32_t y, int c) {
+      const vz::SignalPoint p = vz::TransformSample(x, y, c, *sys, d, m);
+      return std::array<int32_t, 2>{p.x, p.y};
+    };
+  return [sys](int32_t x, int32_t y, int c) {
+    const vz::SignalPoint p = vz::RotateChannel(x, y, c, *sys);
+    return std::array<int32_t, 2>{p.x, p.y};
+  };
 }
 
 // ---------------------------------------------------------------------------
@@ -912,7 +936,8 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
     for (int32_t& l : m_nTraceLevel) l = l > 0 ? -1 : 0;
   } else {
     if (cscan) LoadCScanColours();
-    vz::EvaluateSorting(m_levels, m_sorting.data(), S, d, vz::SortingParamsFrom(cfg), vz::kSortingLive, cscan);
+    vz::EvaluateSorting(m_levels, m_sorting.data(), S, d, vz::SortingParamsFrom(cfg), vz::kSortingLive, cscan,
+                        SortingTransform(in, vz::kSortingLive));
     for (int t = 0; t < 32; ++t) {
       int best = 0;
       if (!m_levels.level[t].empty())
@@ -1087,7 +1112,8 @@ void CTimeUnwrapper::DrawAnalysis() {
   const bool pulses = m_dlgBar.m_Pulses && m_dlgBar.m_Pulses->isChecked();
   const bool sorting = cfg.sortingOn && cscan;
   if (sorting)
-    vz::EvaluateSorting(m_levels, frames.data(), n, d, vz::SortingParamsFrom(cfg), vz::kSortingAnalysis, cscan);
+    vz::EvaluateSorting(m_levels, frames.data(), n, d, vz::SortingParamsFrom(cfg), vz::kSortingAnalysis, cscan,
+                        SortingTransform(in, vz::kSortingAnalysis));
   const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
   if (!Analysis() && DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
     m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());

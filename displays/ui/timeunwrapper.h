@@ -162,6 +162,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
  private:
   struct Inputs;
   Inputs TakeInputs();
+  static vz::SortingTransform SortingTransform(const Inputs& in, int mode);
   void EnsureCanvas();
   void DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, int left, int right, int h);
   struct TraceGeom;

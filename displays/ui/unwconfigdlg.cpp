@@ -23,6 +23,12 @@ CUnwConfigDlg::CUnwConfigDlg(const QString& caption, QWidget* parent, int firstP
 }
 
 CUnwConfigDlg::~CUnwConfigDlg() {
+  // Destroying the sheet stores what its pages hold, as hiding it does; a
+  // sheet whose pages never received values leaves the profile alone.
+  if (pagesFilled_) {
+    GatherDisplaySettings();
+    SaveDisplaySettingsToProfile();
+  }
   // The pens go with the sheet; the main frame forgets it.
   if (CMainFrame* frame = vz::DisplayHost::Frame(); frame && frame->m_pUnwConfigDlg == this)
     frame->m_pUnwConfigDlg = nullptr;
@@ -44,11 +50,15 @@ void CUnwConfigDlg::GatherDisplaySettings() {
 
 void CUnwConfigDlg::SetDisplaySettings(const UnwDisplayConfig& source) {
   vz::SpreadDisplayRecord(source, pages_);
+  pagesFilled_ = true;
 }
 
 void CUnwConfigDlg::SaveDisplaySettingsToProfile() { vz::SaveDisplayRecordToProfile(live_, vz::AppProfile()); }
 
-void CUnwConfigDlg::LoadDisplaySettingsFromProfile() { vz::LoadDisplayRecordFromProfile(vz::AppProfile(), pages_); }
+void CUnwConfigDlg::LoadDisplaySettingsFromProfile() {
+  vz::LoadDisplayRecordFromProfile(vz::AppProfile(), pages_);
+  pagesFilled_ = true;
+}
 
 const QPen* CUnwConfigDlg::ChanPen(int k) const {
   if (!havePens_ || k < 0 || k >= kDisplayChannelElements) return nullptr;
@@ -92,7 +102,7 @@ void CUnwConfigDlg::OnLoad() {
 
 void CUnwConfigDlg::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (!event->spontaneous()) {
+  if (!event->spontaneous() && pagesFilled_) {
     GatherDisplaySettings();
     SaveDisplaySettingsToProfile();
   }

@@ -65,6 +65,7 @@ class CUnwConfigDlg : public QDialog {
   vz::UnwPageValues pages_{};
   std::array<QPen, kDisplayChannelElements> pens_{};
   bool havePens_ = false;
+  bool pagesFilled_ = false;  // the pages hold values from the profile or a record
   int penGeneration_ = 0;
   QTabWidget* tabs_ = nullptr;
 };

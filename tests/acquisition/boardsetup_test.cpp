@@ -2,6 +2,7 @@
 // stream record handed to the board, the channel counts, the library path.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,27 @@
 #include "platform/paths.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/support/testhome.h"
 
 namespace {
 
 const char* const kNotConfigured = "Ошибка! Плата не сконфигурирована!";
+
+// The operations of a set-up in their order, as the simulated board counts
+// them (the digital-output requests come between EnableCorrection and
+// SetParametersStream).
+const char* const kSetUpOrder[] = {
+    "CreateInstance",   "QueryInterface",      "Release",          "OpenLDevice",
+    "LoadBios",         "PlataTest",           "ReadPlataDescr",   "GetSlotParam",
+    "FillDAQparameters", "RequestBufferStream", "EnableCorrection", "IoAsync",
+    "SetParametersStream"};
+
+// Makes a folder current for one test and goes back afterwards.
+struct CurrentDirectory {
+  std::filesystem::path saved = std::filesystem::current_path();
+  explicit CurrentDirectory(const std::filesystem::path& dir) { std::filesystem::current_path(dir); }
+  ~CurrentDirectory() { std::filesystem::current_path(saved); }
+};
 
 TEST(BoardSetUp, DefaultRecordSetsTheBoardUpWithItsStreamRecord) {
   lcomp::ISimulator* sim = simboard::Fresh();
@@ -147,6 +165,26 @@ TEST(BoardSetUp, EachFailedStepShowsItsMessageThenTheFinalOne) {
                            std::string(c.op) != "QueryInterface" &&
                            std::string(c.op) != "Release" && std::string(c.op) != "OpenLDevice";
     EXPECT_EQ(sim->CallCount("CloseLDevice"), wasOpened ? 1u : 0u);
+    // ... and released the factory object and the interface it obtained.
+    const uint32_t released = std::string(c.op) == "CreateInstance"   ? 0u
+                              : std::string(c.op) == "QueryInterface" ? 1u
+                                                                      : 2u;
+    EXPECT_EQ(sim->CallCount("Release"), released);
+    // The steps run in their order and a failed one ends the set-up.
+    bool reached = false;
+    for (const char* step : kSetUpOrder) {
+      const bool isFailing = std::string(step) == c.op;
+      if (std::string(step) != "Release") {
+        if (reached) {
+          EXPECT_EQ(sim->CallCount(step), 0u) << step << " after the failed step";
+        } else {
+          // With the board stopped the output word 0 follows the configuration.
+          const uint32_t calls = std::string(step) == "IoAsync" ? 2u : 1u;
+          EXPECT_EQ(sim->CallCount(step), calls) << step << " before or at the failed step";
+        }
+      }
+      reached = reached || isFailing;
+    }
     EXPECT_EQ(acq.ReadBoardData().count, 0u);
     EXPECT_FALSE(acq.WriteDigitalOutput(1));
     sim->FailOperation(nullptr);
@@ -155,9 +193,12 @@ TEST(BoardSetUp, EachFailedStepShowsItsMessageThenTheFinalOne) {
 
 TEST(BoardSetUp, MissingLibraryOrExportCountsAsAFailedFactoryCall) {
   FakeHost host;
+  // The library lies in the current directory: a relative name would find it.
+  CurrentDirectory inProgramDir(vz::ProgramDir());
   const std::string missing[] = {
       (vz::ProgramDir() / "no-such-liblcomp.so").string(),
       "liblcomp.so",  // a bare name is never searched for
+      "./liblcomp.so",  // nor looked up from the current directory
       (vz::ProgramDir() / "test_acquisition").string(),  // a file that is no library
   };
   for (const std::string& path : missing) {
@@ -174,6 +215,66 @@ TEST(BoardSetUp, MissingLibraryOrExportCountsAsAFailedFactoryCall) {
   EXPECT_EQ(acq.BoardLibraryPath(), vz::ProgramDir() / "liblcomp.so");
 }
 
+TEST(BoardSetUp, TheLibraryIsLoadedOnceFromTheProgramFolder) {
+  const std::filesystem::path path = vz::ProgramDir() / "liblcomp.so";
+  void* first = LoadBoardLibrary(path);
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(LoadBoardLibrary(path), first);
+  // The program's factory is the one of the copy the tests drive.
+  EXPECT_EQ(BoardFactory(), simboard::Factory());
+  // A set-up with the default path uses that copy and loads nothing else.
+  lcomp::ISimulator* sim = simboard::Fresh();
+  ASSERT_NE(sim, nullptr);
+  FakeHost host;
+  CAcquisition acq(&host);
+  ASSERT_TRUE(acq.InitBoard(host.hardware));
+  ASSERT_TRUE(acq.InitBoard(host.hardware));
+  EXPECT_EQ(sim->CallCount("CreateInstance"), 2u);
+  EXPECT_EQ(LoadBoardLibrary(path), first);
+}
+
+TEST(BoardSetUp, TheStartUpDirectoryIsMadeCurrentBeforeTheFirmwareIsLoaded) {
+  namespace fs = std::filesystem;
+  const fs::path startup = fs::path(vz::test::TestHome()) / "startup";
+  const fs::path elsewhere = fs::path(vz::test::TestHome()) / "elsewhere";
+  fs::create_directories(startup);
+  fs::create_directories(elsewhere);
+  struct Case {
+    const char* failing;  // nullptr: nothing fails
+    bool madeCurrent;
+  } cases[] = {{nullptr, true}, {"OpenLDevice", false}, {"LoadBios", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing ? c.failing : "no failure");
+    lcomp::ISimulator* sim = simboard::Fresh();
+    ASSERT_NE(sim, nullptr);
+    CurrentDirectory at(elsewhere);
+    FakeHost host;
+    host.startupDir = startup;
+    CAcquisition acq(&host);
+    if (c.failing) {
+      ASSERT_TRUE(sim->FailOperation(c.failing));
+    }
+    vz::MessageRecorder messages;
+    EXPECT_EQ(acq.InitBoard(host.hardware), c.failing == nullptr);
+    EXPECT_EQ(fs::equivalent(fs::current_path(), c.madeCurrent ? startup : elsewhere), true);
+    sim->FailOperation(nullptr);
+  }
+}
+
+TEST(BoardSetUp, RefusedOutputRequestsDoNotStopTheSetUp) {
+  lcomp::ISimulator* sim = simboard::Fresh();
+  ASSERT_NE(sim, nullptr);
+  ASSERT_TRUE(sim->FailOperation("IoAsync"));
+  FakeHost host;
+  CAcquisition acq(&host);
+  vz::MessageRecorder messages;
+  EXPECT_TRUE(acq.InitBoard(host.hardware));
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(sim->CallCount("IoAsync"), 2u) << "configuration and output word 0, both tried";
+  EXPECT_EQ(sim->CallCount("SetParametersStream"), 1u);
+  sim->FailOperation(nullptr);
+}
+
 TEST(BoardSetUp, ARepeatedSetUpClosesAndReleasesThePreviousDevice) {
   lcomp::ISimulator* sim = simboard::Fresh();
   ASSERT_NE(sim, nullptr);
@@ -185,6 +286,8 @@ TEST(BoardSetUp, ARepeatedSetUpClosesAndReleasesThePreviousDevice) {
   ASSERT_TRUE(acq.InitBoard(RecordWithChannels(10)));
   EXPECT_EQ(sim->CallCount("CreateInstance"), 2u);
   EXPECT_EQ(sim->CallCount("CloseLDevice"), 1u);
+  // Two factory objects and the first interface.
+  EXPECT_EQ(sim->CallCount("Release"), 3u);
   EXPECT_EQ(sim->ChannelCount(), 10u);
   EXPECT_EQ(acq.LastReadPosition(), 0u);
   // The hardware-settings command: stop and close, set up again.

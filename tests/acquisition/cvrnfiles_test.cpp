@@ -32,6 +32,23 @@ int32_t Int32At(const std::vector<uint8_t>& b, size_t offset) {
   return v;
 }
 
+// Where each configuration field carried by a part lies: header offset,
+// configuration block offset, size.
+struct Field {
+  size_t header, config, size;
+};
+const Field kConfigFields[] = {
+    {17, 0, 128},      {145, 128, 816},   {961, 992, 4},     {965, 996, 136},
+    {1101, 1152, 4},   {1105, 1132, 20},  {1125, 1156, 16},  {1141, 1172, 40},
+    {1181, 1228, 4},   {1185, 1212, 16},  {1201, 1232, 12},  {1213, 1244, 1},
+    {1214, 1248, 20},  {1234, 1272, 8},   {1242, 1280, 8},   {1250, 1288, 8},
+    {1258, 1296, 8},   {1266, 1304, 4},   {1270, 1316, 4},   {1274, 1328, 4},
+    {1278, 1308, 4},   {1282, 1320, 4},   {1286, 1332, 4},
+    {1290, 1312, 4},   {1294, 1324, 4},   {1298, 1336, 4},   {1302, 1340, 1},
+    {1303, 1344, 4},   {1307, 25352, 16}, {1323, 25368, 8},  {1331, 25376, 4},
+    {1335, 25384, 8},  {1343, 25392, 20}, {1363, 25416, 8},
+};
+
 void FillRecords(FakeHost& host, uint8_t seed) {
   host.hardware = RecordWithChannels(6, 120 + seed);
   auto* cfg = reinterpret_cast<uint8_t*>(&host.config);
@@ -82,19 +99,7 @@ TEST(CvrnHeader, CarriesTheFieldsAtTheirOffsets) {
   EXPECT_EQ(bytes[9], 5);
   EXPECT_EQ(bytes[10], 2);
   EXPECT_EQ(Int32At({bytes, bytes + 4921}, 13), 122);
-  struct Field {
-    size_t header, config, size;
-  } fields[] = {
-      {17, 0, 128},      {145, 128, 816},   {961, 992, 4},     {965, 996, 136},
-      {1101, 1152, 4},   {1105, 1132, 20},  {1125, 1156, 16},  {1141, 1172, 40},
-      {1181, 1228, 4},   {1185, 1212, 16},  {1201, 1232, 12},  {1213, 1244, 1},
-      {1214, 1248, 20},  {1234, 1272, 8},   {1242, 1280, 8},   {1250, 1288, 8},
-      {1258, 1296, 8},   {1266, 1304, 4},   {1270, 1316, 4},   {1274, 1328, 4},
-      {1278, 1308, 4},   {1290, 1312, 4},   {1298, 1336, 4},   {1302, 1340, 1},
-      {1303, 1344, 4},   {1307, 25352, 16}, {1323, 25368, 8},  {1331, 25376, 4},
-      {1335, 25384, 8},  {1343, 25392, 20}, {1363, 25416, 8},
-  };
-  for (const Field& f : fields)
+  for (const Field& f : kConfigFields)
     EXPECT_EQ(std::memcmp(bytes + f.header, cfg + f.config, f.size), 0)
         << "header " << f.header << " <- cfg " << f.config;
   struct PlanField {
@@ -216,6 +221,20 @@ TEST(CvrnSeries, ReadingAPartPutsItsFieldsIntoForce) {
       << "filter coefficients never come from the file";
   EXPECT_EQ(std::memcmp(reader.config.Reserved944, before.Reserved944, 48), 0);
   EXPECT_EQ(std::memcmp(reader.config.Centre, f.host.config.Centre, sizeof before.Centre), 0);
+  // Field by field: each carried field is the writer's, every other byte the reader's own.
+  const auto* got = reinterpret_cast<const uint8_t*>(&reader.config);
+  const auto* written = reinterpret_cast<const uint8_t*>(&f.host.config);
+  const auto* own = reinterpret_cast<const uint8_t*>(&before);
+  std::vector<bool> carried(sizeof(SysConfiguration), false);
+  for (const Field& field : kConfigFields)
+    for (size_t i = 0; i < field.size; ++i) carried[field.config + i] = true;
+  size_t wrong = 0;
+  for (size_t i = 0; i < sizeof(SysConfiguration); ++i) {
+    if (got[i] != (carried[i] ? written[i] : own[i])) {
+      if (++wrong <= 5) ADD_FAILURE() << "configuration byte " << i << (carried[i] ? " (carried)" : "");
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
   EXPECT_EQ(std::memcmp(reader.plan.bytes, f.host.plan.bytes, 830), 0);
   EXPECT_EQ(std::memcmp(reader.plan.bytes + 830, planBefore.bytes + 830, 2), 0);
   EXPECT_EQ(std::memcmp(reader.plan.bytes + 832, f.host.plan.bytes + 832, 3540 - 832), 0);

@@ -2,6 +2,7 @@
 // A main frame for the acquisition tests: records and flags in plain members,
 // and a log of what the acquisition object asked it to do.
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct FakeHost : AcquisitionHost {
   std::string savedName;
   int partRecordCount = -1;
   std::optional<std::string> chooseAnswer;
+  std::filesystem::path startupDir;  // empty: the current directory is left alone
   FileDialogRequest lastRequest;
 
   HardwareRecord hardware{};
@@ -40,7 +42,7 @@ struct FakeHost : AcquisitionHost {
   bool IsBoardSetUp() override { return boardSetUp; }
   void SetBoardSetUp() override { boardSetUp = true; calls.push_back("SetBoardSetUp"); }
   bool IsBoardStopped() override { return boardStopped; }
-  std::filesystem::path StartupDirectory() override { return {}; }
+  std::filesystem::path StartupDirectory() override { return startupDir; }
   int FileMode() override { return fileMode; }
   bool IdentificationWindowOpen() override { return identOpen; }
   std::string SavedFileName() override { return savedName; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -339,6 +340,34 @@ TEST(TempFiles, CreatingTruncatesAndAFailureLeavesTheSlotEmpty) {
   acq.m_DataFileName = "C:\\missing.vrn";
   EXPECT_FALSE(acq.OpenDataFile()) << "opening never creates";
   EXPECT_FALSE(fs::exists(vz::MapPath("C:\\missing.vrn")));
+}
+
+TEST(TempFiles, TheRecordingFilesReportAFailureOnlyToTheirCaller) {
+  struct Case {
+    const char* name;
+    bool (CAcquisition::*open)();
+    std::unique_ptr<BinaryFile> CAcquisition::*slot;
+  } cases[] = {
+      {"c:\\verluntemp.tmp", &CAcquisition::OpenTempFile, &CAcquisition::m_pTempFile},
+      {"C:\\datavrn.vrn", &CAcquisition::OpenDataVrnFile, &CAcquisition::m_pDataVrnFile},
+      {"C:\\autodata.vrn", &CAcquisition::OpenAutoDataFile, &CAcquisition::m_pAutoDataFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    CAcquisition acq(&host);
+    const fs::path path = vz::MapPathForWriting(c.name);
+    ASSERT_TRUE((acq.*c.open)());
+    ASSERT_NE(acq.*c.slot, nullptr);
+    EXPECT_EQ((acq.*c.slot)->Path(), path) << "at its fixed name through the drive mapping";
+    fs::remove(path);
+    fs::create_directories(path);  // a folder in the way
+    vz::MessageRecorder messages;
+    EXPECT_FALSE((acq.*c.open)());
+    EXPECT_EQ(acq.*c.slot, nullptr) << "the old object is gone and no new one is held";
+    EXPECT_TRUE(messages.Texts().empty()) << "the caller reports";
+    fs::remove_all(path);
+  }
 }
 
 TEST(TempFiles, ChooseDataFileAsksForTheKindTheFileModeWants) {

@@ -108,6 +108,21 @@ TEST(HardwareProfile, EmptyProfileGivesTheDefaultsAndDatabaseOff) {
     EXPECT_EQ(profile->GetString("AutoSaveCfg", "AutoSaveDir"), "C:\\Verlun_RZB_data");
 }
 
+TEST(HardwareProfile, WritesTheThreeSectionsInTheirKeyOrder) {
+    auto profile = ProfileWith("");
+    HwSet s;
+    WriteHardwareProfile(s.Pages(), *profile);
+    const std::string text = ReadText(profile->Path());
+    EXPECT_EQ(SectionKeys(text, "ChannelsHardwareConfig"),
+              (std::vector<std::string>{"NChan", "DopChan", "GeneralUsil", "DopUsil"}));
+    EXPECT_EQ(SectionKeys(text, "SpeedHardwareConfig"),
+              (std::vector<std::string>{"SpeedIndex", "PasiveRate"}));
+    EXPECT_EQ(SectionKeys(text, "AutoSaveCfg"),
+              (std::vector<std::string>{"AutoSaveUse", "AutoSaveDir", "AutoSavePortionTime",
+                                        "AutoSaveCompressionAuto", "AutoSaveCompression",
+                                        "AutoSaveUseMySQL"}));
+}
+
 TEST(HardwareProfile, ValuesOutOfRangeTakeTheirDefaults) {
     struct Case {
         const char* section;

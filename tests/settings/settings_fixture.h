@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/cp1251.h"
 #include "platform/profile.h"
@@ -56,6 +57,27 @@ inline std::unique_ptr<vz::ProfileFile> ProfileWith(const std::string& text) {
     const auto path = TempPath("profile.ini");
     WriteText(path, vz::Utf8ToCp1251(text));
     return std::make_unique<vz::ProfileFile>(path);
+}
+
+// The keys of one section of an INI text in the order the file holds them.
+inline std::vector<std::string> SectionKeys(const std::string& text, const std::string& section) {
+    std::vector<std::string> keys;
+    bool in = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        pos = end + 1;
+        if (!line.empty() && line[0] == '[') {
+            in = line == "[" + section + "]";
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (in && eq != std::string::npos) keys.push_back(line.substr(0, eq));
+    }
+    return keys;
 }
 
 // A deterministic stand-in for the filter design: taps and coefficients

@@ -8,31 +8,6 @@
 
 using namespace settings_test;
 
-namespace {
-
-// The keys of one section in the order the file holds them.
-std::vector<std::string> KeysOf(const std::string& text, const std::string& section) {
-    std::vector<std::string> keys;
-    bool in = false;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        pos = end + 1;
-        if (!line.empty() && line[0] == '[') {
-            in = line == "[" + section + "]";
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (in && eq != std::string::npos) keys.push_back(line.substr(0, eq));
-    }
-    return keys;
-}
-
-}  // namespace
-
 TEST(SheetProfile, EmptyProfileGivesTheDefaults) {
     auto profile = ProfileWith("");
     PageSet s;
@@ -214,32 +189,32 @@ TEST(SheetProfile, SaveWritesTheSectionsInTheirKeyOrder) {
     auto profile = ProfileWith("");
     SaveSheetToProfile(s.Pages(), *profile);
     const std::string text = ReadText(profile->Path());
-    EXPECT_EQ(KeysOf(text, "PorogiSysConfiguration"),
+    EXPECT_EQ(SectionKeys(text, "PorogiSysConfiguration"),
               (std::vector<std::string>{
                   "PrPorogX", "PrPorogY", "PrPorogX2", "PrPorogY2", "PrPorogVkl", "FirstAngle",
                   "LastAngle", "Radius", "Radius2", "bInv", "bVkl", "bVklSignalize", "ZadergkaIndex",
                   "bVklIsDefect", "bVklIsDefectEx", "bUseFirstChannel", "lTime", "iNumber",
                   "bVklIsDefectPorog2", "bVklIsDefectPorog2Ex", "PorogColor1", "PorogColor2",
                   "PorogColor3", "PorogColor4", "IsPorogColor"}));
-    EXPECT_EQ(KeysOf(text, "DopChanSysConfiguration"),
+    EXPECT_EQ(SectionKeys(text, "DopChanSysConfiguration"),
               (std::vector<std::string>{"DopCentreX", "DopCentreY", "DopKoef", "DopSdvig",
                                         "DopVklKorr", "MaxKorr", "NomZazor", "MinZazor",
                                         "ParamKorr1", "ParamKorr2", "DalayStart", "DelayStop"}));
-    EXPECT_EQ(KeysOf(text, "CompressSysConfiguration"),
+    EXPECT_EQ(SectionKeys(text, "CompressSysConfiguration"),
               (std::vector<std::string>{"CompressV", "DecimateV", "HighFPassV", "LowFPassV",
                                         "ZazorPassV", "HighPassVkl", "LowPassVkl", "ZazorPassVkl",
                                         "DecimVkl", "DetectVkl"}));
-    EXPECT_EQ(KeysOf(text, "VihodSysConfiguration"),
+    EXPECT_EQ(SectionKeys(text, "VihodSysConfiguration"),
               (std::vector<std::string>{"bVihodVkl1", "Dlitelnost1", "Zadergka1", "bVihodVkl2",
                                         "Dlitelnost2", "Zadergka2", "bVihodVkl3", "Dlitelnost3",
                                         "Zadergka3"}));
-    const auto centre = KeysOf(text, "CentreSysConfiguration");
+    const auto centre = SectionKeys(text, "CentreSysConfiguration");
     ASSERT_EQ(centre.size(), 1u + 16 * 4);
     EXPECT_EQ(centre[0], "CentChannelIndex");
     EXPECT_EQ(centre[1], "0 CentreX");
     EXPECT_EQ(centre[4], "0 SmeshY");
     EXPECT_EQ(centre[64], "15 SmeshY");
-    EXPECT_EQ(KeysOf(text, "Graduirovka"),
+    EXPECT_EQ(SectionKeys(text, "Graduirovka"),
               (std::vector<std::string>{"GradKrivNum", "GradKriv1Inner", "GradKriv1Hole",
                                         "GradKriv1Outer", "GradKriv1Reverse", "GradKriv1Name",
                                         "GradKriv1Comment"}));

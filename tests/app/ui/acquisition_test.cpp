@@ -283,4 +283,47 @@ TEST_F(LiveAcquisitionTest, FilteringTheRecordingAgainGivesWhatLiveFilteringGave
     EXPECT_TRUE(messages.Texts().empty());
 }
 
+TEST_F(LiveAcquisitionTest, AutomaticOperationRecordsOneTubeOfTheSimulatedBoard) {
+    sim = simboard::Fresh(true, "eddy");
+    ASSERT_TRUE(sim->Configure("tube_s", "1"));
+    ASSERT_TRUE(sim->Configure("gap_s", "1"));
+    ASSERT_TRUE(sim->Configure("defects_per_tube", "0"));
+    ASSERT_TRUE(acq->InitBoard(host.hardware));
+    cfg.DopChan.DalayStart = 100;
+    cfg.DopChan.DelayStop = 100;
+    autoSave.AutoSaveUse = 1;
+    autoSave.AutoSaveCompression = 10;
+    host.autoSaveDir = "D:\\AutoSaveTube";
+    std::filesystem::remove_all(vz::MapPath(host.autoSaveDir));
+    frame->OnAutomaticMode();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    EXPECT_TRUE(frame->m_bAutomatic);
+    int ms = 0;
+    int startedAt = -1;
+    while (frame->m_bAcquiring && ms < 3000) {
+        sim->Advance(150);  // 1 ms at 150 kHz
+        clock.Advance(1);
+        frame->OnTimer(1);
+        ++ms;
+        if (startedAt < 0 && frame->m_nSamples > 0) startedAt = ms;
+    }
+    // The tube is in the coil for the first second: recording begins after
+    // the start delay and ends after the tube has left and the stop delay.
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(frame->m_bAutomatic) << "Stop ends automatic operation";
+    EXPECT_GE(startedAt, 100);
+    EXPECT_LE(startedAt, 140);
+    EXPECT_GE(ms, 1070);  // the gap falls below the threshold shortly before the tube end
+    EXPECT_LE(ms, 1160);
+    const size_t frames = FileFrames("c:\\verluntemp.tmp").size() / 48;
+    EXPECT_NEAR(static_cast<double>(frames), (ms - startedAt) * 150.0 / 96.0, 20.0);
+    // One automatic part, "A" + date and time.
+    std::vector<std::string> parts;
+    for (const auto& e : std::filesystem::directory_iterator(vz::MapPath(host.autoSaveDir)))
+        parts.push_back(e.path().filename().string());
+    ASSERT_EQ(parts.size(), 1u);
+    EXPECT_EQ(parts[0][0], 'A');
+    EXPECT_TRUE(messages.Texts().empty());
+}
+
 }  // namespace

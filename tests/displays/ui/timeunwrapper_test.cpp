@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QPalette>
 #include <QScrollBar>
 #include <cstring>
@@ -40,6 +42,9 @@ class SweepFixture : public ::testing::Test {
     display.TimeFragment.BackColor = kBack;
     for (auto& c : display.ChanColors) c = kGreen;
     sys = SysConfiguration{};
+    for (auto& table : sys.Calibration)
+      for (auto& e : table) e = {0, 0, 1000, 0};  // unit gain, no rotation
+    sys.DopChan.DopKoef = 1000;
     auto& p = sys.Porogi;
     p.PrPorogVkl = 1;
     p.bVklSignalize = 1;
@@ -428,6 +433,46 @@ TEST_F(SweepFixture, ProfileStateRoundTripsAndCloseIsRefused) {
   other->show();
   EXPECT_FALSE(other->close());
   EXPECT_TRUE(other->isVisible());
+  ASSERT_NE(other->systemMenu(), nullptr);
+  int closeActions = 0;
+  for (QAction* a : other->systemMenu()->actions())
+    if (a->text().contains("Close", Qt::CaseInsensitive)) {
+      ++closeActions;
+      EXPECT_FALSE(a->isEnabled());
+    }
+  EXPECT_EQ(closeActions, 1);
+}
+
+TEST_F(SweepFixture, MaximisedStartAppliesTheRectangleAtTheFirstRestore) {
+  vz::WriteProfileRect(vz::Rect{40, 50, 640, 550}, "TimeUnwrapper", "Rectangle");
+  vz::AppProfile().WriteInt("TimeUnwrapper", "WinState", 3);
+  auto w = std::make_unique<CTimeUnwrapper>();
+  w->RestoreState();
+  EXPECT_EQ(w->m_rcRestore, QRect(40, 50, 600, 500));
+  w->showMaximized();
+  QApplication::processEvents();
+  w->showNormal();
+  QApplication::processEvents();
+  EXPECT_TRUE(w->m_rcRestore.isEmpty());
+  EXPECT_EQ(w->geometry(), QRect(40, 50, 600, 500));
+  vz::AppProfile().WriteInt("TimeUnwrapper", "WinState", 1);
+}
+
+TEST_F(SweepFixture, WithoutTheSheetsTheTracesComeFromTheProfile) {
+  vz::TimeSweepHooks().getDisplaySettings = {};
+  vz::TimeSweepHooks().hasFrame = [] { return false; };
+  auto& prof = vz::AppProfile();
+  prof.WriteString("UnwSysConfiguration", "TFActiveChannelsX", "0,1,");
+  prof.WriteString("UnwSysConfiguration", "TFActiveChannelsY", "1,");
+  prof.WriteString("UnwSysConfiguration", "ChanColors", "255,");
+  prof.WriteInt("MainFrame", "MainDiapazon", 12);  // not a range index: scale 2
+  Make(300, 230);
+  sweep->RedrawNow();
+  EXPECT_EQ(sweep->m_strRowLabels, (std::vector<std::string>{"1Y", "2X"}));
+  EXPECT_EQ(sweep->m_nScale, 2);
+  EXPECT_EQ(Px(100, 60), qRgb(0, 0, 0));  // no background colour in the profile
+  prof.Remove("UnwSysConfiguration");
+  prof.Remove("MainFrame", "MainDiapazon");
 }
 
 }  // namespace

@@ -446,3 +446,31 @@ TEST_F(SettingsUi, FrameLivesInTheMdiAreaAndClosingOnlyHidesIt) {
     EXPECT_EQ(r.top, 50);
     EXPECT_EQ(vz::AppProfile().GetInt("MainFrame", "SysPropFrameOpened", -1), 0);
 }
+
+TEST_F(SettingsUi, MixingPageComputesTheCurrentMixFromTwoChannels) {
+    CSmesiDlg page;
+    const CfgPoint points[] = {{3000, 4000}, {-2500, 0}, {0, 0}, {0, 0}};
+    vz::Hooks().channelPoint = [&points](int channel, int32_t& x, int32_t& y) {
+        x = points[channel].x;
+        y = points[channel].y;
+        return true;
+    };
+    page.currentMix = 1;
+    EXPECT_EQ(page.AutoMix(1, 2), 1);
+    EXPECT_EQ(page.made[1].koef, 2000);
+    EXPECT_EQ(page.made[1].shift, -53);
+    EXPECT_EQ(page.made[1].mainChannel, 1);
+    EXPECT_EQ(page.made[1].auxChannel, 2);
+    EXPECT_EQ(page.edited[1].koef, 2000);
+    EXPECT_EQ(page.edited[1].shift, -53);
+    EXPECT_DOUBLE_EQ(page.coefficient, 2.0);
+    EXPECT_EQ(page.shift, -53);
+    EXPECT_EQ(page.made[0].koef, 1000);  // other mixes untouched
+
+    // "нет" names no channel: nothing is computed.
+    page.currentMix = 2;
+    EXPECT_EQ(page.AutoMix(0, 2), 0);
+    EXPECT_EQ(page.AutoMix(1, 0), 0);
+    EXPECT_EQ(page.made[2].koef, 1000);
+    EXPECT_EQ(page.made[2].mainChannel, 0);
+}
