@@ -317,9 +317,10 @@ void CAcquisition::NoteLostFrames(uint64_t frames) {
   m_lostFrames += frames;
   if (m_lossReported) return;
   m_lossReported = true;
-  vz::ShowMessage("Потеря данных: плата перезаписала " + std::to_string(m_lostFrames) +
-                      " кадров до их чтения (компьютер не успевал читать данные). "
-                      "Запись продолжается, пропущенный участок в неё не попадёт.",
+  vz::ShowMessage("Потеря данных: плата перезаписала данные до их чтения (компьютер не "
+                  "успевал читать данные), потеряно кадров: " +
+                      std::to_string(m_lostFrames) +
+                      ". Запись продолжается, пропущенный участок в неё не попадёт.",
                   vz::MsgIcon::Exclamation);
 }
 

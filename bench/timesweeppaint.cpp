@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,7 +89,8 @@ void LivePaint(benchmark::State& state) {
   sweep.DlgBar().m_nCompression = 1;
   sweep.ResetData();
   sweep.NotifyNewData();
-  const int frames = static_cast<int>(state.range(0));
+  // At most a full block: 49152 values are 1024 frames of 16 channels.
+  const int frames = std::min(static_cast<int>(state.range(0)), kBlockValues / (3 * kD));
   s.block->count = static_cast<uint32_t>(frames);
   int phase = 0;
   for (auto _ : state) {
@@ -102,7 +104,7 @@ void LivePaint(benchmark::State& state) {
     sweep.NotifyNewData();
   }
 }
-BENCHMARK(LivePaint)->Arg(4)->Arg(64)->Arg(1890)->Unit(benchmark::kMillisecond);
+BENCHMARK(LivePaint)->Arg(4)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void AnalysisPaint(benchmark::State& state) {
   Setup s;

@@ -36,7 +36,7 @@ TEST(AutoMix, CoefficientAndShift) {
         {{1, 1}, {-1, -1}, 1000, 0},       // -45 - 135 + 180
         {{-1, 1}, {1, -1}, 1000, 0},       // -135 - 45 + 180
         {{-1, -1}, {1, 1}, 1000, 0},       // 135 + 45 + 180 = 360, less 360
-        {{32767, 32767}, {-32768, -32768}, 999, 0},
+        {{32767, 32767}, {-32768, -32768}, 1000, 0},  // squares beyond 32 bits
     };
     for (const auto& c : cases) {
         const AutoMixResult r = ComputeAutoMix(c.main, c.aux);
