@@ -305,9 +305,10 @@ void CAcquisition::CopyFrames(uint32_t& n, uint32_t from, uint32_t to, uint32_t 
   const uint32_t samples = k * nch;
   int16_t* dest = m_Packet.samples + static_cast<size_t>(n) * nch;
   // The board writes the ring while we read it; the samples below the sync
-  // word are complete, and each is read as one 16-bit unit.
+  // word are complete, and each is read as one 16-bit unit. Acquire: a
+  // sample the board is overwriting shows in its count read afterwards.
   for (uint32_t i = 0; i < samples; ++i)
-    dest[i] = std::atomic_ref<int16_t>(m_pRing[from + i]).load(std::memory_order_relaxed);
+    dest[i] = std::atomic_ref<int16_t>(m_pRing[from + i]).load(std::memory_order_acquire);
   m_Packet.count += k;
   n += k;
 }
@@ -406,9 +407,8 @@ DataPacket CAcquisition::ReadBoardData() {
   m_lastReadAbs = startAbs + (m_nLastReadPos + L - startPos) % L;
 
   // The board must not have come round to the frames while they were
-  // copied. The fence keeps the copy before the count: a sample of a step
-  // the board had begun is then covered by the count read here.
-  std::atomic_thread_fence(std::memory_order_acquire);
+  // copied: the samples are read with acquire, so a sample of a step the
+  // board had begun is covered by the count read here.
   if (m_pDevice->SamplesWritten() > startAbs + L) {
     const uint64_t boundary = absP / nch * nch;
     const uint64_t lost = boundary > startAbs ? (boundary - startAbs) / nch : 0;

@@ -357,18 +357,17 @@ class Board final : public ISimulator {
   }
 
   // Writes n samples and then stores the sync word once. The count of
-  // samples is raised before the samples go into the ring: a reader that
-  // finds one of them in the ring and then (after an acquire fence) reads
-  // the count sees it raised, so it can tell that a slot it copied was
-  // being overwritten.
+  // samples is raised before the samples go into the ring, and each sample
+  // is stored with release: a reader that finds one of them in the ring
+  // (an acquire load) and then reads the count sees it raised, so it can
+  // tell that a slot it copied was being overwritten.
   void WriteSamples(uint64_t n) {
     std::lock_guard writer(writeMutex_);
     const uint64_t w = written_.load(std::memory_order_relaxed);
     written_.store(w + n, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
     for (uint64_t i = 0; i < n; ++i) {
       std::atomic_ref<int16_t>(ring_[writeIndex_]).store(generator_.Sample(w + i),
-                                                          std::memory_order_relaxed);
+                                                          std::memory_order_release);
       if (++writeIndex_ >= ringLength_) writeIndex_ = 0;
     }
     std::atomic_ref<int16_t>(sync_).store(static_cast<int16_t>(writeIndex_),

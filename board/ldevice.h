@@ -130,10 +130,11 @@ class ILDevice : public IUnknownBoard {
   // Samples written into the ring since the stream was last set up or
   // prepared for start (the sync word is this count modulo the ring
   // length once a step is complete). A step counts from the moment the
-  // board begins to write it, so read after the sync word it is never
-  // behind it, and read after an acquire fence that follows a copy from
-  // the ring it covers every sample the copy may have met. The program uses
-  // it to notice a ring overrun between two reads and during a read.
+  // board begins to write it, and the board stores each sample with
+  // release: read after the sync word the count is never behind it, and
+  // read after a copy from the ring made with acquire loads it covers every
+  // sample the copy may have met. The program uses it to notice a ring
+  // overrun between two reads and during a read.
   virtual uint64_t SamplesWritten() = 0;
 
  protected:
