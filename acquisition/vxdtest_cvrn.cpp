@@ -99,7 +99,9 @@ bool CAcquisition::ReadCvrnHeader(BinaryFile& file) {
   if (!file.IsOpen() || !file.Seek(0)) return false;
   CvrnHeader header;
   const size_t got = file.Read(&header, sizeof header);
-  if (got < 4 || !CvrnMagicOk(header)) {
+  // The magic, and the version once it has been read: only version 1 parts
+  // are written, and a part of another version is not misread.
+  if (got < 4 || !CvrnMagicOk(header) || (got > 4 && header.Version != 1)) {
     vz::ShowMessage("Сжатый файл данных имеет неизвестный формат", vz::MsgIcon::Stop);
     return false;
   }

@@ -68,6 +68,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   hooks.boardStopped = [this] { return m_bBoardStopped != 0; };
   hooks.openedFromFile = [this] { return m_bOpenedFile != 0; };
   hooks.prepareAutoSaveDir = [this](const std::string&) { return PrepareDatabaseDirectory(); };
+  // The newest block, the filter state, the indication and the outputs for
+  // the displays and the settings pages (live acquisition).
+  InstallAcquisitionHooks();
 
   m_pUpdateTimer = new QTimer(this);
   m_pUpdateTimer->setInterval(100);

@@ -237,8 +237,15 @@ class CMainFrame : public QMainWindow {
   QPoint GetTimeSweepSpan() const;
   // Installs the calls of other folders into live acquisition (the newest
   // block for the displays, the filter state and the autosave portion for
-  // the settings pages). Idempotent; OnStart runs it too.
+  // the settings pages, the indication and the outputs for the displays).
+  // Idempotent; the constructor runs it, OnStart again.
   void InstallAcquisitionHooks();
+  // A display saw a threshold exceeded: the indicator worker takes the
+  // larger level and command 1 and is resumed until it runs.
+  void WaitIndicator(int level);
+  // A display saw a defect with an output switched on: command 2 into the
+  // output worker, resumed until it runs.
+  void StartOutputs();
   vz::LiveAcquisition& Live();
   std::shared_ptr<vz::LiveAcquisition> m_pLive;       // made on first use
   QTimer* m_pAcquisitionTimer = nullptr;              // timer 1

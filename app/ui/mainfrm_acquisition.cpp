@@ -95,6 +95,16 @@ void CMainFrame::InstallAcquisitionHooks() {
     const QPoint span = self ? self->GetTimeSweepSpan() : QPoint(0, 0);
     return std::pair<int32_t, int32_t>(span.x(), span.y());
   };
+  // The displays resume the indicator worker once more before the
+  // indication, as they always have.
+  d.waitIndicator = [self](int level) {
+    if (!self) return;
+    if (self->m_pIndicatorThread && self->m_pIndicatorThread->Started()) self->m_pIndicatorThread->Resume();
+    self->WaitIndicator(level);
+  };
+  d.startOutputs = [self] {
+    if (self) self->StartOutputs();
+  };
   vz::SettingsHooks& h = vz::Hooks();
   h.allocFilterState = [self] {
     if (self) self->AllocFilterState();
@@ -105,6 +115,14 @@ void CMainFrame::InstallAcquisitionHooks() {
   h.computeAutoSaveCompression = [self] {
     if (self) self->ComputeAutoSavePortion();
   };
+}
+
+void CMainFrame::WaitIndicator(int level) {
+  if (m_pIndicatorThread && m_pIndicatorThread->Started()) m_pIndicatorThread->WaitIndicator(level);
+}
+
+void CMainFrame::StartOutputs() {
+  if (m_pOutputThread && m_pOutputThread->Started()) m_pOutputThread->RequestOutputPulses();
 }
 
 void CMainFrame::GetLastBlock(ProcessedBlock& out) const {

@@ -256,6 +256,7 @@ TEST(CvrnSeries, WhatIsNoPartIsRefusedAndChangesNothing) {
   } cases[] = {
       {"wrong magic", 4921, 0, 'C', "Сжатый файл данных имеет неизвестный формат"},
       {"too short for the magic", 3, 0, 'c', "Сжатый файл данных имеет неизвестный формат"},
+      {"unknown version", 4921, 4, 2, "Сжатый файл данных имеет неизвестный формат"},
       {"cut header", 2000, 0, 'c', nullptr},
       {"channel count out of range", 4921, 9, 200, nullptr},
       {"gain 0", 4921, 11, 0, nullptr},
