@@ -59,13 +59,13 @@ class CPrintProtocolView;      // print view (records/ui)
 class SerialThread;            // worker threads (app/serialthread.h)
 class CStatusLabel;            // app/ui/statuslabel.h
 class CMainToolBar;            // app/ui/maintoolbar.h
+class CWorkerBridge;           // app/ui/workerbridge.h
+class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
 // Live acquisition (processing/): the newest block, the configuration block
 // and the acquisition life cycle behind Start, the tick and Stop.
 struct ProcessedBlock;
 struct SysConfiguration;
 namespace vz { class LiveAcquisition; }
-class CWorkerBridge;           // app/ui/workerbridge.h
-class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
 // Analysis mode (processing/): the filter record, the threshold-event counts
 // and the progress window as the processing drives it.
 struct FilterDesign;

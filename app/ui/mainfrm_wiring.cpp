@@ -89,6 +89,13 @@ void CMainFrame::DeleteOwnedObjects() {
     delete *worker;  // stops and joins the thread
     *worker = nullptr;
   }
+  // An output the suspended output worker left switched on (a pulse still
+  // playing at shutdown) is switched off before the board goes.
+  if (m_pWorkerBridge) {
+    const uint16_t word = m_pWorkerBridge->LastOutputWord();
+    if ((word & 0xE000u) && m_pAcquisition) m_pAcquisition->WriteDigitalOutput(static_cast<uint16_t>(word & ~0xE000u));
+    m_pWorkerBridge->Detach();
+  }
   delete m_pWorkerBridge;
   m_pWorkerBridge = nullptr;
   m_pAcquisition = nullptr;

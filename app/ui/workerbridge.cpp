@@ -29,7 +29,9 @@ void CWorkerBridge::SetIndicatorColor(const std::string& name) {
 
 void CWorkerBridge::WriteOutputWord(uint16_t word) {
   std::lock_guard lock(hookMutex_);
-  if (outputWriter) outputWriter(word);
+  if (!outputWriter) return;
+  outputWriter(word);
+  lastOutputWord_.store(word);
 }
 
 void CWorkerBridge::UpdateProgress(const std::string& caption, int range, int position) {

@@ -7,6 +7,7 @@
 // workers are destroyed.
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ class CWorkerBridge : public QObject, public SerialThreadOwner {
 
   // The progress window, made on first use (nullptr before).
   CProgressDlg* ProgressDialog() const { return progress_.get(); }
+  // The last word the output worker wrote through outputWriter (0 before any).
+  uint16_t LastOutputWord() const { return lastOutputWord_.load(); }
 
   SysConfiguration ConfigurationCopy() override;
   void SetIndicatorColor(const std::string& name) override;
@@ -51,6 +54,7 @@ class CWorkerBridge : public QObject, public SerialThreadOwner {
 
   std::unique_ptr<CProgressDlg> progress_;
   std::mutex hookMutex_;  // the worker-side hooks against Detach
+  std::atomic<uint16_t> lastOutputWord_{0};
   std::mutex mutex_;
   bool progressPosted_ = false;
   QString caption_;

@@ -1,7 +1,10 @@
 """Recomputes block processing from the board frames with numpy: the
 averaging, the FIR filters on their interleaved delay lines and the rotation
 with gain, centring and shift, and compares them with the three recording
-files that blockprocessing_tool wrote."""
+files that blockprocessing_tool wrote. The board scenarios run Start, ticks
+and Stop on the simulated board; with its ramp signal the board frames are
+recomputed here from their sample indices too, so nothing of the program's
+reading is taken on trust."""
 import os
 import subprocess
 import sys
@@ -47,12 +50,35 @@ def rotate(x, y, phi_deg, g):
     return (x * np.cos(phi) + y * np.sin(phi)) * g, (-x * np.sin(phi) + y * np.cos(phi)) * g
 
 
+def check_board_run(scenario, p, board, failures):
+    """The frames read from the simulated board: all it wrote from Start to
+    Stop, and with the ramp signal exactly the low 16 bits of each sample's
+    index since the stream began."""
+    nch = p["boardSamples"]
+    if p["samplesWritten"] % nch or len(board) != p["samplesWritten"] // nch:
+        failures.append(f"{scenario}: {len(board)} frames read of {p['samplesWritten'] / nch} written")
+        return False
+    print(f"{scenario}: {p['ticks']} ticks, {len(board)} board frames from sample {p['firstSample']}")
+    if scenario == "board-ramp":
+        index = p["firstSample"] + np.arange(board.size, dtype=np.int64)
+        want = (index & 0xFFFF).astype(np.uint16).view(np.int16).reshape(board.shape)
+        if not np.array_equal(board, want):
+            bad = np.argwhere(board != want)[0]
+            failures.append(f"{scenario}: board frame {bad[0]} sample {bad[1]} is {board[tuple(bad)]}, "
+                            f"the ramp gives {want[tuple(bad)]}")
+            return False
+    return True
+
+
 def check(scenario, failures):
-    with tempfile.TemporaryDirectory() as out:
-        subprocess.run([os.path.join(BIN, "blockprocessing_tool"), scenario, out], check=True)
+    with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory() as home:
+        env = dict(os.environ, VERLUNRZ_HOME=home)
+        subprocess.run([os.path.join(BIN, "blockprocessing_tool"), scenario, out], check=True, env=env)
         p = params(os.path.join(out, "params.txt"))
         nch, C, M, N = p["boardSamples"], p["channels"], p["main"], p["N"]
         board = np.fromfile(os.path.join(out, "board.bin"), dtype=np.int16).reshape(-1, nch)
+        if scenario.startswith("board-") and not check_board_run(scenario, p, board, failures):
+            return
         h_main = np.fromfile(os.path.join(out, "main.coef"), dtype=np.float64)
         h_dop = np.fromfile(os.path.join(out, "dop.coef"), dtype=np.float64)
         files = {k: np.fromfile(os.path.join(out, k + ".bin"), dtype=np.int16).reshape(-1, C, 3)
@@ -61,8 +87,17 @@ def check(scenario, failures):
               f"D {p['mainD']}/{p['dopD']}")
 
         frames = len(files["raw"])
+        if scenario.startswith("board-"):
+            # The last tick handed everything over: each complete average of
+            # the frames the board wrote is one recorded frame.
+            written = p["samplesWritten"] // nch
+            if frames != written // N:
+                failures.append(f"{scenario}: {frames} recorded frames for {written} board frames, N {N}")
+            for k in ("temp", "raw", "auto"):
+                if p[k + "Length"] != p["headerBytes"] + frames * C * 6:
+                    failures.append(f"{scenario}: {k} file of {p[k + 'Length']} bytes for {frames} frames")
         # Every frame is processed apart from those still waiting at the end (at most 2 x N + one tick).
-        if not (len(board) - 2 * N - 10) // N <= frames <= len(board) // N:
+        elif not (len(board) - 2 * N - 10) // N <= frames <= len(board) // N:
             failures.append(f"{scenario}: {frames} recorded frames for {len(board)} board frames")
         for k in ("temp", "auto"):
             if len(files[k]) != frames:
@@ -113,7 +148,7 @@ def check(scenario, failures):
 
 def main():
     failures = []
-    for scenario in ("default", "interleave", "bandpass"):
+    for scenario in ("default", "interleave", "bandpass", "board-ramp", "board-eddy"):
         check(scenario, failures)
     if failures:
         print("FAILED:", "; ".join(failures))

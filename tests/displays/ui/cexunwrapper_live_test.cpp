@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/statuslabel.h"
 #include "displays/ui/cexunwrapper.h"
@@ -91,6 +92,7 @@ class CexPlaneLiveRun : public ::testing::Test {
     s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = host.compression = k; };
     autoSave.AutoSaveUse = 0;
     vz::DisplayHost::SetFrame(frame.get());
+    ASSERT_EQ(frame->m_pTimeUnwrapper, nullptr);  // plane 1 alone tests the thresholds
 
     // The configuration lives in the program-settings sheet, where the
     // plane's threshold test and the workers read it.
@@ -140,6 +142,17 @@ class CexPlaneLiveRun : public ::testing::Test {
     frame->OnTimer(1);
     QApplication::processEvents();
     if (frame->m_pStatusLabel && frame->m_pStatusLabel->BkColor() == QColor(255, 0, 0)) sawRed = true;
+  }
+  // Lets the indicator worker take the indication (it gathers the requests
+  // of 50 ms first) and waits for the red colour of the result indicator.
+  bool WaitForRed() {
+    QElapsedTimer wait;
+    wait.start();
+    while (!sawRed && wait.elapsed() < 10000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (frame->m_pStatusLabel && frame->m_pStatusLabel->BkColor() == QColor(255, 0, 0)) sawRed = true;
+    }
+    return sawRed;
   }
   // Board output words, oldest first.
   std::vector<uint16_t> OutputWords() const {
@@ -205,7 +218,7 @@ TEST_F(CexPlaneLiveRun, ADefectBeyondThreshold2DrawsRaisesRedAndPulsesTheBoardOu
   EXPECT_GT(TracePixels(plane->Canvas()), 50);
   EXPECT_NE(plane->m_nLastX[0], -6);
   // Level 2 turned the result indicator red.
-  EXPECT_TRUE(sawRed);
+  EXPECT_TRUE(WaitForRed());
   EXPECT_GT(beeps.load(), 0);
   releaseBeep = true;
   // Output 1 switched on: the worker played its positions on the board's
@@ -228,7 +241,7 @@ TEST_F(CexPlaneLiveRun, WithNoOutputSwitchedOnTheBoardWordStaysUntouched) {
   const size_t before = OutputWords().size();
   for (int t = 0; t < 200; ++t) Tick(1 + t % 5);
   EXPECT_GT(TracePixels(plane->Canvas()), 50);
-  EXPECT_TRUE(sawRed);
+  EXPECT_TRUE(WaitForRed());
   releaseBeep = true;
   // Give a worker that was wrongly started the time to play a position.
   QElapsedTimer wait;
