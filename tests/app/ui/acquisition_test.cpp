@@ -1,25 +1,38 @@
 // Start, ticks and Stop of the main frame on the simulated board in
 // deterministic mode: the three recording files, the failed Starts that
 // leave the program as it was, the checked writes, the endless recording
-// put back into time order and messages of the tick shown once.
+// put back into time order and messages of the tick shown once; the
+// frame's own workers driven by what the displays call, on the board's
+// output word.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
+#include "app/ui/statuslabel.h"
+#include "displays/ui/displayhost.h"
+#include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
 
@@ -324,6 +337,105 @@ TEST_F(LiveAcquisitionTest, AutomaticOperationRecordsOneTubeOfTheSimulatedBoard)
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0][0], 'A');
     EXPECT_TRUE(messages.Texts().empty());
+}
+
+// The frame's workers as the displays reach them: the calls the frame
+// installs when it is made, its indicator and output workers, the output
+// word written through its acquisition object onto the board.
+class FrameWorkersTest : public LiveAcquisitionTest {
+ protected:
+    void SetUp() override {
+        LiveAcquisitionTest::SetUp();
+        previousBeep = vz::SetBeepHandler([this](uint32_t f, uint32_t d) {
+            std::lock_guard lock(beepMutex);
+            beeps.emplace_back(f, d);
+        });
+        ASSERT_EQ(frame->OnCreate(), 0);
+        ASSERT_NE(frame->m_pOutputThread, nullptr);
+        frame->CreateHiddenSettingsFrame();
+        ASSERT_NE(frame->m_pSysPropertyFrame->Sheet(), nullptr);
+        // Where the workers read the configuration: "Сирена" at once for
+        // 5 s, "Краскоотметчик" after 100 ms for 100 ms; the short alarm.
+        cfg.Vihod.bVihodVkl1 = 1, cfg.Vihod.Zadergka1 = 0, cfg.Vihod.Dlitelnost1 = 5000;
+        cfg.Vihod.bVihodVkl3 = 1, cfg.Vihod.Zadergka3 = 100, cfg.Vihod.Dlitelnost3 = 100;
+        cfg.Porogi.ZadergkaIndex = 0;
+        frame->m_pSysPropertyFrame->Sheet()->SetSysConfig(cfg, 0);
+        first = sim->OutputEventCount();
+    }
+    void TearDown() override {
+        LiveAcquisitionTest::TearDown();
+        vz::SetBeepHandler(previousBeep);
+    }
+    // Ticks of 5 frames with the events flowing until `done` or 10 s.
+    template <typename Done>
+    bool RunUntil(Done done) {
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 10000) {
+            if (frame && frame->m_bAcquiring) Tick(5);
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+            if (done()) return true;
+        }
+        return false;
+    }
+    std::vector<uint16_t> Words() const {
+        std::vector<uint16_t> words;
+        for (uint32_t i = first; i < sim->OutputEventCount(); ++i) words.push_back(sim->GetOutputEvent(i).word);
+        return words;
+    }
+    QColor Indicator() const { return frame->m_pStatusLabel->BkColor(); }
+
+    vz::BeepHandler previousBeep;
+    std::mutex beepMutex;
+    std::vector<std::pair<uint32_t, uint32_t>> beeps;
+    uint32_t first = 0;
+};
+
+TEST_F(FrameWorkersTest, TheDisplaysCallsReachTheFramesWorkersAndTheBoard) {
+    vz::DisplayServices& d = vz::DisplayHooks();
+    ASSERT_TRUE(d.getLastBlock && d.waitIndicator && d.startOutputs) << "installed when the frame is made";
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    ASSERT_TRUE(RunUntil([&] {
+        ProcessedBlock block;
+        d.getLastBlock(block);
+        return block.count > 0;
+    }));
+
+    // A display sees a level-2 defect with outputs on.
+    d.waitIndicator(2);
+    d.startOutputs();
+    ASSERT_TRUE(RunUntil([&] { return Indicator() == QColor(255, 0, 0); })) << "red while the beep lasts";
+    ASSERT_TRUE(RunUntil([&] { return Indicator() == QColor(255, 255, 255); })) << "white after it";
+    {
+        std::lock_guard lock(beepMutex);
+        EXPECT_EQ(beeps, (std::vector<std::pair<uint32_t, uint32_t>>{{440, 10}}));
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        const auto w = Words();
+        return std::count_if(w.begin(), w.end(), [](uint16_t x) { return x & 0x2000; }) >= 2;
+    }));
+    // Stop trims "Сирена" (no delay) at once; its worker ends with every output off.
+    const size_t atStop = Words().size();
+    frame->OnStop();
+    ASSERT_TRUE(RunUntil([&] {
+        return frame->m_pOutputThread->Command() == SerialThread::kIdle && frame->m_pOutputThread->IsSuspended();
+    }));
+    const std::vector<uint16_t> words = Words();
+    ASSERT_GT(words.size(), atStop);
+    EXPECT_EQ(words[0] & 0x8000, 0x8000) << "the siren from the first position";
+    EXPECT_LE(words.size() - atStop, 3u) << "not the 100 positions of its 5 s";
+    EXPECT_EQ(words.back() & 0xE000, 0);
+}
+
+TEST_F(FrameWorkersTest, ClosingTheProgramDuringAPulseLeavesTheOutputsOff) {
+    vz::DisplayHooks().startOutputs();
+    ASSERT_TRUE(RunUntil([&] { return Words().size() >= 3; }));
+    ASSERT_EQ(Words().back() & 0x8000, 0x8000) << "the siren is sounding";
+    frame.reset();  // the destroy handler suspends the workers mid-pulse
+    const std::vector<uint16_t> words = Words();
+    EXPECT_EQ(words.back() & 0xE000, 0) << "the board is not left with the siren on";
+    EXPECT_LT(words.size(), 20u);
 }
 
 }  // namespace

@@ -8,11 +8,16 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "acquisition/binaryfile.h"
+#include "acquisition/vrnheader.h"
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
@@ -24,6 +29,8 @@
 #include "platform/beep.h"
 #include "platform/clock.h"
 #include "platform/message.h"
+#include "platform/profile.h"
+#include "tests/support/testhome.h"
 #include "processing/liveacquisition.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
@@ -249,6 +256,58 @@ TEST_F(CexPlaneLiveRun, WithNoOutputSwitchedOnTheBoardWordStaysUntouched) {
   while (wait.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
   const std::vector<uint16_t> words = OutputWords();
   for (size_t i = before; i < words.size(); ++i) EXPECT_EQ(words[i] & kOutput1Bit, 0) << i;
+}
+
+std::vector<char> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The display record a *.cgr file holds is the record a data file carries at
+// the end of its header: a file saved by the sheet equals the last 604 bytes
+// of the header the main frame's acquisition writes with the same record,
+// both when a recording begins and when its header is rewritten at Stop.
+TEST(CgrAndDataFileHeader, ASavedCgrIsTheTailOfTheHeaderWrittenWithTheSameRecord) {
+  vz::ResetProfilesForTests();
+  std::filesystem::remove(vz::AppProfile().Path());
+  vz::MessageRecorder messages;
+  CMainFrame frame;
+  ASSERT_NE(frame.m_pUnwConfigDlg, nullptr);
+  ASSERT_NE(frame.m_pAcquisition, nullptr);
+  CUnwConfigDlg& sheet = *frame.m_pUnwConfigDlg;
+  sheet.LoadDisplaySettingsFromProfile();
+  vz::UnwPageValues& pages = sheet.Pages();
+  pages.CexWindows[0].MainChannel = 3;
+  pages.CexWindows[0].BackColor = 0x102030;
+  pages.CexWindows[2].ActiveChannels[4] = 1;
+  for (int k = 0; k < 16; ++k) pages.ChanColors[k] = 0x010101u * static_cast<uint32_t>(k + 1);
+  sheet.GatherDisplaySettings();
+  sheet.LiveRecord().CexWindows[3].MainChannel = 7;  // a plane's dialog bar writes the record directly
+
+  const std::string base = vz::test::TestHome() + "/record";
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return base; });
+  sheet.OnSave();
+  vz::DisplayHost::SetFileDialogHook(nullptr);
+  const std::vector<char> cgr = FileBytes(base + ".cgr");
+  ASSERT_EQ(cgr.size(), 604u);
+
+  for (int mode : {1, 0}) {
+    SCOPED_TRACE(mode == 1 ? "header of a new recording" : "header rewritten at Stop");
+    const std::filesystem::path vrn = base + std::to_string(mode) + ".vrn";
+    BinaryFile file;
+    ASSERT_TRUE(file.Open(vrn, BinaryFile::Mode::CreateTruncate));
+    if (mode == 0) {
+      const std::vector<char> zeros(kVrnHeaderSize, 0);
+      ASSERT_TRUE(file.Write(zeros.data(), zeros.size()));
+      ASSERT_TRUE(file.Seek(0));
+    }
+    ASSERT_TRUE(frame.m_pAcquisition->WriteVrnHeader(mode, &file));
+    file.Close();
+    const std::vector<char> header = FileBytes(vrn);
+    ASSERT_EQ(header.size(), kVrnHeaderSize);
+    EXPECT_TRUE(std::equal(cgr.begin(), cgr.end(), header.end() - 604));
+  }
+  EXPECT_TRUE(messages.Entries().empty());
 }
 
 }  // namespace
