@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "settings/sysconfiguration.h"
@@ -262,13 +263,20 @@ PeakResult FindPeakToPeak(const int16_t* frames, int count, int dataChannels, in
   r.point1 = oldPoint1;
   r.point2 = oldPoint2;
   const int stride = 3 * dataChannels;
+  // The channel's points side by side: the search over all pairs then runs
+  // through memory in order.
+  std::vector<int32_t> xs(static_cast<size_t>(std::max(count, 0))), ys(xs.size());
+  for (int i = 0; i < count; ++i) {
+    xs[static_cast<size_t>(i)] = frames[static_cast<size_t>(i) * stride + 3 * c];
+    ys[static_cast<size_t>(i)] = frames[static_cast<size_t>(i) * stride + 3 * c + 1];
+  }
   int64_t best2 = 0;  // squared distance; integer, so ties compare exactly
   for (int i = 0; i < count; ++i) {
-    const int32_t xi = frames[static_cast<size_t>(i) * stride + 3 * c];
-    const int32_t yi = frames[static_cast<size_t>(i) * stride + 3 * c + 1];
+    const int32_t xi = xs[static_cast<size_t>(i)];
+    const int32_t yi = ys[static_cast<size_t>(i)];
     for (int j = i; j < count; ++j) {
-      const int32_t xj = frames[static_cast<size_t>(j) * stride + 3 * c];
-      const int32_t yj = frames[static_cast<size_t>(j) * stride + 3 * c + 1];
+      const int32_t xj = xs[static_cast<size_t>(j)];
+      const int32_t yj = ys[static_cast<size_t>(j)];
       const int64_t dx = xj - xi, dy = yj - yi;
       const int64_t d2 = dx * dx + dy * dy;
       if (d2 > best2) {

@@ -76,23 +76,15 @@ bool ParseScheme(const uint8_t* data, size_t size, CGradient& out, std::string* 
                         " (нужно " + std::to_string(expected) + " байт).");
     return false;
   }
+  // The method and the peg positions are taken as stored: the colour maths
+  // reads an unknown method as linear and a position outside 0.0 .. 1.0 (or
+  // not a number) at the nearer end, so the scheme writes back unchanged.
   const uint32_t method = Get32(data + 20);
-  if (method >= CGradient::kMethodCount) {
-    SetError(error, "Неизвестный способ интерполяции в файле цветовой схемы: " +
-                        std::to_string(method) + ".");
-    return false;
-  }
   std::vector<CPeg> pegs;
   pegs.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const uint8_t* p = data + kSchemeHeaderSize + kSchemePegSize * static_cast<size_t>(i);
-    const float pos = BitsFloat(Get32(p + 4));
-    if (!(pos >= 0.0f && pos <= 1.0f)) {
-      SetError(error, "Неверное положение точки " + std::to_string(i + 1) +
-                          " в файле цветовой схемы.");
-      return false;
-    }
-    pegs.push_back(CPeg{Get32(p), pos, 0});
+    pegs.push_back(CPeg{Get32(p), BitsFloat(Get32(p + 4)), 0});
   }
   CGradient g;
   g.SetBackgroundColour(Get32(data));

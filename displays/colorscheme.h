@@ -26,8 +26,8 @@ std::vector<uint8_t> SerializeScheme(const CGradient& scheme);
 // Reads a file image. On success fills `out` and returns true; otherwise
 // leaves `out` unchanged, puts a Russian explanation into `error` (when
 // given) and returns false. Refused: fewer than 28 bytes, a negative or
-// impossible peg count, a size other than 28 + 8n, an interpolation method
-// outside 0 .. 9, a peg position that is not a number within 0.0 .. 1.0.
+// impossible peg count, a size other than 28 + 8n. Every value that fits is
+// taken as stored.
 bool ParseScheme(const uint8_t* data, size_t size, CGradient& out, std::string* error = nullptr);
 
 // Whole files. Writing goes through a temporary file in the same folder and a

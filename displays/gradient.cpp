@@ -1,6 +1,7 @@
 #include "displays/gradient.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -20,6 +21,12 @@ COLORREF Rgb(double r, double g, double b) {
     return static_cast<COLORREF>(std::clamp<long>(n, 0, 255));
   };
   return ch(r) | (ch(g) << 8) | (ch(b) << 16);
+}
+
+// Where a peg stands for the colour maths: within 0.0 .. 1.0, a position
+// that is not a number at 0.0.
+double Placed(float position) {
+  return std::isnan(position) ? 0.0 : std::clamp(static_cast<double>(position), 0.0, 1.0);
 }
 
 COLORREF Lerp(COLORREF a, COLORREF b, double t) {
@@ -124,7 +131,7 @@ bool CGradient::RemovePeg(int index) {
 void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
   pegs_ = pegs;
   std::stable_sort(pegs_.begin(), pegs_.end(),
-                   [](const CPeg& a, const CPeg& b) { return a.position < b.position; });
+                   [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); });
   for (auto& p : pegs_) p.id = nextId_++;
 }
 
@@ -142,7 +149,7 @@ COLORREF CGradient::ColourAt(double position) const {
     if (i == 0) return {0.0, start_};
     if (i == n - 1) return {1.0, end_};
     const CPeg& peg = pegs_[i - 1];
-    return {std::clamp(static_cast<double>(peg.position), 0.0, 1.0), peg.colour};
+    return {Placed(peg.position), peg.colour};
   };
   Key a = keyAt(0), b = keyAt(n - 1);
   bool found = false;
@@ -185,7 +192,8 @@ bool CGradient::operator==(const CGradient& o) const {
       method_ != o.method_ || pegs_.size() != o.pegs_.size())
     return false;
   for (size_t i = 0; i < pegs_.size(); ++i)
-    if (pegs_[i].colour != o.pegs_[i].colour || pegs_[i].position != o.pegs_[i].position)
+    if (pegs_[i].colour != o.pegs_[i].colour ||
+        std::bit_cast<uint32_t>(pegs_[i].position) != std::bit_cast<uint32_t>(o.pegs_[i].position))
       return false;
   return true;
 }

@@ -65,16 +65,20 @@ class CGradient {
   const CPeg& Peg(int index) const { return pegs_.at(static_cast<size_t>(index)); }
   const std::vector<CPeg>& Pegs() const { return pegs_; }
   // Puts pegs exactly as given (file reading): positions as they are, order
-  // sorted stably by position, numbers given afresh.
+  // sorted stably by position (one outside 0.0 .. 1.0 or not a number sorts
+  // where the colour maths places it), numbers given afresh.
   void SetPegs(const std::vector<CPeg>& pegs);
 
-  // The colour at a position (clamped into 0.0 .. 1.0), quantisation applied.
+  // The colour at a position (clamped into 0.0 .. 1.0), quantisation applied;
+  // a method outside 0 .. 9 blends linearly, a peg position outside
+  // 0.0 .. 1.0 counts as the nearer end and one that is not a number as 0.0.
   COLORREF ColourAt(double position) const;
   // Fills a colour table of n entries: entry i takes the colour at position
   // i / (n - 1) (n = 1: position 0); with the background flag set entry 0
   // takes the background colour.
   void MakeEntries(COLORREF* table, int n) const;
 
+  // Equal values; peg positions compared by their stored bits.
   bool operator==(const CGradient& other) const;
 
  private:

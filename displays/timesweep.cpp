@@ -201,7 +201,9 @@ FrameSpan MarkerSpan(int32_t scroll, const SweepMarker& m, int32_t c) {
 int32_t ScrollStep(ScrollCode code, int32_t pos, int32_t minimum, int32_t limit, int32_t track) {
   const int32_t page = limit / 20, line = limit / 100;
   switch (code) {
-    case ScrollCode::LineLeft: return pos > minimum ? pos - line : pos;
+    // A line step never goes below the minimum: a negative scroll position
+    // would read the header of the display file as frames.
+    case ScrollCode::LineLeft: return pos > minimum ? std::max(minimum, pos - line) : pos;
     case ScrollCode::LineRight: return pos < limit ? pos + line : pos;
     case ScrollCode::PageLeft: return pos > minimum ? std::max(minimum, pos - page) : pos;
     case ScrollCode::PageRight: return pos < limit ? std::min(limit, pos + page) : pos;

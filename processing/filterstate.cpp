@@ -15,7 +15,16 @@ typedef double Lane4 __attribute__((vector_size(32), aligned(8)));
 
 }  // namespace
 
-__attribute__((target_clones("avx2", "default")))
+// The dot products come in a wide-vector and a plain version, chosen when
+// the program loads. The choice runs before ThreadSanitizer's runtime is up,
+// so a build with it keeps the plain version only.
+#if defined(__SANITIZE_THREAD__)
+#define VZ_VECTOR_CLONES
+#else
+#define VZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+VZ_VECTOR_CLONES
 double FirDot(const double* coefficients, const double* history, int taps) {
     // Four independent sums of four lanes keep the adders busy.
     Lane4 s0 = {0, 0, 0, 0};
@@ -50,7 +59,7 @@ double FirDot(const double* coefficients, const double* history, int taps) {
     return acc;
 }
 
-__attribute__((target_clones("avx2", "default")))
+VZ_VECTOR_CLONES
 static double FirFold(const double* coefficients, const double* newest, const double* oldest, int half,
                       bool symmetric) {
     Lane4 s0 = {0, 0, 0, 0};

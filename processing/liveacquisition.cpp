@@ -23,8 +23,14 @@ bool AcquisitionAutoSave::WriteRecord(const void* data, size_t bytes) {
 LiveAcquisition::LiveAcquisition(CAcquisition* acquisition) { SetAcquisition(acquisition); }
 
 void LiveAcquisition::SetAcquisition(CAcquisition* acquisition) {
+    std::lock_guard lock(deviceMutex_);
     acq_ = acquisition;
     autoSave_.Bind(acquisition);
+}
+
+bool LiveAcquisition::WriteDigitalOutput(uint16_t word) {
+    std::lock_guard lock(deviceMutex_);
+    return acq_ && acq_->WriteDigitalOutput(word);
 }
 
 ChannelLayout LiveAcquisition::CurrentLayout() {
@@ -133,7 +139,11 @@ bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {
     outcome = BlockOutcome{};
     const ChannelLayout layout = CurrentLayout();
     if (!analysisMode && acq_) {
-        const DataPacket& packet = (acq_->ReadBoardData(), acq_->Packet());
+        {
+            std::lock_guard lock(deviceMutex_);
+            (void)acq_->ReadBoardData();
+        }
+        const DataPacket& packet = acq_->Packet();
         pending.Append(packet.samples, packet.count, layout.boardSamples);
     }
     const SysConfiguration cfg = Config();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -73,6 +74,11 @@ class LiveAcquisition {
     // `seriesDone` is called when a series was completed (for the database).
     bool FinishRecording(const std::function<void()>& seriesDone);
 
+    // The output worker's write of the digital output word (its own thread).
+    // The board's asynchronous request and the ring reading of the ticks
+    // are serialised: one device, two threads. False without a board.
+    bool WriteDigitalOutput(uint16_t word);
+
     // Messages of the current recording, each shown once.
     bool FirstTimeThisRecording(const std::string& text) { return shown_.insert(text).second; }
 
@@ -83,6 +89,7 @@ class LiveAcquisition {
     BlockTargets Targets();
     SysConfiguration Config();
 
+    std::mutex deviceMutex_;  // acq_ and the device calls against the output worker
     CAcquisition* acq_ = nullptr;
     AcquisitionAutoSave autoSave_{nullptr};
     BinaryRecordingFile temp_, raw_, auto_;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/ui/mainfrm.h"
+#include "displays/colorscheme.h"
 #include "displays/dlgbarrules.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -281,7 +282,7 @@ void CDlgBar::OnChangeFragment() {
 void CDlgBar::OnCScan() {
   CMainFrame* frame = Frame();
   const std::string dir = frame ? frame->m_strCurrentDir : std::string();
-  QFile scheme(QString::fromStdString(dir + "/inicolscheme.cip"));
+  QFile scheme(QString::fromStdString(vz::SystemSchemePath(dir).string()));
   if (!scheme.open(QIODevice::ReadOnly)) {
     m_CScan->setChecked(false);
     vz::ShowMessage("Произведите настройку цветовой схемы", vz::MsgIcon::Exclamation);

@@ -71,6 +71,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   // The newest block, the filter state, the indication and the outputs for
   // the displays and the settings pages (live acquisition).
   InstallAcquisitionHooks();
+  // The filter design and the re-processing for the settings sheets, which
+  // load the profile (and design the filters) as soon as they are built.
+  //X
 
   m_pUpdateTimer = new QTimer(this);
   m_pUpdateTimer->setInterval(100);

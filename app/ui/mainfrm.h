@@ -153,7 +153,7 @@ class CMainFrame : public QMainWindow {
 
   // Processing state lasting from block to block (live acquisition adds the rest below).
   bool m_bTubePresent = true;                         // tube-present flag
-  int32_t m_nStopProcessing = 0;                      // processing's stop request
+  int32_t m_nStopProcessing = 0;                      // processing's stop request: set while block processing runs Stop itself
 
   uint8_t m_bBoardStopped = 1;                        // board set up but not streaming
   int32_t m_bOpenedFile = 0;                          // a recording was opened from a file
@@ -250,7 +250,6 @@ class CMainFrame : public QMainWindow {
   std::shared_ptr<vz::LiveAcquisition> m_pLive;       // made on first use
   QTimer* m_pAcquisitionTimer = nullptr;              // timer 1
   bool m_bInTick = false;                             // a tick is running
-  int32_t m_bInternalStop = 0;                        // block processing runs Stop itself
 
   // ======================================================================
   // Display-window management (displays, app/ui/mainfrm_windows.cpp)
@@ -302,6 +301,10 @@ class CMainFrame : public QMainWindow {
   // Designs both filters of the record in place with the live channel
   // count, sampling rate and averaging (no inputs without the settings sheet).
   void DesignFilters(FilterDesign& record);
+  // The filters of the program-settings sheet's filtering page, designed
+  // when its profile load left a filter without taps: the sheet loads the
+  // profile while it is built, before the frame holds it.
+  void DesignSettingsFilters();
   // Transforms `count` frames in place as in real time; the defect count,
   // when asked for, is 0 and no progress is shown. Returns true.
   bool ProcessData(int16_t* frames, int count, int32_t* defects = nullptr,

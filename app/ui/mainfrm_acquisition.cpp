@@ -140,11 +140,20 @@ void CMainFrame::OnStart() {
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   const bool wasAnalysis = m_bAnalysisMode != 0;
-  // A Start that cannot begin leaves the program as it was.
+  const int32_t openedFile = m_bOpenedFile;
+  const std::string recordingName = m_pAcquisition ? m_pAcquisition->m_RecordingName : std::string();
+  const QString title = windowTitle();
+  const QString filePath = windowFilePath();
+  // A Start that cannot begin leaves the program as it was: the recording
+  // shown before, its name in the title, analysis mode.
   auto giveUp = [&] {
     m_bAcquiring = 0;
     m_bRecording = 0;
     m_bTubeEnd = 0;
+    m_bOpenedFile = openedFile;
+    if (m_pAcquisition) m_pAcquisition->m_RecordingName = recordingName;
+    setWindowTitle(title);
+    setWindowFilePath(filePath);
     if (wasAnalysis && !m_bAnalysisMode) OnAnalysisMode();
     RequestCommandUpdate();
   };
@@ -247,9 +256,9 @@ void CMainFrame::ProcessBlock() {
   if (outcome.stopRequested) {
     m_bRecording = 0;
     m_bTubeEnd = 0;
-    m_bInternalStop = 1;
+    m_nStopProcessing = 1;
     OnStop();
-    m_bInternalStop = 0;
+    m_nStopProcessing = 0;
   }
 }
 
@@ -315,6 +324,8 @@ bool CMainFrame::DecimateAndFilter(int mode) {
   CAcquisition* acq = m_pAcquisition;
   const SysConfiguration cfg = Live().services.getSysConfig();
   const int channels = CAcquisition::GetChannelCount(1);
+  // Without a data channel no frame can be read: the recording stays as it is.
+  //X
   vz::RecordingJob job;
   job.channels = channels;
   job.decimateV = cfg.Filter.DecimateV;

@@ -65,7 +65,6 @@ void ShowTimeSweepInAnalysisLayout(CTimeUnwrapper& sweep, bool analysis) {
 void CMainFrame::OnControlMode() { OnAnalysisMode(); }
 
 void CMainFrame::OnAnalysisMode() {
-  InstallAnalysisHooks();
   m_bAnalysisMode = m_bAnalysisMode ? 0 : 1;
   m_bBoardInit = m_bAnalysisMode;
   const bool entering = m_bAnalysisMode != 0;
@@ -80,7 +79,7 @@ void CMainFrame::OnAnalysisMode() {
   if (entering) {
     if (!m_pTimeUnwrapper) {
       auto* sweep = new CTimeUnwrapper;
-      if (m_pMdiArea) m_pMdiArea->addSubWindow(sweep);
+      if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
       m_pTimeUnwrapper = sweep;
       sweep->RestoreState();
       sweep->ResetData();
@@ -174,7 +173,7 @@ void CMainFrame::OnAnalysisMode() {
   }
 
   // A Stop that block processing issued itself leaves the windows as they are.
-  if (!m_nStopProcessing && !m_bInternalStop) RedrawUnwrappers(0, 1);
+  if (!m_nStopProcessing) RedrawUnwrappers(0, 1);
   RequestCommandUpdate();
 }
 
@@ -254,6 +253,16 @@ void CMainFrame::DesignFilters(FilterDesign& record) {
   vz::DesignFilters(record, &inputs);
 }
 
+void CMainFrame::DesignSettingsFilters() {
+  CSystemConfigDlg* sheet = SheetOf(m_pSysPropertyFrame);
+  if (!sheet) return;
+  FilterDesign& filter = sheet->m_CompressDlg.filter;
+  // As the profile load does: a record that has both filters designed is kept.
+  if (filter.MainTaps != 0 && filter.DopTaps != 0) return;
+  DesignFilters(filter);
+  sheet->GatherSysConfig();
+}
+
 // ----- the calls of the settings sheets -----
 
 void CMainFrame::InstallAnalysisHooks() {
@@ -264,6 +273,8 @@ void CMainFrame::InstallAnalysisHooks() {
   struct Installed {
     bool designFilters = false;
     bool processRecordAgain = false;
+    bool refilterRecording = false;
+    bool redrawUnwrappers = false;
   };
   auto installed = std::make_shared<Installed>();
   m_pAnalysisHooks = std::shared_ptr<void>(new int(0), [installed](void* p) {
@@ -271,6 +282,8 @@ void CMainFrame::InstallAnalysisHooks() {
     vz::SettingsHooks& hooks = vz::Hooks();
     if (installed->designFilters) hooks.designFilters = nullptr;
     if (installed->processRecordAgain) hooks.processRecordAgain = nullptr;
+    if (installed->refilterRecording) hooks.refilterRecording = nullptr;
+    if (installed->redrawUnwrappers) hooks.redrawUnwrappers = nullptr;
   });
   const std::weak_ptr<void> alive = m_pAnalysisHooks;
   QPointer<CMainFrame> self(this);
@@ -283,10 +296,35 @@ void CMainFrame::InstallAnalysisHooks() {
   }
   if (!h.processRecordAgain) {
     installed->processRecordAgain = true;
+    // The settings frame's apply: processed again with a count asked for
+    // (so without a progress window), the display data compressed quietly.
     h.processRecordAgain = [alive, self] {
       if (alive.expired() || !self) return;
+      int32_t defects = 0;
+      self->ProcessRecord(&defects);
+      if (self->m_pTimeUnwrapper) self->m_pTimeUnwrapper->CompressData(false);
+    };
+  }
+  if (!h.refilterRecording) {
+    installed->refilterRecording = true;
+    // The filtering page changed a filter in analysis mode: the recording is
+    // filtered and thinned again from "C:\datavrn.vrn", processed again and
+    // shown again, and the settings frame applies.
+    h.refilterRecording = [alive, self] {
+      if (alive.expired() || !self) return;
+      self->DecimateAndFilter(0);
       self->ProcessRecord();
-      if (self->m_pTimeUnwrapper) self->m_pTimeUnwrapper->CompressData(true);
+      if (CTimeUnwrapper* sweep = self->m_pTimeUnwrapper) {
+        sweep->CompressData(true);
+        if (self->m_bFitMode) sweep->UpdateCompressionFactor();
+      }
+      if (self->m_pSysPropertyFrame) self->m_pSysPropertyFrame->ApplySettings();
+    };
+  }
+  if (!h.redrawUnwrappers) {
+    installed->redrawUnwrappers = true;
+    h.redrawUnwrappers = [alive, self](int kind, int reset) {
+      if (!alive.expired() && self) self->RedrawUnwrappers(kind, reset);
     };
   }
 }

@@ -15,11 +15,7 @@ void CMainFrame::OnRangeCloseUp() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
 void CMainFrame::CloseIdentificationWindow() {}
 
-// ----- window state and layouts (mainfrm_layouts.cpp) -----
-void CMainFrame::RestoreWindowRect() {}
-void CMainFrame::RestoreWindows() {}
-void CMainFrame::SaveWindowState() {}
-void CMainFrame::RepaintAllWindows() {}
+// ----- layouts and *.wpc files (mainfrm_layouts.cpp) -----
 void CMainFrame::OnLayoutCalibration() {}
 void CMainFrame::OnLayoutControl() {}
 void CMainFrame::OnLayoutSweepFragmentPlane() {}

@@ -17,6 +17,8 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "processing/liveacquisition.h"
+#include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
@@ -49,6 +51,15 @@ void CMainFrame::CreateOwnedObjects() {
     out = m_pConfigurationDlg->m_HardwareRecord;
     return true;
   };
+  // The mixing page's automatic mix reads the channels' newest points; with
+  // no block processed yet a point is (0, 0).
+  vz::Hooks().channelPoint = [this](int channel, int32_t& x, int32_t& y) {
+    if (channel < 0 || channel > 255) return false;
+    const QPoint p = GetChannelPoint(static_cast<uint8_t>(channel));
+    x = p.x();
+    y = p.y();
+    return true;
+  };
 }
 
 // Window creation step 7: the sheets read their profile sections.
@@ -79,6 +90,7 @@ void CMainFrame::DeleteSheets() {
 // Destructor: the database connection holder, the acquisition object, then
 // each worker suspended once more and deleted.
 void CMainFrame::DeleteOwnedObjects() {
+  vz::Hooks().channelPoint = nullptr;
   // hook: delete m_pDbConnection once it exists.
   m_pDbConnection = nullptr;
   // The workers go first: the output worker writes through the acquisition
@@ -116,10 +128,10 @@ void CMainFrame::StartWorkers() {
     return copy;
   };
   m_pWorkerBridge->indicator = [this](const std::string& name) { SetIndicatorColor(name); };
-  // m_pAcquisition is set before the workers start and cleared after they end.
-  m_pWorkerBridge->outputWriter = [this](uint16_t word) {
-    if (m_pAcquisition) m_pAcquisition->WriteDigitalOutput(word);
-  };
+  // The output word goes to the board through live acquisition, which
+  // serialises it with the ring reading of the acquisition timer.
+  Live();
+  m_pWorkerBridge->outputWriter = [live = m_pLive](uint16_t word) { live->WriteDigitalOutput(word); };
   for (SerialThread** worker : {&m_pIndicatorThread, &m_pOutputThread, &m_pProgressThread}) {
     *worker = new SerialThread;
     (*worker)->SetOwner(m_pWorkerBridge);
@@ -189,6 +201,14 @@ bool CMainFrame::SetUpBoard() {
 void CMainFrame::CreateHiddenSettingsFrame() {
   m_pSysPropertyFrame = new CSysPropertyFrame(m_pMdiArea);  // built hidden
   m_pSysPropertyFrame->hide();
+  // Its profile load ran before the frame held it; the filters are designed now.
+  DesignSettingsFilters();
+  // The sheet read the profile while it was built, before this frame knew
+  // it, so no filter could be designed then; a hidden frame is never shown
+  // before "Старт", so it reads the profile again now that the filters can
+  // be designed (filtered channels would otherwise run unfiltered).
+  InstallAnalysisHooks();
+  if (m_pSysPropertyFrame->Sheet()) m_pSysPropertyFrame->Sheet()->LoadFromProfile();
 }
 
 void CMainFrame::SetMetrologyMode(int on) {

@@ -950,6 +950,7 @@ void CCexUnwrapper::DrawTrace(const int16_t* frames, int count, QPainter& dc, co
   m_nPenLevel = 0;
   int zoneLevel = 0, projectionLevel = 0;
   const bool testApplies = haveCfg && vz::LiveTestApplies(cfg, ch, additional);
+  const bool colourLevels = DisplayHost::HostPresent() && haveCfg;
   const size_t stride = size_t(3) * d;
   for (int i = 0; i < count - step; i += step) {
     const int32_t x = frames[i * stride + 3 * ch];
@@ -964,8 +965,8 @@ void CCexUnwrapper::DrawTrace(const int16_t* frames, int count, QPainter& dc, co
     int level;
     if (additional)
       level = haveCfg && -y >= (cfg.DopChan.NomZazor / 4) * 6.5536 ? 2 : 0;
-    else
-      level = ThresholdLevel(x, y);
+    else  // ThresholdLevel with the copy taken for this drawing
+      level = colourLevels ? vz::ThresholdColourLevel(cfg, x, y) : 0;
     if (haveCfg && cfg.Porogi.bUseFirstChannel && ch != 0 && !additional) level = 0;
     if (level != m_nPenLevel) {
       dc.setPen(level == 0 ? chanPen : (level == 1 ? level1 : level2));
@@ -1035,19 +1036,44 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
     frameCount = std::min(frameCount, std::max<int64_t>(0, held - m_nSpanFirst));
   const int64_t bytes = frameCount * 6 * d;
   if (bytes <= 0) return copy();
-  std::vector<int16_t> buffer;
-  try {
-    buffer.assign(static_cast<size_t>(bytes / 2) + 1, 0);
-  } catch (const std::bad_alloc&) {
-    return copy();
-  }
-  int n = DisplayHost::ReadAnalysisData(buffer.data(), int64_t{m_nSpanFirst} * 6 * d, bytes);
-  n = std::clamp<int>(n, 0, static_cast<int>(bytes / (6 * d)));
   const int f = DisplayHost::AnalysisSourceCompression();
   m_nAnalysisCompression = std::max(1, (f + 3) / 4);
   SetCompressionFactor(m_nAnalysisCompression);
   m_pDlgBar->UpdateData(false);
-  n = DecimateMinMax(buffer.data(), n);
+  const int64_t frameBytes = int64_t{6} * d;
+  const size_t stride = size_t(3) * d;
+  const int c = CompressionFactor();
+  std::vector<int16_t> buffer;
+  int n = 0;
+  try {
+    if (c <= 1) {
+      // No thinning: the span is traced as it was read.
+      buffer.assign(static_cast<size_t>(bytes / 2) + 1, 0);
+      n = DisplayHost::ReadAnalysisData(buffer.data(), int64_t{m_nSpanFirst} * frameBytes, bytes);
+      n = std::clamp<int>(n, 0, static_cast<int>(frameCount));
+    } else {
+      // Thinned in pieces of whole groups: the same frames come out as from
+      // thinning the whole span at once, without holding the whole span.
+      const int64_t group = int64_t{2} * c;
+      const int64_t pieceFrames = std::max<int64_t>(1, (int64_t{4} << 20) / frameBytes / group) * group;
+      buffer.assign(static_cast<size_t>(frameCount / group * 2) * stride + 1, 0);
+      std::vector<int16_t> piece(static_cast<size_t>(pieceFrames) * stride);
+      for (int64_t done = 0; done < frameCount;) {
+        const int64_t want = std::min(pieceFrames, frameCount - done);
+        int got = DisplayHost::ReadAnalysisData(piece.data(), (int64_t{m_nSpanFirst} + done) * frameBytes,
+                                                want * frameBytes);
+        got = std::clamp<int>(got, 0, static_cast<int>(want));
+        const int out = DecimateMinMax(piece.data(), got);
+        std::copy_n(piece.data(), static_cast<size_t>(out) * stride, buffer.data() + static_cast<size_t>(n) * stride);
+        n += out;
+        done += got;
+        if (got < want) break;  // the data ends here
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return copy();
+  }
+  if (c <= 1) n = DecimateMinMax(buffer.data(), n);
 
   const QPen chanPen(Ref(record.ChanColors[ch]), 1, Qt::SolidLine);
   const QPen level1(Ref(cfg.Porogi.PorogColor2), 1, Qt::SolidLine);
@@ -1055,14 +1081,15 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
   dc.save();
   dc.setPen(chanPen);
   m_nPenLevel = 0;
-  const size_t stride = size_t(3) * d;
+  const bool colourLevels = DisplayHost::HostPresent() && haveCfg;
   QPoint middle(0, 0), cur;
   for (int k = 0; k < n; ++k) {
     const int32_t x = buffer[k * stride + 3 * ch];
     const int32_t y = buffer[k * stride + 3 * ch + 1];
     int level = 0;
     if (ch < d - 1) {
-      level = ThresholdLevel(x, y);
+      // ThresholdLevel with the copy taken for this drawing.
+      level = colourLevels ? vz::ThresholdColourLevel(cfg, x, y) : 0;
     } else if (haveCfg) {
       const DopChanConfiguration& dop = cfg.DopChan;
       if (-y < ((dop.NomZazor - dop.MinZazor) / 4) * 6.5536) level = 0;

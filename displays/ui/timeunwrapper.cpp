@@ -397,6 +397,8 @@ CTimeUnwrapper::CTimeUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   });
 
   vz::DlgBarTimeSweepLink::Set(this);
+  // A child of the main frame's multi-document area, whoever creates it.
+  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
   resize(786, 888);
   hide();
 }
@@ -691,21 +693,17 @@ void CTimeUnwrapper::DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, in
   for (int c = 0; c < 16; ++c) {
     for (int k = 0; k < 2; ++k) {
       if (!in.Active(c, k) || !(c < in.m || c == 15) || !vz::ThresholdsApply(in.cfg, c)) continue;
-      int32_t values[4];
-      int count = 0;
-      if (c == 15) {
-        count = 4;
-        std::fill(values, values + 4, 0);
-      } else {
+      // +T1, -T1, +T2, -T2; the additional channel's four lie at 0, and so
+      // does the line of a threshold that is 0.
+      int32_t values[4] = {0, 0, 0, 0};
+      if (c != 15) {
         const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, k);
-        // A threshold of 0 is no threshold and has no line.
-        for (double v : {t.t1, t.t2})
-          if (v > 0) {
-            values[count++] = static_cast<int32_t>(v);
-            values[count++] = -static_cast<int32_t>(v);
-          }
+        values[0] = static_cast<int32_t>(t.t1);
+        values[1] = -values[0];
+        values[2] = static_cast<int32_t>(t.t2);
+        values[3] = -values[2];
       }
-      for (int i = 0; i < count; ++i) {
+      for (int i = 0; i < 4; ++i) {
         const int y = SampleToY(values[i], row, h).y;
         r.Line(left, y, right - 1, y, grey);
       }

@@ -1,8 +1,9 @@
 // The output and indicator workers on the simulated board: a detection
 // raises the indication and plays the output schedules into the board's
-// digital output word while this thread keeps reading the board's ring, as
-// the user-interface thread does during acquisition. The board's own
-// timeline shows the pulses at their delays and for their durations.
+// digital output word while this thread keeps running acquisition ticks
+// (ring reading and block processing), as the user-interface thread does.
+// The board's own timeline shows the pulses at their delays and for their
+// durations.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "platform/beep.h"
+#include "processing/liveacquisition.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
 
@@ -22,11 +24,11 @@ namespace {
 using namespace std::chrono_literals;
 
 // The main frame's side of the workers: the configuration, the indicator
-// colours it was asked for and the output word written through the
-// acquisition object (its device lock serialises it with the ring reading).
+// colours it was asked for and the output word written through live
+// acquisition, as the frame wires it.
 class BoardOwner : public SerialThreadOwner {
  public:
-  explicit BoardOwner(CAcquisition& acquisition) : acq_(acquisition) {}
+  explicit BoardOwner(vz::LiveAcquisition& live) : live_(live) {}
   SysConfiguration ConfigurationCopy() override {
     std::lock_guard lock(mutex_);
     return cfg_;
@@ -35,7 +37,7 @@ class BoardOwner : public SerialThreadOwner {
     std::lock_guard lock(mutex_);
     colours_.push_back(name);
   }
-  void WriteOutputWord(uint16_t word) override { acq_.WriteDigitalOutput(word); }
+  void WriteOutputWord(uint16_t word) override { live_.WriteDigitalOutput(word); }
   void UpdateProgress(const std::string&, int, int) override {}
   void HideProgress() override {}
 
@@ -50,7 +52,7 @@ class BoardOwner : public SerialThreadOwner {
   }
 
  private:
-  CAcquisition& acq_;
+  vz::LiveAcquisition& live_;
   std::mutex mutex_;
   SysConfiguration cfg_{};
   std::vector<std::string> colours_;
@@ -93,7 +95,8 @@ class WorkersOnTheBoard : public ::testing::Test {
     ASSERT_TRUE(acq->InitBoard(host.hardware));
     acq->StartBoard();
     acq->BeginRingReading();
-    owner = std::make_unique<BoardOwner>(*acq);
+    live = std::make_unique<vz::LiveAcquisition>(acq.get());
+    owner = std::make_unique<BoardOwner>(*live);
     for (SerialThread* w : {&indicator, &outputs}) {
       w->SetOwner(owner.get());
       w->CreateSuspended();
@@ -106,14 +109,15 @@ class WorkersOnTheBoard : public ::testing::Test {
     outputs.Suspend();
   }
 
-  // Reads the ring as the acquisition timer does (the board writing about
-  // 1 ms of frames before each read) until `done` holds or 10 s pass.
+  // Ticks as the acquisition timer runs them (the board writing about 1 ms
+  // of frames before each) until `done` holds or 10 s pass.
   template <typename Done>
   bool ReadRingUntil(Done done) {
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < until) {
       sim->Advance(5 * 32);
-      (void)acq->ReadBoardData();
+      vz::BlockOutcome outcome;
+      live->Tick(false, outcome);
       if (done()) return true;
       std::this_thread::sleep_for(1ms);
     }
@@ -145,6 +149,7 @@ class WorkersOnTheBoard : public ::testing::Test {
   lcomp::ISimulator* sim = nullptr;
   FakeHost host;
   std::unique_ptr<CAcquisition> acq;
+  std::unique_ptr<vz::LiveAcquisition> live;
   std::unique_ptr<BoardOwner> owner;
   SerialThread indicator;
   SerialThread outputs;

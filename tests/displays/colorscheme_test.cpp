@@ -104,9 +104,6 @@ TEST(ColorSchemeFile, FilesThatDoNotFitAreRefusedAndTheSchemeStays) {
       {"huge count", header(1, 0x7FFFFFFF)},
       {"one peg too few", withPeg(1, 2, 0.5f)},
       {"bytes after the pegs", [&] { auto b = withPeg(1, 1, 0.5f); b.push_back(0); return b; }()},
-      {"method 10", withPeg(10, 1, 0.5f)},
-      {"position above 1", withPeg(1, 1, 1.5f)},
-      {"position NaN", withPeg(1, 1, std::nanf(""))},
   };
   for (const Case& c : cases) {
     CGradient kept = vz::MakeThresholdScheme(125, 250);
@@ -127,6 +124,43 @@ TEST(ColorSchemeFile, FilesThatDoNotFitAreRefusedAndTheSchemeStays) {
   CGradient g;
   EXPECT_TRUE(vz::ParseScheme(ok.data(), ok.size(), g));
   EXPECT_EQ(g.Interpolation(), 9u);
+}
+
+// Values the format can hold but the editor never writes are taken as
+// stored: the scheme writes back byte for byte, and its colours come from
+// the nearer end of the scale (an unknown method blends linearly).
+TEST(ColorSchemeFile, UnusualValuesThatFitAreKeptAsStored) {
+  struct Case {
+    const char* name;
+    uint32_t method;
+    float position;
+    double at;
+    COLORREF want;
+  };
+  // start black, end white, one red peg
+  const Case cases[] = {
+      {"method 10 blends linearly", 10, 0.5f, 0.25, 0x00007F},
+      {"position above 1 stands at the end", 0, 1.5f, 0.5, 0x00007F},
+      {"negative position stands at the start", 0, -2.0f, 0.5, 0x7F7FFF},
+      {"position not a number stands at the start", 0, std::nanf(""), 0.5, 0x7F7FFF},
+  };
+  for (const Case& c : cases) {
+    auto bytes = Le32({0, 0, 0xFFFFFF, 0, 0xFFFFFFFF, c.method, 1, 0x0000FF, FloatWord(c.position)});
+    CGradient g;
+    std::string error;
+    ASSERT_TRUE(vz::ParseScheme(bytes.data(), bytes.size(), g, &error)) << c.name << ": " << error;
+    EXPECT_EQ(g.Interpolation(), c.method) << c.name;
+    EXPECT_EQ(vz::SerializeScheme(g), bytes) << c.name;
+    EXPECT_TRUE(g == g) << c.name;
+    const COLORREF got = g.ColourAt(c.at);
+    // one step of rounding either way
+    for (int shift : {0, 8, 16})
+      EXPECT_LE(std::abs(static_cast<int>((got >> shift) & 0xFF) - static_cast<int>((c.want >> shift) & 0xFF)), 1)
+          << c.name << " got " << std::hex << got;
+    std::vector<COLORREF> table(vz::kCScanEntries);
+    vz::FillCScanTable(g, table.data());  // every entry computed, no fault
+    EXPECT_EQ(table[32768], g.ColourAt(0.5)) << c.name;
+  }
 }
 
 TEST(ColorSchemeFile, FailedWriteReportsAndLeavesTheOldFile) {

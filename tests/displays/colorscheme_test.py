@@ -67,6 +67,16 @@ def main():
                 got = f.read()
             if got != expected:
                 failures.append(f"{name}: bytes differ\n  got      {got.hex()}\n  expected {expected.hex()}")
+            # Read back by the program: the same values as this reading.
+            head = struct.unpack_from("<IIIIiIi", expected)
+            want = [f"background {head[0]}", f"start {head[1]}", f"end {head[2]}", f"flag {head[3]}",
+                    f"quantisation {head[4]}", f"method {head[5]}", f"pegs {head[6]}"]
+            for i in range(head[6]):
+                colour, pos = struct.unpack_from("<If", expected, 28 + 8 * i)
+                want.append(f"peg {colour} {pos:.9g}")
+            r = run("read", path)
+            if r.returncode != 0 or r.stdout.split("\n")[:len(want)] != want:
+                failures.append(f"{name}: read back {r.stdout!r}, expected {want!r}")
         # The default thresholds' pegs are those the thresholds page promises.
         positions = [round(p, 4) for _, p in threshold_pegs(125, 250)]
         if positions != [0.0, 0.475, 0.4875, 0.5125, 0.525, 1.0]:

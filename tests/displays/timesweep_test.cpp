@@ -203,6 +203,7 @@ TEST(TimeSweepScroll, StepsStayWithinTheRange) {
   const Case cases[] = {
       {ScrollCode::LineRight, 1000, 0, 1000}, {ScrollCode::LineRight, 995, 0, 1005},
       {ScrollCode::LineLeft, 0, 0, 0},        {ScrollCode::LineLeft, 40, 0, 30},
+      {ScrollCode::LineLeft, 4, 0, 0},  // a line of 10 from 4 stops at the minimum
       {ScrollCode::PageLeft, 20, 0, 0},       {ScrollCode::PageRight, 980, 0, 1000},
       {ScrollCode::PageRight, 100, 0, 150},   {ScrollCode::ThumbTrack, 100, 640, 640},
       {ScrollCode::ThumbPosition, 100, 5000, 1000}, {ScrollCode::Left, 500, 0, 0},

@@ -12,12 +12,14 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -162,9 +164,16 @@ TEST_F(LiveAcquisitionTest, AStartThatCannotMakeTheTemporaryFileLeavesThingsAsTh
     std::filesystem::remove_all(vz::MapPath("c:\\verluntemp.tmp"));
     std::filesystem::create_directories(vz::MapPath("c:\\verluntemp.tmp"));  // a directory in its place
     frame->m_nTubeNumber = 7;
+    // A recording opened from a file is on show.
+    frame->m_bOpenedFile = 1;
+    acq->m_RecordingName = "tube7.vrn";
+    frame->setWindowTitle("VERLUN RZ-B  tube7.vrn");
     frame->OnStart();
     EXPECT_FALSE(frame->m_bAcquiring);
     EXPECT_FALSE(TimerActive());
+    EXPECT_EQ(frame->m_bOpenedFile, 1);
+    EXPECT_EQ(acq->m_RecordingName, "tube7.vrn");
+    EXPECT_EQ(frame->windowTitle(), "VERLUN RZ-B  tube7.vrn");
     ASSERT_EQ(messages.Texts().size(), 1u);
     EXPECT_EQ(messages.Texts()[0], "Невозможно открыть временный файл");
     EXPECT_EQ(messages.Entries()[0].icon, vz::MsgIcon::Stop);
@@ -346,9 +355,13 @@ class FrameWorkersTest : public LiveAcquisitionTest {
  protected:
     void SetUp() override {
         LiveAcquisitionTest::SetUp();
+        // The beep holds the indication until the test has seen its colour.
         previousBeep = vz::SetBeepHandler([this](uint32_t f, uint32_t d) {
-            std::lock_guard lock(beepMutex);
-            beeps.emplace_back(f, d);
+            {
+                std::lock_guard lock(beepMutex);
+                beeps.emplace_back(f, d);
+            }
+            for (int i = 0; i < 400 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
         ASSERT_EQ(frame->OnCreate(), 0);
         ASSERT_NE(frame->m_pOutputThread, nullptr);
@@ -363,6 +376,7 @@ class FrameWorkersTest : public LiveAcquisitionTest {
         first = sim->OutputEventCount();
     }
     void TearDown() override {
+        releaseBeep = true;
         LiveAcquisitionTest::TearDown();
         vz::SetBeepHandler(previousBeep);
     }
@@ -388,6 +402,7 @@ class FrameWorkersTest : public LiveAcquisitionTest {
     vz::BeepHandler previousBeep;
     std::mutex beepMutex;
     std::vector<std::pair<uint32_t, uint32_t>> beeps;
+    std::atomic<bool> releaseBeep{false};
     uint32_t first = 0;
 };
 
@@ -406,6 +421,7 @@ TEST_F(FrameWorkersTest, TheDisplaysCallsReachTheFramesWorkersAndTheBoard) {
     d.waitIndicator(2);
     d.startOutputs();
     ASSERT_TRUE(RunUntil([&] { return Indicator() == QColor(255, 0, 0); })) << "red while the beep lasts";
+    releaseBeep = true;
     ASSERT_TRUE(RunUntil([&] { return Indicator() == QColor(255, 255, 255); })) << "white after it";
     {
         std::lock_guard lock(beepMutex);

@@ -30,6 +30,8 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "processing/dataprocessing.h"
+#include "processing/decimation.h"
 #include "processing/filterdesign.h"
 #include "resources/ids_displays.h"
 #include "resources/resource.h"
@@ -362,9 +364,9 @@ TEST_F(AnalysisModeTest, AStopIssuedByBlockProcessingDoesNotRedrawAllWindows) {
 
   auto enter = [&](int internalStop) {
     return CountPaintsDuring([&] {
-      frame->m_bInternalStop = internalStop;
+      frame->m_nStopProcessing = internalStop;
       frame->OnAnalysisMode();
-      frame->m_bInternalStop = 0;
+      frame->m_nStopProcessing = 0;
       frame->OnAnalysisMode();  // back to control mode for the next entry
     });
   };
@@ -373,6 +375,152 @@ TEST_F(AnalysisModeTest, AStopIssuedByBlockProcessingDoesNotRedrawAllWindows) {
   const int byOperatorAgain = enter(0);
   EXPECT_EQ(byOperator, byOperatorAgain) << "the same switch paints the same";
   EXPECT_LT(byProcessing, byOperator);
+}
+
+TEST_F(AnalysisModeTest, TheProfilesFiltersAreDesignedAtStartUpBeforeTheFirstStart) {
+  // The settings frame as the start-up makes it: shown by the window
+  // restore ("SysPropFrameOpened" 1, the default) or built hidden. Either
+  // way the profile's filters (low-pass 180 Hz, additional channel 15 Hz)
+  // are designed for the live rate, channels and averaging, and the block
+  // that "Старт" takes carries them.
+  struct Case {
+    const char* name;
+    std::function<void(CMainFrame&)> makeSettingsFrame;
+  };
+  const Case cases[] = {
+      {"shown", [](CMainFrame& f) { f.OnProgramSettings(); }},
+      {"hidden", [](CMainFrame& f) { f.CreateHiddenSettingsFrame(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame.reset();
+    std::error_code ec;
+    fs::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
+    c.makeSettingsFrame(*frame);
+    ASSERT_NE(frame->m_pSysPropertyFrame, nullptr);
+    const FilterDesign& filter = frame->m_pSysPropertyFrame->Sheet()->m_CompressDlg.filter;
+    EXPECT_EQ(filter.MainTaps, 448);
+    EXPECT_EQ(filter.DopTaps, 448);
+
+    FilterDesign direct = filter;
+    vz::FilterDesignInputs inputs;
+    inputs.dataChannels = CAcquisition::GetChannelCount(1);
+    inputs.rateKhz = frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq;
+    inputs.compress = frame->m_pSysPropertyFrame->Sheet()->m_CompressDlg.compressV;
+    vz::DesignFilters(direct, &inputs);
+    EXPECT_EQ(filter.MainInterleave, direct.MainInterleave);
+    EXPECT_EQ(filter.DopInterleave, direct.DopInterleave);
+    EXPECT_EQ(std::memcmp(filter.MainCoeffs, direct.MainCoeffs, sizeof direct.MainCoeffs), 0);
+    EXPECT_EQ(std::memcmp(filter.DopCoeffs, direct.DopCoeffs, sizeof direct.DopCoeffs), 0);
+
+    SysConfiguration block{};
+    frame->m_pSysPropertyFrame->Sheet()->GetSysConfig(block);
+    EXPECT_EQ(block.Filter.MainTaps, 448);
+    EXPECT_EQ(block.Filter.DopTaps, 448);
+    EXPECT_EQ(block.Filter.MainCoeffs[0], direct.MainCoeffs[0]);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  }
+}
+
+TEST_F(AnalysisModeTest, ALayoutWithoutDataChannelsLeavesTheRecordingAsItIs) {
+  // One board channel and no additional channel: no data channel at all.
+  CurrentChannelLayout.AdcChannels = 1;
+  CurrentChannelLayout.DopChan = 0;
+  CSystemConfigDlg& sheet = Sheet();
+  sheet.m_CompressDlg.filter.DecimVkl = 1;
+  sheet.m_CompressDlg.filter.DecimateV = 2;
+  frame->OnAnalysisMode();
+  frame->OnAnalysisMode();
+  frame->m_bBoardInit = 1;
+  ASSERT_EQ(CAcquisition::GetChannelCount(1), 0);
+  const std::vector<char> temp = Recording(3000, 16, 4);
+  LeaveRecording(temp, temp);
+  {
+    CAcquisition& acq = *frame->m_pAcquisition;
+    ASSERT_TRUE(acq.OpenDataVrnFile());
+    ASSERT_TRUE(acq.m_pDataVrnFile->Write(temp.data(), temp.size()));
+    acq.m_pDataVrnFile->Close();
+  }
+
+  frame->OnAnalysisMode();  // "Стоп": the decimation of the recording
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_EQ(ReadAll(kTemp), temp);
+  EXPECT_TRUE(frame->DecimateAndFilter(0));  // a filter change of the filtering page
+  EXPECT_EQ(ReadAll(kTemp), temp);
+  EXPECT_TRUE(frame->DecimateAndFilter(1));
+  EXPECT_EQ(ReadAll(kTemp), temp);
+  EXPECT_TRUE(frame->m_pAcquisition->m_pTempFile->IsOpen());
+}
+
+TEST_F(AnalysisModeTest, AFilterChangeInAnalysisModeFiltersProcessesAndShowsTheRecordingAgain) {
+  struct Case {
+    const char* name;
+    bool lowPass;
+  };
+  for (const Case c : {Case{"filters off: the raw recording as it is", false},
+                       Case{"low-pass on: the raw recording filtered", true}}) {
+    SCOPED_TRACE(c.name);
+    frame.reset();
+    RemoveRecordingFiles();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    CSystemConfigDlg& sheet = Sheet();
+    FilterDesign& filter = sheet.m_CompressDlg.filter;
+    filter.HighPassVkl = filter.LowPassVkl = filter.ZazorPassVkl = 0;
+    filter.DecimVkl = 0;
+    frame->OnAnalysisMode();
+    frame->OnAnalysisMode();
+    frame->m_bBoardInit = 1;
+    const int channels = CAcquisition::GetChannelCount(1);
+    const int frames = 2000;
+    const std::vector<char> filtered = Recording(frames, channels, 5);
+    const std::vector<char> raw = Recording(frames, channels, 6);
+    LeaveRecording(filtered, filtered);
+    CAcquisition& acq = *frame->m_pAcquisition;
+    ASSERT_TRUE(acq.OpenDataVrnFile());
+    ASSERT_TRUE(acq.m_pDataVrnFile->Write(raw.data(), raw.size()));
+    acq.m_pDataVrnFile->Close();
+    frame->OnAnalysisMode();  // "Стоп"
+    ASSERT_EQ(frame->m_bAnalysisMode, 1);
+    ASSERT_EQ(ReadAll(kTemp), filtered);
+    ASSERT_EQ(frame->m_bFitMode, 1);
+
+    filter.LowPassVkl = c.lowPass ? 1 : 0;
+    sheet.m_CompressDlg.ApplySettings(0);  // the page applies its change
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+    const size_t header = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+    const std::vector<char> temp = ReadAll(kTemp);
+    ASSERT_EQ(temp.size(), raw.size());
+    EXPECT_TRUE(std::equal(temp.begin(), temp.begin() + header, raw.begin())) << "the raw recording's header";
+    if (c.lowPass) {
+      EXPECT_NE(temp, raw);
+    } else {
+      EXPECT_EQ(temp, raw);
+    }
+    // Processed again from the new temporary recording.
+    std::vector<int16_t> expected(static_cast<size_t>(frames) * 3 * channels);
+    std::memcpy(expected.data(), temp.data() + header, expected.size() * 2);
+    SysConfiguration cfg{};
+    sheet.GetSysConfig(cfg);
+    int32_t defects = 0;
+    vz::ProcessData(expected.data(), frames, vz::CurrentRecordingLayout(CurrentChannelLayout), cfg, cfg,
+                    &defects, {}, false);
+    const std::vector<char> processed = ReadAll(kProcessed);
+    ASSERT_EQ(processed.size(), temp.size());
+    EXPECT_TRUE(std::equal(processed.begin(), processed.begin() + header, temp.begin()));
+    EXPECT_EQ(std::memcmp(processed.data() + header, expected.data(), expected.size() * 2), 0);
+    // And shown again, still fitted to the window.
+    CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+    const int compression = sweep->DlgBar().m_nCompression;
+    EXPECT_EQ(compression, vz::FitCompression(frames, sweep->ClientWidth()));
+    EXPECT_EQ(ReadAll(CAcquisition::kCompDataName).size(),
+              header + vz::DecimatedFrames(frames, compression) * 6 * channels);
+  }
 }
 
 TEST_F(AnalysisModeTest, FilterDesignTakesTheLiveRateChannelsAndAveraging) {

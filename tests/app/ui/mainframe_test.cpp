@@ -22,10 +22,14 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/statuslabel.h"
+#include "displays/ui/displayhost.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "processing/liveacquisition.h"
+#include "processing/processedblock.h"
 #include "resources/resource.h"
+#include "settings/settingshooks.h"
 
 namespace {
 
@@ -41,6 +45,7 @@ class MainFrameTest : public ::testing::Test {
     ASSERT_EQ(frame_->OnCreate(), 0);
   }
   void TearDown() override {
+    if (!frame_) return;
     frame_->m_pIdentWnd = nullptr;
     frame_->m_bNotPreparingProtocol = 1;
     frame_.reset();
@@ -330,6 +335,58 @@ TEST_F(MainFrameTest, CloseGuardWhileAProtocolIsPrepared) {
   EXPECT_TRUE(frame_->close());
   EXPECT_FALSE(frame_->isVisible());
   EXPECT_EQ(messages_.Entries().size(), 2u);
+}
+
+// The mixing page reads a channel's point in the newest frame of the newest
+// block through the frame; before any block it is (0, 0).
+TEST_F(MainFrameTest, ChannelPointForTheSettingsPages) {
+  const auto& point = vz::Hooks().channelPoint;
+  ASSERT_TRUE(point);
+  int32_t x = 7, y = 7;
+  EXPECT_TRUE(point(0, x, y));
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+
+  const int n = vz::DisplayHost::ChannelCount(1);
+  ASSERT_GT(n, 2);
+  ProcessedBlock& block = frame_->Live().lastBlock;
+  block.count = 3;
+  for (int f = 0; f < 3; ++f)
+    for (int c = 0; c < n; ++c) {
+      block.values[(f * n + c) * 3] = static_cast<int16_t>(100 * f + c);
+      block.values[(f * n + c) * 3 + 1] = static_cast<int16_t>(-100 * f - c);
+    }
+  const struct {
+    int channel;
+    int32_t x, y;
+  } cases[] = {{0, 200, -200}, {2, 202, -202}, {n - 1, 200 + n - 1, -200 - (n - 1)}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(point(c.channel, x, y));
+    EXPECT_EQ(x, c.x) << c.channel;
+    EXPECT_EQ(y, c.y) << c.channel;
+  }
+  frame_.reset();
+  EXPECT_FALSE(vz::Hooks().channelPoint);
+}
+
+// Minimised at exit: the place and the open windows keep the values of the
+// last exit; compression and range are written in any case.
+TEST_F(MainFrameTest, MinimisedAtExitKeepsTheLastPlace) {
+  vz::ProfileFile& p = vz::AppProfile();
+  ASSERT_TRUE(p.WriteString("MainFrame", "Rectangle", "1,2,3,4,"));
+  ASSERT_TRUE(p.WriteInt("MainFrame", "WinState", 1));
+  ASSERT_TRUE(p.WriteInt("MainFrame", "TimeUwOpened", 1));
+  frame_->show();
+  frame_->showMinimized();
+  frame_->m_nDiapazonIndex = 5;
+  frame_->m_nControlCompression = 17;
+  frame_.reset();
+  EXPECT_EQ(p.GetString("MainFrame", "Rectangle"), "1,2,3,4,");
+  EXPECT_EQ(p.GetInt("MainFrame", "WinState", -1), 1);
+  EXPECT_EQ(p.GetInt("MainFrame", "TimeUwOpened", -1), 1);
+  EXPECT_FALSE(p.HasKey("MainFrame", "CexUwOpened 1"));
+  EXPECT_EQ(p.GetInt("MainFrame", "MainDiapazon", -1), 5);
+  EXPECT_EQ(p.GetInt("MainFrame", "ContrCompress", -1), 17);
 }
 
 TEST_F(MainFrameTest, ExitClosesTheWindowWithCode18) {

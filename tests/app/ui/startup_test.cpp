@@ -4,18 +4,25 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/aboutversion.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
 #include "app/userrights.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/usergroups.h"
 #include "resources/resource.h"
+#include "settings/sysconfiguration.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/support/testhome.h"
@@ -128,6 +135,144 @@ TEST_F(StartUpTest, StoredShowStateIsUsed) {
   EXPECT_TRUE(theApp.m_pMainFrame->isVisible());
   EXPECT_FALSE(theApp.m_pMainFrame->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(theApp.m_strCmdLine, "-metrology");
+}
+
+// The windows the profile records as open come back at start-up, and the
+// settings sheet has designed its filters, whether its frame is shown or
+// kept hidden (filtered channels would otherwise run unfiltered).
+TEST_F(StartUpTest, WindowsRestoredFromTheProfileAndFiltersDesigned) {
+  struct Key {
+    const char* section;
+    const char* key;
+    int value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Key> profile;
+    bool settingsShown;
+    bool plane1;
+    int mainTaps, dopTaps;
+  };
+  const Case cases[] = {
+      {"empty profile", {}, true, true, 448, 448},
+      {"complex plane 2 recorded as open is not restored",
+       {{"MainFrame", "CexUwOpened 2", 1}}, true, true, 448, 448},
+      {"settings frame closed at the last exit",
+       {{"MainFrame", "SysPropFrameOpened", 0}}, false, true, 448, 448},
+      {"plane 1 closed, band-pass main filter",
+       {{"MainFrame", "CexUwOpened 1", 0}, {"CompressSysConfiguration", "HighPassVkl", 1}},
+       true, false, 476, 448},
+      {"all filters off", {{"CompressSysConfiguration", "LowPassVkl", 0},
+                           {"CompressSysConfiguration", "ZazorPassVkl", 0}},
+       true, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    for (const Key& k : c.profile) ASSERT_TRUE(vz::AppProfile().WriteInt(k.section, k.key, k.value));
+    WithoutBoardLibrary();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    ASSERT_NE(frame->m_pSysPropertyFrame, nullptr);
+    EXPECT_EQ(frame->m_pSysPropertyFrame->isVisible(), c.settingsShown);
+    EXPECT_EQ(frame->m_pCexUnwrapper[1] != nullptr, c.plane1);
+    if (c.plane1) {
+      EXPECT_TRUE(frame->m_pCexUnwrapper[1]->isVisible());
+    }
+    for (int n = 2; n <= 4; ++n) EXPECT_EQ(frame->m_pCexUnwrapper[n], nullptr) << n;
+    ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+    EXPECT_TRUE(frame->m_pTimeUnwrapper->isVisible());
+    auto config = std::make_unique<SysConfiguration>();
+    frame->m_pSysPropertyFrame->Sheet()->GetSysConfig(*config);
+    EXPECT_EQ(config->Filter.MainTaps, c.mainTaps);
+    EXPECT_EQ(config->Filter.DopTaps, c.dopTaps);
+    EXPECT_EQ(config->Filter.MainInterleave > 0, c.mainTaps > 0);
+    // The board messages, nothing else.
+    EXPECT_EQ(messages_.Texts(),
+              (std::vector<std::string>{"CallCreateInstance failed.Карта занята другим приложением",
+                                        "Ошибка! Плата не сконфигурирована!"}));
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+}
+
+// What the main window leaves in the profile comes back at the next start:
+// rectangle and show state, the open windows, the numbers and the range.
+TEST_F(StartUpTest, WindowStateRoundTripsThroughTheProfile) {
+  ASSERT_TRUE(vz::AppProfile().WriteInt("MainFrame", "WinState", 1));
+  vz::WriteProfileRect(vz::Rect{30, 40, 830, 840}, "MainFrame", "Rectangle");
+  ASSERT_TRUE(vz::AppProfile().WriteString("PlanConfiguration", "OborNomTrubi", "42"));
+  ASSERT_TRUE(vz::AppProfile().WriteString("PlanConfiguration", "OborNomKontrola", "К-7"));
+  WithoutBoardLibrary();
+  ASSERT_TRUE(theApp.InitInstance({}));
+  CMainFrame* frame = theApp.m_pMainFrame;
+  EXPECT_EQ(frame->geometry(), QRect(30, 40, 800, 800));
+  EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "42");
+  EXPECT_EQ(frame->m_pControlNumberEdit->text(), "К-7");
+  frame->ToggleComplexPlane(1);  // closed by the operator
+  frame->ToggleComplexPlane(3);
+  frame->m_nDiapazonIndex = 7;
+  frame->close();
+  theApp.DeleteMainFrame();
+
+  vz::ProfileFile& p = vz::AppProfile();
+  EXPECT_EQ(p.GetString("MainFrame", "Rectangle"), "30,40,830,840,");
+  EXPECT_EQ(p.GetInt("MainFrame", "WinState", -1), 1);
+  const std::pair<const char*, int> opened[] = {
+      {"CexUwOpened 1", 0}, {"CexUwOpened 2", 0},   {"CexUwOpened 3", 1},
+      {"CexUwOpened 4", 0}, {"TimeUwOpened", 1},    {"ColumnUwOpened", 0},
+      {"FragmentUwOpened", 0}, {"ZazorUwOpened", 0}, {"MainDiapazon", 7}};
+  for (const auto& [key, value] : opened) EXPECT_EQ(p.GetInt("MainFrame", key, -1), value) << key;
+  EXPECT_TRUE(p.HasKey("MainFrame", "ContrCompress"));
+
+  ASSERT_TRUE(theApp.InitInstance({}));
+  frame = theApp.m_pMainFrame;
+  EXPECT_EQ(frame->m_pCexUnwrapper[1], nullptr);
+  EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);  // planes 2 to 4 are never restored
+  EXPECT_EQ(frame->m_pDiapazonCombo->currentIndex(), 7);
+  EXPECT_EQ(frame->geometry(), QRect(30, 40, 800, 800));
+}
+
+// A maximised window keeps its normal rectangle for the first restore; a
+// stored rectangle without area cannot place the window and says so.
+TEST_F(StartUpTest, MainWindowRectangleFromTheProfile) {
+  struct Case {
+    const char* name;
+    int winState;
+    const char* rectangle;
+    bool maximised;
+    QRect restore;  // empty: none kept
+    bool message;
+  };
+  const Case cases[] = {
+      {"maximised", 3, "20,30,820,830,", true, QRect(20, 30, 800, 800), false},
+      {"normal, final comma", 1, "20,30,820,830,", false, QRect(), false},
+      {"normal, without the final comma", 1, "20,30,820,830", false, QRect(), false},
+      {"normal, rectangle without area", 1, "20,30,20,30,", false, QRect(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    ASSERT_TRUE(vz::AppProfile().WriteInt("MainFrame", "WinState", c.winState));
+    ASSERT_TRUE(vz::AppProfile().WriteString("MainFrame", "Rectangle", c.rectangle));
+    WithoutBoardLibrary();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    EXPECT_EQ(bool(frame->windowState() & Qt::WindowMaximized), c.maximised);
+    EXPECT_EQ(frame->m_rcRestore, c.restore);
+    if (!c.maximised && !c.message) {
+      EXPECT_EQ(frame->geometry(), QRect(20, 30, 800, 800));
+    }
+    const std::vector<std::string> texts = messages_.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Невозможно восстановить позицию главного окна"),
+              c.message ? 1 : 0);
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
 }
 
 TEST_F(StartUpTest, AboutTextCarriesVersionAndProgramDate) {

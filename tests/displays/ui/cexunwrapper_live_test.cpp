@@ -237,6 +237,16 @@ TEST_F(CexPlaneLiveRun, ADefectBeyondThreshold2DrawsRaisesRedAndPulsesTheBoardOu
   EXPECT_GE(on, 2);
   EXPECT_EQ(pulses.back() & kOutput1Bit, 0);
   for (uint16_t w : pulses) EXPECT_EQ(w & ~kOutput1Bit, 0) << "only output 1 is switched on";
+
+  // Stop ends the run with the output switched off on the board.
+  frame->OnStop();
+  EXPECT_FALSE(frame->m_bAcquiring);
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  const std::vector<uint16_t> words = OutputWords();
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(words.back() & kOutput1Bit, 0);
 }
 
 TEST_F(CexPlaneLiveRun, WithNoOutputSwitchedOnTheBoardWordStaysUntouched) {

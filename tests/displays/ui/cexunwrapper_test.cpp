@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QPainter>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -363,8 +365,83 @@ TEST_F(CexPlaneTest, AnalysisPictureWithPeakToPeakMarks) {
   for (int y = 71; y < 100; ++y)
     for (int x = 10; x < 120; ++x) redText += img.pixel(x, y) == 0xFFFF0000;
   EXPECT_GT(redText, 40);
+  // The texts themselves: red on black in bold "Arial Cyr" of 14 pixels, each
+  // in its own black box at (10, 70) and (10, 85), one pixel lower on the window.
+  {
+    QFont font(QStringLiteral("Arial Cyr"));
+    font.setPixelSize(14);
+    font.setWeight(QFont::Bold);
+    const QFontMetrics fm(font);
+    for (auto [text, y] : {std::pair{QString::fromUtf8("Амп.:  4,472"), 70},  // 1118 mV x 4 / 1000
+                           std::pair{QString::fromUtf8("Фаза:  -26"), 85}}) {
+      const QRect box(10, y, fm.horizontalAdvance(text), fm.height());
+      QImage ref(box.size(), QImage::Format_RGB32);
+      ref.fill(Qt::black);
+      QPainter rp(&ref);
+      rp.setFont(font);
+      rp.setPen(QColor(0xFF, 0, 0));
+      rp.drawText(QRect(QPoint(0, 0), box.size()), Qt::AlignLeft | Qt::AlignTop, text);
+      rp.end();
+      int differ = 0;
+      for (int yy = 0; yy < box.height(); ++yy)
+        for (int xx = 0; xx < box.width(); ++xx)
+          differ += img.pixel(box.x() + xx, box.y() + 1 + yy) != ref.pixel(xx, yy);
+      EXPECT_EQ(differ, 0) << text.toStdString();
+    }
+  }
   // The trace itself: from frame 0 to frame 1 along the row of cY = H / 2 + 6.
   EXPECT_EQ(img.pixel(300 - p / 2, 230 + 1), 0xFFFF0000);
+}
+
+TEST_F(CexPlaneTest, ALongSpanIsThinnedAsIfReadWhole) {
+  // 100003 frames of a sweep with compression 40 -> factor 10 (groups of
+  // 20): the span is read in pieces, and the picture, the peak pair and its
+  // frame indexes are those of thinning the whole span at once.
+  static constexpr int kFrames = 100003, kFirst = 7;
+  std::vector<int16_t> recording(static_cast<size_t>(kFirst + kFrames) * 48 + 48);
+  for (int i = 0; i < kFirst + kFrames; ++i) {
+    recording[static_cast<size_t>(i) * 48] = static_cast<int16_t>(9000 * std::sin(i * 0.0007) + (i % 13) * 50);
+    recording[static_cast<size_t>(i) * 48 + 1] = static_cast<int16_t>(9000 * std::cos(i * 0.0011) - (i % 7) * 80);
+    recording[static_cast<size_t>(i) * 48 + 2] = static_cast<int16_t>(i);
+  }
+  auto& h = vz::DisplayHooks();
+  h.timeSweepSpan = [] { return std::pair<int32_t, int32_t>{kFirst, kFirst + kFrames}; };
+  h.analysisFileReadable = [] { return true; };
+  h.analysisSourceCompression = [] { return 40; };
+  int64_t next = int64_t{kFirst} * 96;
+  bool contiguous = true;
+  h.openTempFileForReading = [&](void* dest, int64_t offset, int64_t bytes, int) {
+    contiguous = contiguous && offset == next;
+    next = offset + bytes;
+    const int64_t have = int64_t{kFirst + kFrames} * 96 - offset;
+    const int64_t n = std::max<int64_t>(0, std::min(bytes, have));
+    std::memcpy(dest, reinterpret_cast<const char*>(recording.data()) + offset, static_cast<size_t>(n));
+    return static_cast<int>(n / 96);
+  };
+  cfg.Porogi.PrPorogVkl = 1;
+  cfg.Porogi.PrPorogX = 1000;
+  cfg.Porogi.PrPorogX2 = 1300;
+  plane->m_bPeakToPeak = 1;
+  plane->DrawAnalysis(plane->ClientRect());
+  EXPECT_TRUE(contiguous);
+  EXPECT_EQ(next, int64_t{kFirst + kFrames} * 96);
+  ASSERT_EQ(plane->CompressionFactor(), 10);
+  const QImage pieces = plane->Canvas().copy();
+  const vz::PlanePoint p1 = plane->m_ptPeak1[0], p2 = plane->m_ptPeak2[0];
+  const auto frames = plane->m_nPeakFrames[0];
+
+  // The same span thinned whole.
+  std::vector<int16_t> whole(recording.begin() + kFirst * 48, recording.begin() + (kFirst + kFrames) * 48);
+  const int n = plane->DecimateMinMax(whole.data(), kFrames);
+  EXPECT_EQ(n, kFrames / 20 * 2);
+  const vz::PeakResult r = vz::FindPeakToPeak(whole.data(), n, 16, 0, {}, {});
+  EXPECT_EQ(p1, r.point1);
+  EXPECT_EQ(p2, r.point2);
+  EXPECT_EQ(frames, (std::pair<int32_t, int32_t>{r.frame1, r.frame2}));
+  // The trace runs through the thinned points: its middle point carries the white cross part.
+  const QPoint mid(300 + plane->ValueToPixels(whole[static_cast<size_t>(n / 2) * 48]),
+                   230 + plane->ValueToPixels(whole[static_cast<size_t>(n / 2) * 48 + 1]) + 1);
+  EXPECT_EQ(pieces.pixel(mid.x() - 1, mid.y() - 2), 0xFFFFFFFF);
 }
 
 TEST_F(CexPlaneTest, AnEmptySpanShowsOnlyThePlane) {

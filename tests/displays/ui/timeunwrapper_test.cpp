@@ -150,17 +150,30 @@ TEST_F(SweepFixture, EmptyFrameHasRowsBackgroundsLabelsAndThresholdLines) {
   EXPECT_EQ(Px(200, 60), Rgb(kBack));   // plot
   EXPECT_EQ(Px(10, 300), Face());       // left margin, below the labels
   EXPECT_EQ(Px(15, 30), qRgb(0, 0, 0));  // the black line at the top of the margin
-  // Row centre lines, dotted grey: some pixels of each centre line are grey.
-  for (int centre : {80, 180, 280}) {
+  auto greyOn = [&](int y) {
     int grey = 0;
-    for (int x = 30; x < 60; ++x) grey += Px(x, centre) == Rgb(0x808080);
-    EXPECT_GE(grey, 10) << centre;
-    EXPECT_LE(grey, 20) << centre;
+    for (int x = 30; x < 60; ++x) grey += Px(x, y) == Rgb(0x808080);
+    return grey;
+  };
+  // Row centre lines, dotted grey: some pixels of each centre line are grey.
+  for (int centre : {180, 280}) {
+    EXPECT_GE(greyOn(centre), 10) << centre;
+    EXPECT_LE(greyOn(centre), 20) << centre;
   }
   // Threshold lines of 1Y at +-819 and +-1638 counts (scale 1): 1 and 2
-  // pixels from its centre; none for X (threshold 0).
+  // pixels from its centre. The X thresholds are 0: their lines lie on the
+  // centre line of 1X, which is solid, and nowhere else.
   for (int y : {178, 179, 181, 182}) EXPECT_EQ(Px(300, y), Rgb(0x808080)) << y;
+  EXPECT_EQ(greyOn(80), 30);
+  EXPECT_EQ(Px(300, 79), Rgb(kBack));
   EXPECT_EQ(Px(300, 81), Rgb(kBack));
+  // Thresholds for every channel: the additional channel's four lines lie on
+  // its centre.
+  sys.Porogi.bUseFirstChannel = 0;
+  sweep->ResetData();
+  Feed(1, [](int, int, int) { return 0; });
+  EXPECT_EQ(greyOn(280), 30);
+  EXPECT_EQ(Px(300, 279), Rgb(kBack));
   // Some red label pixels in the margin of each row.
   for (int centre : {80, 180, 280}) {
     int red = 0;
@@ -191,6 +204,44 @@ TEST_F(SweepFixture, LiveTraceTakesZoneColoursAndRaisesIndicationAndOutputs) {
   ASSERT_EQ(indications, (std::vector<int>{2}));
   EXPECT_EQ(outputs, 1);
   EXPECT_EQ(sweep->m_nTraceLevel[1], 2);
+}
+
+// A threshold of 0 is no threshold: it has no zone of its own, so a trace
+// within the other threshold keeps its channel colour (zones taken from a
+// boundary at the centre line would colour it as a defect).
+TEST_F(SweepFixture, AThresholdOfZeroHasNoZone) {
+  struct Point {
+    int x, y;
+    COLORREF colour;
+  };
+  struct Case {
+    const char* name;
+    int t1, t2;     // Y thresholds, mV
+    int a, b, c;    // Y of frames 0-4, 5-9, 10-14
+    std::vector<Point> points;
+    std::vector<int> indications;
+  };
+  // Scale 10, row centre 80: 300 counts lie 4 pixels, 1200 18, 3000 45 from it;
+  // 125 mV (819 counts) is 12 pixels, 250 mV (1638) 24.
+  const std::vector<Case> cases = {
+      {"threshold 2 is 0", 125, 0, -300, 1200, -1200,
+       {{33, 76, kGreen}, {38, 98, kYellow}, {43, 62, kYellow}}, {1}},
+      {"threshold 1 is 0", 0, 250, -300, 1200, 3000,
+       {{33, 76, kGreen}, {38, 98, kGreen}, {43, 125, kRed}}, {2}},
+  };
+  for (const Case& c : cases) {
+    display.TimeFragment.ActiveTraces[0] = {0, 1};
+    sys.Porogi.PrPorogY = c.t1;
+    sys.Porogi.PrPorogY2 = c.t2;
+    Make(300, 130);
+    sweep->m_nScale = 10;
+    sweep->ResetData();
+    Feed(1, [](int, int, int) { return 0; });
+    indications.clear();
+    Feed(15, [&](int f, int, int k) { return k == 0 ? 0 : f < 5 ? c.a : f < 10 ? c.b : c.c; });
+    for (const Point& p : c.points) EXPECT_EQ(Px(p.x, p.y), Rgb(p.colour)) << c.name << " at " << p.x << "," << p.y;
+    EXPECT_EQ(indications, c.indications) << c.name;
+  }
 }
 
 TEST_F(SweepFixture, IndicationTable) {
@@ -325,6 +376,7 @@ TEST_F(SweepFixture, AnalysisPictureWithMarkerReadOutsAndAxis) {
   sweep->m_nScrollPos = 0;
   sweep->m_nMarkerPos = 0;
   readAt.clear();
+  sweep->m_nPrevY[1] = 10;  // left by an earlier picture
   sweep->RedrawNow();
 
   // The marker: never placed, so the middle of the window; XOR on the background.
@@ -342,6 +394,11 @@ TEST_F(SweepFixture, AnalysisPictureWithMarkerReadOutsAndAxis) {
   // Trace 1Y (row 1, centre 180 in the window): 2000 counts at scale 1 is 3 pixels down.
   EXPECT_EQ(Px(30 + 50, 180), Rgb(kGreen));
   EXPECT_EQ(Px(30 + 150, 183), Rgb(kGreen));
+  // The trace starts at the plot's first column: no stroke from the y the
+  // previous picture left behind (set high in row 1 before the paint), and
+  // column 30 of the plot is an ordinary part of the trace.
+  for (int y = 131; y < 178; ++y) EXPECT_EQ(Px(30, y), Rgb(kBack)) << y;
+  EXPECT_EQ(Px(30 + 30, 180), Rgb(kGreen));
   // Read-outs at the marker's raw frame (0 + 250) x 200 of the filtered file.
   EXPECT_EQ(sweep->m_strReadouts, (std::vector<std::string>{"1,000", "2,000"}));
   ASSERT_EQ(readAt.size(), 2u);
@@ -349,6 +406,7 @@ TEST_F(SweepFixture, AnalysisPictureWithMarkerReadOutsAndAxis) {
   EXPECT_EQ(Px(480, 150), Face());
   EXPECT_EQ(storedLength, 300 * 200);
   EXPECT_EQ(sweep->HScrollBar()->maximum(), 301);
+  EXPECT_FALSE(sweep->HScrollBar()->isHidden());  // setting the range shows the bar
   // Length axis: 60000 frames over 3 m at compression 200 is 100 display
   // points a metre: red ticks at columns 100, 200 and 300, 12 pixels high,
   // and the 48-pixel end mark after the last column (301).
