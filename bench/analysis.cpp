@@ -1,13 +1,25 @@
-// The processing of a recording for analysis, as "Стоп" runs it: the whole
-// temporary recording transformed into the processed display file, then the
-// decimated display file fitted into a time sweep 770 pixels wide. The
-// recording is the largest one can be (100 MiB); the files lie on disk in a
-// temporary folder. Reports the time per run, MiB of recording per second
-// and the peak resident memory of the process.
+// The processing of a recording for analysis as "Стоп" runs it, for the
+// largest recording there can be (100 MiB):
+// - BM_StopToAnalysisPicture: the Qt-free steps alone, the whole temporary
+//   recording transformed into the processed display file, then the
+//   decimated display file fitted into a time sweep 770 pixels wide;
+// - BM_StopOnTheMainFrame: the real path on the main window (offscreen):
+//   "Стоп" of a recording of 16 data channels, the switch to analysis mode
+//   with the processing, the fit of the whole recording into the time sweep
+//   with its decimation, and the analysis paint of the time sweep and of
+//   complex plane 1 with every trace switched on. The recording is written
+//   between the runs, as the acquisition would have left it.
+// The files lie on disk in a temporary folder. Reports the time per run
+// (milliseconds from "Стоп" to the finished picture), MiB of recording per
+// second and the peak resident memory of the process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+
+#include <QApplication>
+#include <QCoreApplication>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -16,10 +28,16 @@
 
 #include "acquisition/binaryfile.h"
 #include "acquisition/vxdtest.h"
+#include "app/ui/dlgbar.h"
+#include "app/ui/mainfrm.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "processing/dataprocessing.h"
 #include "processing/decimation.h"
+#include "settings/ui/configurationdlg.h"
 
 namespace {
 
@@ -44,22 +62,27 @@ struct Folder {
   }
 };
 
-// A recording of 100 MiB: the header and frames of a noisy signal.
-void WriteRecording(const std::filesystem::path& file) {
-  BinaryFile f;
-  f.Open(file, BinaryFile::Mode::CreateTruncate);
-  const std::vector<uint8_t> header(vz::kRecordingHeaderBytes, 0);
-  f.Write(header.data(), header.size());
+// Fills `f` behind its header up to 100 MiB with the frames of a noisy signal.
+void AppendFrames(BinaryFile& f) {
   std::mt19937 rng(1);
   std::uniform_int_distribution<int> v(-3000, 3000);
   std::vector<int16_t> piece(1 << 19);
-  uint64_t left = kRecordingBytes - header.size();
+  uint64_t left = kRecordingBytes - vz::kRecordingHeaderBytes;
   while (left > 0) {
     for (auto& s : piece) s = static_cast<int16_t>(v(rng));
     const size_t n = static_cast<size_t>(std::min<uint64_t>(left, piece.size() * 2));
     f.Write(piece.data(), n);
     left -= n;
   }
+}
+
+// A recording of 100 MiB: a header and the frames.
+void WriteRecording(const std::filesystem::path& file) {
+  BinaryFile f;
+  f.Open(file, BinaryFile::Mode::CreateTruncate);
+  const std::vector<uint8_t> header(vz::kRecordingHeaderBytes, 0);
+  f.Write(header.data(), header.size());
+  AppendFrames(f);
 }
 
 SysConfiguration Config() {
@@ -78,9 +101,6 @@ SysConfiguration Config() {
 
 void BM_StopToAnalysisPicture(benchmark::State& state) {
   vz::MessageRecorder quiet;
-  Folder folder;
-  // The program's drive folders lie in the temporary folder.
-  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
   CurrentChannelLayout = HardwareRecord{};
   CurrentChannelLayout.LayoutByte = 2;
   const HardwareRecord hardware{0, 1, 31, 2, 1, 1, 150};
@@ -115,6 +135,104 @@ void BM_StopToAnalysisPicture(benchmark::State& state) {
 
 BENCHMARK(BM_StopToAnalysisPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_StopOnTheMainFrame(benchmark::State& state) {
+  vz::MessageRecorder quiet;
+  HardwareRecord hardware{};
+  hardware.DopChan = 1;
+  hardware.AdcChannels = 31;  // 15 main channel pairs and the additional channel
+  hardware.LayoutByte = 2;
+  hardware.GeneralUsil = 4;
+  hardware.DopChanUsil = 4;
+  hardware.AdcFreq = 150;
+  CurrentChannelLayout = hardware;
+
+  // The start-up: the windows as a fresh profile restores them, the board
+  // set up, analysis mode; a main window of an operator's size.
+  auto frame = std::make_unique<CMainFrame>();
+  if (frame->OnCreate() != 0) {
+    state.SkipWithError("the main window cannot be created");
+    return;
+  }
+  frame->m_pConfigurationDlg->m_HardwareRecord = hardware;
+  frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
+  frame->RestoreWindows();
+  if (!frame->m_pSysPropertyFrame) frame->CreateHiddenSettingsFrame();
+  UnwDisplayConfig traces{};
+  frame->m_pUnwConfigDlg->GetDisplaySettings(traces);
+  for (auto& t : traces.TimeFragment.ActiveTraces) t = {1, 1};
+  frame->m_pUnwConfigDlg->SetDisplaySettings(traces);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  frame->resize(1600, 1000);
+  frame->show();
+  frame->OnAnalysisMode();
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  if (!sweep) {
+    state.SkipWithError("no time sweep");
+    return;
+  }
+  sweep->showNormal();
+  sweep->resize(1200, 700);
+  QCoreApplication::processEvents();
+  CAcquisition& acq = *frame->m_pAcquisition;
+  double before = 0.0;
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    // "Старт" and a recording of 100 MiB behind the header it wrote.
+    frame->OnStart();
+    if (!frame->m_bAcquiring || !acq.m_pTempFile || !acq.m_pTempFile->IsOpen()) {
+      state.SkipWithError("the recording cannot start");
+      break;
+    }
+    acq.m_pTempFile->Seek(static_cast<int64_t>(vz::kRecordingHeaderBytes));
+    AppendFrames(*acq.m_pTempFile);
+    QCoreApplication::processEvents();
+    if (before == 0.0) before = PeakMiB();
+    state.ResumeTiming();
+
+    frame->OnStop();
+
+    state.PauseTiming();
+    benchmark::DoNotOptimize(sweep->Canvas().constBits());
+    if (!frame->m_bAnalysisMode || !acq.m_pSecondTempFile ||
+        acq.m_pSecondTempFile->Length() != static_cast<int64_t>(kRecordingBytes) || !acq.m_pCompDataFile ||
+        acq.m_pCompDataFile->Length() <= static_cast<int64_t>(vz::kRecordingHeaderBytes)) {
+      state.SkipWithError("Stop did not leave the processed and decimated files");
+      break;
+    }
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordingBytes));
+  state.counters["peak_MiB"] = PeakMiB();
+  state.counters["peak_growth_MiB"] = PeakMiB() - before;
+  state.counters["compression"] = sweep->DlgBar().m_nCompression;
+  if (!quiet.Texts().empty()) state.SkipWithError(quiet.Texts()[0].c_str());
+  frame.reset();
+}
+BENCHMARK(BM_StopOnTheMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The offscreen platform's note about size hints, printed at every window
+// shown, is not a result.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (text.contains("propagateSizeHints")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type == QtFatalMsg) std::abort();
+}
+
+int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietMessages);
+  // The program's profile and drive folders lie in a temporary folder; the
+  // windows draw offscreen.
+  Folder folder;
+  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

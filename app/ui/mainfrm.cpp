@@ -73,7 +73,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   InstallAcquisitionHooks();
   // The filter design and the re-processing for the settings sheets, which
   // load the profile (and design the filters) as soon as they are built.
-  //X
+  InstallAnalysisHooks();
 
   m_pUpdateTimer = new QTimer(this);
   m_pUpdateTimer->setInterval(100);

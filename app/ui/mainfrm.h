@@ -301,10 +301,6 @@ class CMainFrame : public QMainWindow {
   // Designs both filters of the record in place with the live channel
   // count, sampling rate and averaging (no inputs without the settings sheet).
   void DesignFilters(FilterDesign& record);
-  // The filters of the program-settings sheet's filtering page, designed
-  // when its profile load left a filter without taps: the sheet loads the
-  // profile while it is built, before the frame holds it.
-  void DesignSettingsFilters();
   // Transforms `count` frames in place as in real time; the defect count,
   // when asked for, is 0 and no progress is shown. Returns true.
   bool ProcessData(int16_t* frames, int count, int32_t* defects = nullptr,

@@ -325,7 +325,7 @@ bool CMainFrame::DecimateAndFilter(int mode) {
   const SysConfiguration cfg = Live().services.getSysConfig();
   const int channels = CAcquisition::GetChannelCount(1);
   // Without a data channel no frame can be read: the recording stays as it is.
-  //X
+  if (channels < 1) return true;
   vz::RecordingJob job;
   job.channels = channels;
   job.decimateV = cfg.Filter.DecimateV;

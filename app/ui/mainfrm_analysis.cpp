@@ -253,16 +253,6 @@ void CMainFrame::DesignFilters(FilterDesign& record) {
   vz::DesignFilters(record, &inputs);
 }
 
-void CMainFrame::DesignSettingsFilters() {
-  CSystemConfigDlg* sheet = SheetOf(m_pSysPropertyFrame);
-  if (!sheet) return;
-  FilterDesign& filter = sheet->m_CompressDlg.filter;
-  // As the profile load does: a record that has both filters designed is kept.
-  if (filter.MainTaps != 0 && filter.DopTaps != 0) return;
-  DesignFilters(filter);
-  sheet->GatherSysConfig();
-}
-
 // ----- the calls of the settings sheets -----
 
 void CMainFrame::InstallAnalysisHooks() {

@@ -180,6 +180,7 @@ void CMainFrame::BuildAccelerators() {
     auto* shortcut = new QShortcut(key, this);
     shortcut->setObjectName(QString("Key%1").arg(key.toString()));
     shortcut->setContext(Qt::WindowShortcut);
+    shortcut->setProperty("command", id);
     const int command = id;
     connect(shortcut, &QShortcut::activated, this, [this, command] { OnCommand(command); });
   }

@@ -201,8 +201,6 @@ bool CMainFrame::SetUpBoard() {
 void CMainFrame::CreateHiddenSettingsFrame() {
   m_pSysPropertyFrame = new CSysPropertyFrame(m_pMdiArea);  // built hidden
   m_pSysPropertyFrame->hide();
-  // Its profile load ran before the frame held it; the filters are designed now.
-  DesignSettingsFilters();
   // The sheet read the profile while it was built, before this frame knew
   // it, so no filter could be designed then; a hidden frame is never shown
   // before "Старт", so it reads the profile again now that the filters can

@@ -1247,6 +1247,12 @@ void CTimeUnwrapper::OnLButtonUp() { m_bDragging = 0; }
 
 void CTimeUnwrapper::OnMouseMove(int x, int y) {
   if (!m_bDragging) return;
+  // The pointer has left the client area (the button holds the mouse, so
+  // moves still arrive): the drag ends there.
+  if (!m_client->rect().contains(x, y)) {
+    m_bDragging = 0;
+    return;
+  }
   vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
   if (!vz::MarkerDrag(mk, m_nDragMode == 1 ? vz::MarkerGrab::Edge : vz::MarkerGrab::Centre, x, y, 0,
                       m_client->width())) {

@@ -62,6 +62,10 @@ TEST(SortingEvaluation, ConfirmationByAdjacentChannels) {
       {"one trace alone with K = 3 is removed", {{2, 0, 10, L}}, Params(true, false, 3), 0, {}},
       {"three adjacent X at one time are kept", {{2, 0, 10, L}, {3, 0, 10, L}, {4, 0, 10, L}},
        Params(true, false, 3), 0, {{4, 10, 1}, {6, 10, 1}, {8, 10, 1}}},
+      {"K = 2: two adjacent X are enough", {{2, 0, 10, L}, {3, 0, 10, L}}, Params(true, false, 2), 0,
+       {{4, 10, 1}, {6, 10, 1}}},
+      {"K = 4: three adjacent X are not enough", {{2, 0, 10, L}, {3, 0, 10, L}, {4, 0, 10, L}},
+       Params(true, false, 4), 0, {}},
       {"three X with a gap are removed", {{2, 0, 10, L}, {3, 0, 10, L}, {5, 0, 10, L}},
        Params(true, false, 3), 0, {}},
       // Live: the window looks back; only the last crossing sees both others.

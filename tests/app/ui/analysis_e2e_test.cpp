@@ -4,6 +4,8 @@
 // in automatic operation the processed file is the automatic data file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
@@ -17,6 +19,8 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -88,7 +92,32 @@ class AnalysisEndToEndTest : public ::testing::Test {
   std::unique_ptr<CMainFrame> frame;
 };
 
+// Pixels of the plot (below the dialog bar) that differ between two canvases.
+int PlotPixelsChanged(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height();
+  int changed = 0;
+  for (int y = 30; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) changed += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+  }
+  return changed;
+}
+
 TEST_F(AnalysisEndToEndTest, StopTurnsTheRecordingIntoTheAnalysisPicture) {
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  // A sweep of an operator's size on a shown main window, with the traces
+  // of the two main channels switched on.
+  UnwDisplayConfig traces{};
+  frame->m_pUnwConfigDlg->GetDisplaySettings(traces);
+  for (int c = 0; c < 2; ++c) traces.TimeFragment.ActiveTraces[c] = {1, 1};
+  frame->m_pUnwConfigDlg->SetDisplaySettings(traces);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  frame->resize(1280, 960);
+  frame->show();
+  frame->m_pTimeUnwrapper->showNormal();
+  frame->m_pTimeUnwrapper->resize(900, 500);
+  QCoreApplication::processEvents();
+  frame->m_pTimeUnwrapper->RedrawNow();
+  const QImage nothingRecorded = frame->m_pTimeUnwrapper->Canvas().copy();
   frame->OnStart();
   ASSERT_TRUE(frame->m_bAcquiring);
   EXPECT_EQ(frame->m_bAnalysisMode, 0);
@@ -105,7 +134,8 @@ TEST_F(AnalysisEndToEndTest, StopTurnsTheRecordingIntoTheAnalysisPicture) {
   const std::vector<char> processed = ReadAll(kProcessed);
   ASSERT_GT(temp.size(), header + 1000 * frameBytes);
   const uint64_t frames = (temp.size() - header) / frameBytes;
-  EXPECT_EQ(processed.size(), header + frames * frameBytes) << "every frame processed behind the header";
+  EXPECT_EQ(processed.size(), temp.size()) << "every frame processed behind the header";
+  EXPECT_EQ((temp.size() - header) % frameBytes, 0u) << "whole frames recorded";
   EXPECT_TRUE(std::equal(processed.begin(), processed.begin() + header, temp.begin()));
   EXPECT_TRUE(std::any_of(processed.begin() + header, processed.end(), [](char b) { return b != 0; }))
       << "a recording of the ramp, not silence";
@@ -120,6 +150,9 @@ TEST_F(AnalysisEndToEndTest, StopTurnsTheRecordingIntoTheAnalysisPicture) {
   EXPECT_EQ(display.size(), header + vz::DecimatedFrames(frames, c) * frameBytes);
   // The picture is drawn from that file: its scroll range is the file's frames.
   EXPECT_EQ(sweep->HScrollBar()->maximum(), static_cast<int>(vz::DecimatedFrames(frames, c)));
+  // ... and the traces of the recording are on the canvas.
+  const int changed = PlotPixelsChanged(nothingRecorded, sweep->Canvas());
+  EXPECT_GT(changed, 2000) << "the analysis picture differs from the empty one in " << changed << " pixels";
 
   // At compression 1 the display file's frames are the processed recording's.
   sweep->DlgBar().m_nCompression = 1;

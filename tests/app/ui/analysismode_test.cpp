@@ -379,17 +379,18 @@ TEST_F(AnalysisModeTest, AStopIssuedByBlockProcessingDoesNotRedrawAllWindows) {
 
 TEST_F(AnalysisModeTest, TheProfilesFiltersAreDesignedAtStartUpBeforeTheFirstStart) {
   // The settings frame as the start-up makes it: shown by the window
-  // restore ("SysPropFrameOpened" 1, the default) or built hidden. Either
-  // way the profile's filters (low-pass 180 Hz, additional channel 15 Hz)
-  // are designed for the live rate, channels and averaging, and the block
-  // that "Старт" takes carries them.
+  // restore ("SysPropFrameOpened" 1, the default), built hidden, or opened
+  // by the menu command. Each way the profile's filters (low-pass 180 Hz,
+  // additional channel 15 Hz) are designed for the live rate, channels and
+  // averaging, and the block that "Старт" takes carries them.
   struct Case {
     const char* name;
     std::function<void(CMainFrame&)> makeSettingsFrame;
   };
   const Case cases[] = {
-      {"shown", [](CMainFrame& f) { f.OnProgramSettings(); }},
-      {"hidden", [](CMainFrame& f) { f.CreateHiddenSettingsFrame(); }},
+      {"restored shown", [](CMainFrame& f) { f.RestoreWindows(); }},
+      {"built hidden", [](CMainFrame& f) { f.CreateHiddenSettingsFrame(); }},
+      {"opened by the menu", [](CMainFrame& f) { f.OnProgramSettings(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

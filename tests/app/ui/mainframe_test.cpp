@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -135,6 +137,22 @@ TEST_F(MainFrameTest, ToolbarButtonsAndControlsInOrder) {
   for (int i = 0; i < frame_->m_pDiapazonCombo->count(); ++i)
     items << frame_->m_pDiapazonCombo->itemText(i);
   EXPECT_EQ(items, QStringList({"40", "20", "10", "4", "2", "1", "0,4", "0,2", "0,1", "0,04"}));
+}
+
+TEST_F(MainFrameTest, AcceleratorTable) {
+  std::map<QString, int> keys;
+  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+    keys[shortcut->key().toString()] = shortcut->property("command").toInt();
+  const std::map<QString, int> expected = {
+      {"Del", ID_CLEAR_ALL_WINDOWS}, {"Ctrl+N", ID_FILE_NEW},   {"Ctrl+O", ID_FILE_OPEN},
+      {"Ctrl+P", ID_FILE_PRINT},     {"Ctrl+S", ID_FILE_SAVE},  {"F6", ID_NEXT_PANE},
+      {"Shift+F6", ID_PREV_PANE},    {"F9", ID_START},          {"Space", ID_START},
+      {"F10", ID_STOP},              {"Ctrl+Space", ID_STOP},   {"Ctrl+F9", ID_ENDLESS_MODE}};
+  EXPECT_EQ(keys, expected);
+  // The keys go through the update rules: "Старт" without a board does nothing.
+  for (QShortcut* shortcut : frame_->findChildren<QShortcut*>())
+    if (shortcut->key() == QKeySequence(Qt::Key_F9)) emit shortcut->activated();
+  EXPECT_EQ(frame_->m_bAcquiring, 0);
 }
 
 TEST_F(MainFrameTest, FreshProfileGivesRange10AndNumbersOne) {

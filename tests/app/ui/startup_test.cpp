@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -270,6 +271,48 @@ TEST_F(StartUpTest, MainWindowRectangleFromTheProfile) {
     const std::vector<std::string> texts = messages_.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Невозможно восстановить позицию главного окна"),
               c.message ? 1 : 0);
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+}
+
+// Automatic saving prepares its directory at start-up; a directory that
+// cannot be prepared ends the program, unless automatic saving is off.
+TEST_F(StartUpTest, AutoSaveDirectoryDecidesTheStart) {
+  std::error_code ec;
+  const std::filesystem::path blocker = vz::MapPath("c:\\blocker");
+  std::filesystem::create_directories(blocker.parent_path(), ec);
+  { std::ofstream(blocker) << "a file, not a folder"; }
+  struct Case {
+    const char* name;
+    int use;
+    const char* dir;
+    bool starts;
+    std::vector<std::string> messages;  // after the board messages
+  };
+  const Case cases[] = {
+      {"on, default directory", 1, "", true, {}},
+      {"on, a file in the way", 1, "c:\\blocker", false,
+       {"c:\\blocker не является каталогом. Работа с базой данных невозможна"}},
+      {"off, a file in the way", 0, "c:\\blocker", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    std::filesystem::remove_all(vz::MapPath("C:\\Verlun_RZB_data"), ec);
+    vz::ResetProfilesForTests();
+    ASSERT_TRUE(vz::AppProfile().WriteInt("AutoSaveCfg", "AutoSaveUse", c.use));
+    ASSERT_TRUE(vz::AppProfile().WriteString("AutoSaveCfg", "AutoSaveDir", c.dir));
+    WithoutBoardLibrary();
+    EXPECT_EQ(theApp.InitInstance({}), c.starts);
+    EXPECT_EQ(theApp.m_pMainFrame != nullptr, c.starts);
+    EXPECT_EQ(messages_.Texts(), c.messages.empty() && c.starts
+                                     ? (std::vector<std::string>{
+                                           "CallCreateInstance failed.Карта занята другим приложением",
+                                           "Ошибка! Плата не сконфигурирована!"})
+                                     : c.messages);
+    EXPECT_EQ(std::filesystem::is_directory(vz::MapPath("C:\\Verlun_RZB_data")),
+              c.use == 1 && c.starts);
     messages_.Clear();
     theApp.DeleteMainFrame();
   }

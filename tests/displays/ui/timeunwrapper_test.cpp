@@ -428,6 +428,11 @@ TEST_F(SweepFixture, AnalysisPictureWithMarkerReadOutsAndAxis) {
   sweep->OnMouseMove(30 + 310, 20);  // above the plot: the drag ends
   EXPECT_FALSE(sweep->m_bDragging);
   EXPECT_EQ(sweep->m_nMarkerPos, 300);
+  sweep->OnLButtonDown(30 + 300, 100);
+  ASSERT_TRUE(sweep->m_bDragging);
+  sweep->OnMouseMove(-10, 100);  // out of the client area: the drag ends
+  EXPECT_FALSE(sweep->m_bDragging);
+  EXPECT_EQ(sweep->m_nMarkerPos, 300);
 }
 
 TEST_F(SweepFixture, AnalysisWithoutDataOrRoomShowsTheFrameOnly) {
