@@ -23,6 +23,18 @@ void Unpack(const uint8_t* from, const CvrnField (&fields)[N], void* target) {
   }
 }
 
+// The board fields the header carries, either way between the hardware
+// record and the header (all but "Configured").
+template <class From, class To>
+void CopyBoardFields(const From& from, To& to) {
+  to.DopChan = from.DopChan;
+  to.AdcChannels = from.AdcChannels;
+  to.LayoutByte = from.LayoutByte;
+  to.GeneralUsil = from.GeneralUsil;
+  to.DopChanUsil = from.DopChanUsil;
+  to.AdcFreq = from.AdcFreq;
+}
+
 }  // namespace
 
 CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration& config,
@@ -32,12 +44,7 @@ CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration
   std::memset(&h, 0, sizeof h);
   std::memcpy(h.Magic, "cvrn", 4);
   h.Version = 1;
-  h.DopChan = hardware.DopChan;
-  h.AdcChannels = hardware.AdcChannels;
-  h.LayoutByte = hardware.LayoutByte;
-  h.GeneralUsil = hardware.GeneralUsil;
-  h.DopChanUsil = hardware.DopChanUsil;
-  h.AdcFreq = hardware.AdcFreq;
+  CopyBoardFields(hardware, h);
   Pack(h.Config, kCvrnConfigFields, &config);
   Pack(h.Plan, kCvrnPlanFields, plan.bytes);
   h.AutoSaveCompression = compression;
@@ -49,12 +56,7 @@ CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration
 HardwareRecord CvrnHardware(const CvrnHeader& h) {
   HardwareRecord r;
   r.Configured = 0;
-  r.DopChan = h.DopChan;
-  r.AdcChannels = h.AdcChannels;
-  r.LayoutByte = h.LayoutByte;
-  r.GeneralUsil = h.GeneralUsil;
-  r.DopChanUsil = h.DopChanUsil;
-  r.AdcFreq = h.AdcFreq;
+  CopyBoardFields(h, r);
   return r;
 }
 

@@ -79,15 +79,7 @@ OutputSchedule BuildOutputPulses(const VihodConfiguration& v) {
   return s;
 }
 
-int AlarmDurationMs(int index) {
-  switch (index) {
-    case 0: return 10;
-    case 1: return 500;
-    case 2: return 1500;
-    case 3: return 5000;
-    default: return 0;
-  }
-}
+int AlarmDurationMs(int index) { return ZadergkaIndexToMs(index); }
 
 SerialThread::SerialThread() = default;
 

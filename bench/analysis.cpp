@@ -30,6 +30,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "bench/benchrecords.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
@@ -137,13 +138,8 @@ BENCHMARK(BM_StopToAnalysisPicture)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void BM_StopOnTheMainFrame(benchmark::State& state) {
   vz::MessageRecorder quiet;
-  HardwareRecord hardware{};
-  hardware.DopChan = 1;
-  hardware.AdcChannels = 31;  // 15 main channel pairs and the additional channel
-  hardware.LayoutByte = 2;
-  hardware.GeneralUsil = 4;
-  hardware.DopChanUsil = 4;
-  hardware.AdcFreq = 150;
+  // 15 main channel pairs and the additional channel.
+  const HardwareRecord hardware = bench::BoardRecord(32);
   CurrentChannelLayout = hardware;
 
   // The start-up: the windows as a fresh profile restores them, the board

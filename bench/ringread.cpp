@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 
 #include "acquisition/vxdtest.h"
+#include "bench/benchrecords.h"
 #include "board/lcompsim.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -33,13 +34,7 @@ void BM_ReadBoardData(benchmark::State& state) {
   sim->Configure("signal", "ramp");
   vz::MessageRecorder quiet;
   CAcquisition acq;
-  HardwareRecord record;
-  record.DopChan = 1;
-  record.AdcChannels = static_cast<uint8_t>(nch - 1);
-  record.LayoutByte = 2;
-  record.GeneralUsil = 4;
-  record.DopChanUsil = 4;
-  record.AdcFreq = 150;
+  const HardwareRecord record = bench::BoardRecord(nch);
   if (!acq.InitBoard(record)) {
     state.SkipWithError("board set-up failed");
     return;

@@ -341,35 +341,23 @@ ProjectionBoxes ComputeProjectionBoxes(const SysConfiguration& cfg, const PlaneG
   auto px = [&](int32_t t) {
     return ValueToPixels(static_cast<int32_t>(std::trunc(t * kCountsPerMv)), clientHeight, scale);
   };
+  // One pair of sides: centre -+ the threshold in pixels, or the given pair
+  // when the threshold is 0.
+  auto sides = [&](int32_t threshold, int centre, int32_t& low, int32_t& high, int32_t otherLow,
+                   int32_t otherHigh) {
+    if (threshold != 0) {
+      low = centre - px(threshold);
+      high = centre + px(threshold);
+    } else {
+      low = otherLow;
+      high = otherHigh;
+    }
+  };
   ProjectionBoxes b;
-  if (p.PrPorogX2 != 0) {
-    b.box2.left = g.cX - px(p.PrPorogX2);
-    b.box2.right = g.cX + px(p.PrPorogX2);
-  } else {
-    b.box2.left = g.grid.left;
-    b.box2.right = g.grid.right;
-  }
-  if (p.PrPorogY2 != 0) {
-    b.box2.top = g.cY - px(p.PrPorogY2);
-    b.box2.bottom = g.cY + px(p.PrPorogY2);
-  } else {
-    b.box2.top = g.grid.top;
-    b.box2.bottom = g.grid.bottom;
-  }
-  if (p.PrPorogX != 0) {
-    b.box1.left = g.cX - px(p.PrPorogX);
-    b.box1.right = g.cX + px(p.PrPorogX);
-  } else {
-    b.box1.left = b.box2.left;
-    b.box1.right = b.box2.right;
-  }
-  if (p.PrPorogY != 0) {
-    b.box1.top = g.cY - px(p.PrPorogY);
-    b.box1.bottom = g.cY + px(p.PrPorogY);
-  } else {
-    b.box1.top = b.box2.top;
-    b.box1.bottom = b.box2.bottom;
-  }
+  sides(p.PrPorogX2, g.cX, b.box2.left, b.box2.right, g.grid.left, g.grid.right);
+  sides(p.PrPorogY2, g.cY, b.box2.top, b.box2.bottom, g.grid.top, g.grid.bottom);
+  sides(p.PrPorogX, g.cX, b.box1.left, b.box1.right, b.box2.left, b.box2.right);
+  sides(p.PrPorogY, g.cY, b.box1.top, b.box1.bottom, b.box2.top, b.box2.bottom);
   return b;
 }
 

@@ -20,6 +20,22 @@ std::string NumberedKey(const char* format, int window) {
   return buf;
 }
 
+// The part the pages show, either way between the live record and the page
+// values: window record 0's background and main channel (its channel flags
+// zeroed), the time-sweep background, the trace flags and channel colours.
+template <class From, class To>
+void CopyPageFields(const From& from, To& to) {
+  CexWindowSettings& w = to.CexWindows[0];
+  w.BackColor = from.CexWindows[0].BackColor;
+  w.MainChannel = from.CexWindows[0].MainChannel;
+  for (int32_t& flag : w.ActiveChannels) flag = 0;
+  to.TimeFragment.BackColor = from.TimeFragment.BackColor;
+  for (int k = 0; k < kDisplayChannelElements; ++k) {
+    to.TimeFragment.ActiveTraces[k] = from.TimeFragment.ActiveTraces[k];
+    to.ChanColors[k] = from.ChanColors[k];
+  }
+}
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
@@ -55,27 +71,11 @@ std::string CexMainChannelKey(int window) { return NumberedKey("CexGlavniyChan %
 std::string CexActiveChannelsKey(int window) { return NumberedKey("CexActiveChannels %d", window); }
 
 void GatherDisplayRecord(const UnwPageValues& pages, UnwDisplayConfig& live) {
-  CexWindowSettings& w = live.CexWindows[0];
-  w.BackColor = pages.CexWindows[0].BackColor;
-  w.MainChannel = pages.CexWindows[0].MainChannel;
-  for (int32_t& flag : w.ActiveChannels) flag = 0;
-  live.TimeFragment.BackColor = pages.TimeFragment.BackColor;
-  for (int k = 0; k < kDisplayChannelElements; ++k) {
-    live.TimeFragment.ActiveTraces[k] = pages.TimeFragment.ActiveTraces[k];
-    live.ChanColors[k] = pages.ChanColors[k];
-  }
+  CopyPageFields(pages, live);
 }
 
 void SpreadDisplayRecord(const UnwDisplayConfig& source, UnwPageValues& pages) {
-  CexWindowSettings& w = pages.CexWindows[0];
-  w.BackColor = source.CexWindows[0].BackColor;
-  w.MainChannel = source.CexWindows[0].MainChannel;
-  for (int32_t& flag : w.ActiveChannels) flag = 0;
-  pages.TimeFragment.BackColor = source.TimeFragment.BackColor;
-  for (int k = 0; k < kDisplayChannelElements; ++k) {
-    pages.TimeFragment.ActiveTraces[k] = source.TimeFragment.ActiveTraces[k];
-    pages.ChanColors[k] = source.ChanColors[k];
-  }
+  CopyPageFields(source, pages);
 }
 
 std::string FormatDisplayList(const int32_t* values, int count) {

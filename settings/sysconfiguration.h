@@ -88,6 +88,18 @@ static_assert(offsetof(PorogiConfiguration, bUseFirstChannel) == 1208 - 1132);
 static_assert(offsetof(PorogiConfiguration, PorogColor1) == 1212 - 1132);
 static_assert(offsetof(PorogiConfiguration, IsPorogColor) == 1228 - 1132);
 
+// The alarm duration of "ZadergkaIndex": 0 -> 10, 1 -> 500, 2 -> 1500,
+// 3 -> 5000 ms, any other -> 0.
+constexpr int ZadergkaIndexToMs(int index) {
+    switch (index) {
+        case 0: return 10;
+        case 1: return 500;
+        case 2: return 1500;
+        case 3: return 5000;
+        default: return 0;
+    }
+}
+
 // Additional-channel record (72 bytes, block offset 1232).  Profile section
 // "DopChanSysConfiguration", keys = field names where a key exists.
 struct DopChanConfiguration {

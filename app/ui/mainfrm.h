@@ -316,7 +316,8 @@ class CMainFrame : public QMainWindow {
   // The progress worker as the processing drives it (nothing without one).
   vz::ProgressSink AnalysisProgress() const;
   // The calls of the displays and the settings sheets into the analysis
-  // data, installed where nobody else has; idempotent.
+  // data, installed where nobody else has; idempotent. The constructor runs
+  // it, before any settings sheet loads the profile.
   void InstallAnalysisHooks();
   // Lives as long as the frame; the installed calls do nothing once it is gone.
   std::shared_ptr<void> m_pAnalysisHooks;

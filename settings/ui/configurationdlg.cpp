@@ -10,8 +10,8 @@
 
 #include "platform/message.h"
 #include "platform/profile.h"
-#include "resources/ids_settings.h"
 #include "settings/settingshooks.h"
+#include "settings/ui/sheetbuttons.h"
 #include "settings/sysconfiguration.h"
 
 namespace {
@@ -42,22 +42,7 @@ CConfigurationDlg::CConfigurationDlg(const QString& caption, QWidget* parent, in
     m_tabs->addTab(&m_AutoSaveCfgDlg, "Автосохранение");
     if (firstPage >= 0 && firstPage < m_tabs->count()) m_tabs->setCurrentIndex(firstPage);
 
-    using namespace vz::res;
-    const struct {
-        int id;
-        const char* text;
-    } buttons[4] = {{IDC_SHEET_SAVE, "Сохранить"},
-                    {IDC_SHEET_OPEN, "Открыть"},
-                    {IDC_SHEET_OK, "OK"},
-                    {IDC_SHEET_CANCEL, "Отмена"}};
-    auto* row = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_buttons[i] = new QPushButton(buttons[i].text, this);
-        m_buttons[i]->setObjectName(QString("HardwareButton%1").arg(buttons[i].id));
-        m_buttons[i]->setAutoDefault(false);
-        if (i == 2) row->addStretch();
-        row->addWidget(m_buttons[i]);
-    }
+    auto* row = MakeSheetButtons(this, m_buttons, "HardwareButton", true);
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { OnSaveHardwareFile(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { OnLoadHardwareFile(); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { OnOK(); });

@@ -79,13 +79,7 @@ void CPorogiDlg::RequestRedraw(int which) {
 }
 
 int16_t CPorogiDlg::DelayIndexToMs(int index) {
-    switch (index) {
-        case 0: return 10;
-        case 1: return 500;
-        case 2: return 1500;
-        case 3: return 5000;
-        default: return 0;
-    }
+    return static_cast<int16_t>(ZadergkaIndexToMs(index));
 }
 
 double CPorogiDlg::ValueToSchemePosition(double v) {

@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "platform/profile.h"
-#include "resources/ids_settings.h"
 #include "settings/settingshooks.h"
+#include "settings/ui/sheetbuttons.h"
 
 namespace {
 
@@ -42,21 +42,7 @@ CSystemConfigDlg::CSystemConfigDlg(QWidget* parent, int firstPage)
     m_tabs->addTab(&m_DopChanDlg, kDopChanCaption);
     m_tabs->addTab(&m_VihodDlg, kVihodCaption);
 
-    using namespace vz::res;
-    const struct {
-        int id;
-        const char* text;
-    } buttons[4] = {{IDC_SHEET_SAVE, "Сохранить"},
-                    {IDC_SHEET_OPEN, "Открыть"},
-                    {IDC_SHEET_OK, "OK"},
-                    {IDC_SHEET_CANCEL, "Отмена"}};
-    auto* row = new QHBoxLayout;
-    for (int i = 0; i < 4; ++i) {
-        m_buttons[i] = new QPushButton(buttons[i].text, this);
-        m_buttons[i]->setObjectName(QString("SheetButton%1").arg(buttons[i].id));
-        if (i == 2) row->addStretch();
-        row->addWidget(m_buttons[i]);
-    }
+    auto* row = MakeSheetButtons(this, m_buttons, "SheetButton", false);
     // "Сохранить" and "Открыть" of the sheet itself do nothing; the *.clp
     // commands are the settings frame's own buttons.
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { OnOK(); });

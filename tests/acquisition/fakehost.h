@@ -8,6 +8,12 @@
 #include <vector>
 
 #include "acquisition/acquisitionhost.h"
+#include "bench/benchrecords.h"
+
+// A hardware record of the sheet's kind with nch ADC channels (even).
+inline HardwareRecord RecordWithChannels(int nch, int rate = 150) {
+  return bench::BoardRecord(nch, rate);
+}
 
 struct FakeHost : AcquisitionHost {
   bool boardSetUp = false;
@@ -29,12 +35,7 @@ struct FakeHost : AcquisitionHost {
   std::vector<std::string> calls;
 
   FakeHost() {
-    hardware.DopChan = 1;
-    hardware.AdcChannels = 31;
-    hardware.LayoutByte = 2;
-    hardware.GeneralUsil = 4;
-    hardware.DopChanUsil = 4;
-    hardware.AdcFreq = 150;
+    hardware = RecordWithChannels(32);
     config.CompressV = 4;
     config.Filter.DecimateV = 1;
   }
@@ -85,15 +86,3 @@ struct FakeHost : AcquisitionHost {
     calls.push_back("SetDisplaySettingsFromFile");
   }
 };
-
-// A hardware record of the sheet's kind with nch ADC channels (even).
-inline HardwareRecord RecordWithChannels(int nch, int rate = 150) {
-  HardwareRecord r;
-  r.DopChan = 1;
-  r.AdcChannels = static_cast<uint8_t>(nch - 1);
-  r.LayoutByte = 2;
-  r.GeneralUsil = 4;
-  r.DopChanUsil = 4;
-  r.AdcFreq = rate;
-  return r;
-}

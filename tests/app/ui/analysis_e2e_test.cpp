@@ -18,6 +18,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
@@ -25,7 +26,9 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "processing/blockprocessor.h"
 #include "processing/decimation.h"
+#include "processing/liveacquisition.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/dopchandlg.h"
@@ -159,6 +162,53 @@ TEST_F(AnalysisEndToEndTest, StopTurnsTheRecordingIntoTheAnalysisPicture) {
   sweep->CompressData(false);
   const std::vector<char> whole = ReadAll(CAcquisition::kCompDataName);
   EXPECT_EQ(whole, processed);
+}
+
+TEST_F(AnalysisEndToEndTest, ARecordingAtItsLengthLimitStopsItselfWithoutTheFinalRedraw) {
+  // Calls of the display paints once acquisition has stopped (each paint
+  // takes a configuration copy): those of the switch to analysis mode.
+  vz::DisplayServices& d = vz::DisplayHooks();
+  const auto original = d.getSysConfig;
+  int paints = 0;
+  d.getSysConfig = [&](SysConfiguration& out) {
+    if (!frame->m_bAcquiring) ++paints;
+    return original ? original(out) : false;
+  };
+  const size_t header = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+  vz::RecordingLimits limits;
+  limits.stopLength = header + 400 * 96;  // 400 frames of 16 channels
+  struct Run {
+    int paints = 0;
+    uint64_t bytes = 0;
+  };
+  auto record = [&](bool stopsItself) {
+    frame->Live().processor.SetLimits(limits);
+    frame->OnStart();
+    EXPECT_TRUE(frame->m_bAcquiring);
+    int ticks = 0;
+    int before = paints;
+    for (; ticks < 5000 && frame->m_bAcquiring && (stopsItself || ticks < 100); ++ticks) {
+      before = paints;
+      Record(1);
+    }
+    if (!stopsItself) {
+      EXPECT_TRUE(frame->m_bAcquiring) << "the limit was not reached";
+      before = paints;
+      frame->OnStop();
+    }
+    EXPECT_FALSE(frame->m_bAcquiring) << ticks << " ticks";
+    EXPECT_EQ(frame->m_bAnalysisMode, 1);
+    EXPECT_EQ(frame->m_nStopProcessing, 0) << "the stop request lasts only while its Stop runs";
+    const std::vector<char> temp = ReadAll(kTemp);
+    EXPECT_EQ(ReadAll(kProcessed).size(), temp.size());
+    return Run{paints - before, temp.size()};
+  };
+  const Run byOperator = record(false);
+  const Run byLimit = record(true);
+  d.getSysConfig = original;
+  EXPECT_GE(byLimit.bytes, limits.stopLength);
+  EXPECT_LT(byLimit.paints, byOperator.paints) << "all windows are redrawn only after the operator's Stop";
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 TEST_F(AnalysisEndToEndTest, InAutomaticOperationTheProcessedFileIsTheAutomaticDataFile) {

@@ -524,6 +524,52 @@ TEST_F(AnalysisModeTest, AFilterChangeInAnalysisModeFiltersProcessesAndShowsTheR
   }
 }
 
+TEST_F(AnalysisModeTest, TheSettingsFramesApplyProcessesTheRecordingAgainOnlyAfterARecording) {
+  struct Case {
+    const char* name;
+    uint8_t boardStopped;
+    int32_t openedFile;
+    bool processedAgain;
+  };
+  const Case cases[] = {
+      {"recorded since the start", 0, 0, true},
+      {"nothing acquired since the start", 1, 0, false},
+      {"opened from a file", 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame.reset();
+    RemoveRecordingFiles();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    Sheet();
+    frame->OnAnalysisMode();
+    frame->OnAnalysisMode();
+    frame->m_bBoardInit = 1;
+    const std::vector<char> temp = Recording(600, CAcquisition::GetChannelCount(1), 7);
+    LeaveRecording(temp, temp);
+    frame->OnAnalysisMode();
+    const std::vector<char> processed = ReadAll(kProcessed);
+    ASSERT_EQ(processed.size(), temp.size());
+    // Something else in its place, as a changed setting would leave it.
+    CAcquisition& acq = *frame->m_pAcquisition;
+    acq.m_pSecondTempFile->Close();
+    { std::ofstream(vz::MapPath(kProcessed), std::ios::binary | std::ios::trunc) << "old"; }
+    ASSERT_TRUE(acq.m_pSecondTempFile->Open(vz::MapPath(kProcessed), BinaryFile::Mode::OpenReadWrite));
+
+    frame->m_bBoardStopped = c.boardStopped;
+    frame->m_bOpenedFile = c.openedFile;
+    frame->m_pSysPropertyFrame->m_bReprocess = 1;
+    frame->m_pSysPropertyFrame->ApplySettings();
+    if (c.processedAgain) {
+      EXPECT_EQ(ReadAll(kProcessed), processed);
+    } else {
+      EXPECT_EQ(ReadAll(kProcessed), std::vector<char>({'o', 'l', 'd'}));
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  }
+}
+
 TEST_F(AnalysisModeTest, FilterDesignTakesTheLiveRateChannelsAndAveraging) {
   FilterDesign record{};
   record.LowPassVkl = 1;

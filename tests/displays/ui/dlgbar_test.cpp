@@ -20,6 +20,7 @@
 #include "platform/profile.h"
 #include "resources/ids_displays.h"
 #include "settings/sysconfiguration.h"
+#include "tests/displays/ui/framesheet_fixture.h"
 
 namespace {
 
@@ -51,17 +52,11 @@ TEST(DlgBarTemplates, SizesAndTheControlsEachShows) {
   EXPECT_EQ(cex.m_bY, 0);
 }
 
-class DlgBarInFrame : public ::testing::Test {
+class DlgBarInFrame : public FrameWithSheet {
  protected:
   void SetUp() override {
-    std::error_code ec;
-    std::filesystem::remove(vz::ProfilePath(), ec);
-    vz::ResetProfilesForTests();
-    frame = std::make_unique<CMainFrame>();
-    ASSERT_EQ(frame->OnCreate(), 0);
-    // The frame's own sheet when it makes one, else one of the test's.
-    if (!frame->m_pUnwConfigDlg) frame->m_pUnwConfigDlg = owned = new CUnwConfigDlg();
-    sheet = frame->m_pUnwConfigDlg;
+    FrameWithSheet::SetUp();
+    if (HasFatalFailure()) return;
     sheet->GatherDisplaySettings();
     auto& h = vz::DisplayHooks();
     h = vz::DisplayServices{};
@@ -70,16 +65,6 @@ class DlgBarInFrame : public ::testing::Test {
     h.speedIndexKHz = [] { return 150; };
     h.compressV = [] { return 1; };
   }
-  void TearDown() override {
-    for (int n = 1; n <= 4; ++n)
-      if (frame->m_pCexUnwrapper[n]) frame->ToggleComplexPlane(n);
-    delete owned;
-    frame.reset();
-    vz::DisplayHooks() = vz::DisplayServices{};
-  }
-  std::unique_ptr<CMainFrame> frame;
-  CUnwConfigDlg* sheet = nullptr;
-  CUnwConfigDlg* owned = nullptr;
 };
 
 TEST_F(DlgBarInFrame, CompressionStepsStayWithinTheModesBounds) {

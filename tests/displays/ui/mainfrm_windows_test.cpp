@@ -20,22 +20,17 @@
 #include "platform/profile.h"
 #include "processing/processedblock.h"
 #include "settings/sysconfiguration.h"
+#include "tests/displays/ui/framesheet_fixture.h"
 
 namespace {
 
 using vz::DisplayHost;
 
-class WindowManagement : public ::testing::Test {
+class WindowManagement : public FrameWithSheet {
  protected:
   void SetUp() override {
-    std::error_code ec;
-    std::filesystem::remove(vz::ProfilePath(), ec);
-    vz::ResetProfilesForTests();
-    frame = std::make_unique<CMainFrame>();
-    ASSERT_EQ(frame->OnCreate(), 0);
-    // The frame's own sheet when it makes one, else one of the test's.
-    if (!frame->m_pUnwConfigDlg) frame->m_pUnwConfigDlg = owned = new CUnwConfigDlg();
-    sheet = frame->m_pUnwConfigDlg;
+    FrameWithSheet::SetUp();
+    if (HasFatalFailure()) return;
     sheet->Pages().CexWindows[0].MainChannel = 1;
     sheet->GatherDisplaySettings();
     auto& h = vz::DisplayHooks();
@@ -44,11 +39,7 @@ class WindowManagement : public ::testing::Test {
     h.channelCount = [this](int kind) { return kind == 0 ? 31 : (kind == 1 ? mainChannels + 1 : mainChannels); };
   }
   void TearDown() override {
-    for (int n = 1; n <= 4; ++n)
-      if (frame->m_pCexUnwrapper[n]) frame->ToggleComplexPlane(n);
-    delete owned;
-    frame.reset();
-    vz::DisplayHooks() = vz::DisplayServices{};
+    FrameWithSheet::TearDown();
     DisplayHost::SetFileDialogHook(nullptr);
   }
   CCexUnwrapper* Open(int n) {
@@ -63,9 +54,6 @@ class WindowManagement : public ::testing::Test {
     return p;
   }
 
-  std::unique_ptr<CMainFrame> frame;
-  CUnwConfigDlg* sheet = nullptr;
-  CUnwConfigDlg* owned = nullptr;
   int mainChannels = 15;
 };
 

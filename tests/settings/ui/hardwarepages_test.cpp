@@ -15,25 +15,12 @@
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
+#include "tests/settings/ui/settingsui_fixture.h"
 
 namespace {
 
 // An empty profile and no main frame unless a test installs one.
-class HardwareSheetPages : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::filesystem::remove(vz::ProfilePath());
-        vz::ResetProfilesForTests();
-        saved_ = vz::Hooks();
-        vz::Hooks() = vz::SettingsHooks{};
-    }
-    void TearDown() override {
-        vz::Hooks() = saved_;
-        std::filesystem::remove(vz::ProfilePath());
-        vz::ResetProfilesForTests();
-    }
-    vz::SettingsHooks saved_;
-};
+class HardwareSheetPages : public settings_test::CleanProfileTest {};
 
 }  // namespace
 

@@ -20,23 +20,13 @@
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/support/testhome.h"
+#include "tests/settings/ui/settingsui_fixture.h"
 
 namespace {
 
 // Every test starts with an empty profile and no main frame.
-class SettingsUi : public ::testing::Test {
+class SettingsUi : public settings_test::CleanProfileTest {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(vz::ProfilePath());
-        vz::ResetProfilesForTests();
-        saved_ = vz::Hooks();
-        vz::Hooks() = vz::SettingsHooks{};
-    }
-    void TearDown() override {
-        vz::Hooks() = saved_;
-        std::filesystem::remove(vz::ProfilePath());
-        vz::ResetProfilesForTests();
-    }
     static std::filesystem::path File(const std::string& name) {
         const auto dir = std::filesystem::path(vz::test::TestHome()) / "settings_ui";
         std::filesystem::create_directories(dir);
@@ -48,7 +38,6 @@ protected:
             QApplication::processEvents();
         }
     }
-    vz::SettingsHooks saved_;
 };
 
 QPushButton* Button(QWidget* parent, const QString& name) {
