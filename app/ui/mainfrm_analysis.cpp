@@ -244,7 +244,7 @@ void CMainFrame::DesignFilters(FilterDesign& record) {
   }
   vz::FilterDesignInputs inputs;
   inputs.dataChannels = CAcquisition::GetChannelCount(1);
-  inputs.rateKhz = m_pConfigurationDlg ? m_pConfigurationDlg->m_HardwareRecord.AdcFreq : CurrentChannelLayout.AdcFreq;
+  inputs.rateKhz = m_pConfigurationDlg ? m_pConfigurationDlg->m_BistrodeystvieDlg.SpeedIndex : CurrentChannelLayout.AdcFreq;
   inputs.compress = sheet->m_CompressDlg.compressV;
   SerialThread* progress = m_pProgressThread;
   inputs.endProgress = [progress] {

@@ -586,7 +586,7 @@ TEST_F(AnalysisModeTest, FilterDesignTakesTheLiveRateChannelsAndAveraging) {
   CSystemConfigDlg& sheet = Sheet();
   for (const Case c : {Case{150, 3}, Case{400, 1}, Case{100, 8}}) {
     SCOPED_TRACE(testing::Message() << c.speedKhz << " kHz, CompressV " << c.compressV);
-    frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq = c.speedKhz;
+    frame->m_pConfigurationDlg->m_BistrodeystvieDlg.SpeedIndex = c.speedKhz;  // the sampling-rate page
     sheet.m_CompressDlg.compressV = c.compressV;
     FilterDesign viaFrame{};
     viaFrame.LowPassVkl = 1;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/vxdtest.h"
 #include "app/aboutversion.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
@@ -23,7 +24,9 @@
 #include "platform/profile.h"
 #include "platform/usergroups.h"
 #include "resources/resource.h"
+#include "settings/settingshooks.h"
 #include "settings/sysconfiguration.h"
+#include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/support/testhome.h"
@@ -197,6 +200,31 @@ TEST_F(StartUpTest, WindowsRestoredFromTheProfileAndFiltersDesigned) {
     messages_.Clear();
     theApp.DeleteMainFrame();
   }
+}
+
+// The filters are designed for the rate on the sampling-rate page, also
+// before the hardware record has been built from it.
+TEST_F(StartUpTest, FiltersDesignedForTheSamplingRatePage) {
+  WithoutBoardLibrary();
+  ASSERT_TRUE(theApp.InitInstance({}));
+  CMainFrame* frame = theApp.m_pMainFrame;
+  const auto& design = vz::Hooks().designFilters;
+  ASSERT_TRUE(design);
+  const int channels = CAcquisition::GetChannelCount(1);
+  for (int rate : {150, 400}) {
+    frame->m_pConfigurationDlg->m_BistrodeystvieDlg.SpeedIndex = rate;
+    auto record = std::make_unique<FilterDesign>();
+    record->LowPassVkl = 1;
+    record->LowFPassV = 180;
+    record->ZazorPassVkl = 1;
+    record->ZazorPassV = 15;
+    design(*record);
+    // The additional channel's low-pass at 15 Hz needs D x f >= 0.015.
+    const double f = 15.0 * 3 * 2 * channels / (rate * 1000.0);
+    EXPECT_EQ(record->DopInterleave, std::max(1, static_cast<int>(0.015 / f))) << rate;
+    EXPECT_EQ(record->DopTaps, 448) << rate;
+  }
+  EXPECT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 150);
 }
 
 // What the main window leaves in the profile comes back at the next start:
