@@ -1,6 +1,7 @@
 #include "app/ui/dlgbar.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -65,7 +66,13 @@ CDlgBarSpin::CDlgBarSpin(QWidget* parent) : QWidget(parent) {
   connect(down_, &QToolButton::clicked, this, [this] { emit Stepped(-1); });
 }
 
-CDlgBar::CDlgBar(QWidget* parent) : QWidget(parent) {}
+CDlgBar::CDlgBar(QWidget* parent) : QWidget(parent) {
+  // The templates are laid out in dialog units of the dialog font (8 points,
+  // 11 pixels here), so the labels fit the widths the templates give them.
+  QFont dialogFont(QStringLiteral("Arial"));
+  dialogFont.setPixelSize(11);
+  setFont(dialogFont);
+}
 
 CDlgBar::~CDlgBar() = default;
 

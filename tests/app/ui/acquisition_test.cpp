@@ -361,7 +361,7 @@ class FrameWorkersTest : public LiveAcquisitionTest {
                 std::lock_guard lock(beepMutex);
                 beeps.emplace_back(f, d);
             }
-            for (int i = 0; i < 400 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (int i = 0; i < 2000 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         });
         ASSERT_EQ(frame->OnCreate(), 0);
         ASSERT_NE(frame->m_pOutputThread, nullptr);

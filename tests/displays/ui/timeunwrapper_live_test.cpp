@@ -72,7 +72,7 @@ class TimeSweepLiveRun : public ::testing::Test {
     // it has looked at the indicator.
     savedBeep = vz::SetBeepHandler([this](uint32_t, uint32_t) {
       ++beeps;
-      for (int i = 0; i < 400 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (int i = 0; i < 2000 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     });
     sim = simboard::Fresh(true, "ramp");
     ASSERT_NE(sim, nullptr);
