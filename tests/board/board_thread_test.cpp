@@ -49,8 +49,13 @@ TEST(BoardThread, WritesWholeStepsAndTheSyncWordFollowsTheSamples) {
     if (written >= 96 && written < 65536) {  // while the 16-bit ramp keeps steps of 96 apart
       const uint32_t below = (static_cast<uint32_t>(p) + 12288 - 1) % 12288;
       const int16_t v = std::atomic_ref<int16_t>(samples[below]).load(std::memory_order_relaxed);
-      EXPECT_EQ(static_cast<uint16_t>(v) % 96, 95u) << "last sample of a step";
-      ++checks;
+      // Only while the board has not come round to that slot again since:
+      // on a busy machine this thread can sleep for a lap or more.
+      const uint64_t after = dev->SamplesWritten();
+      if (after < 65536 && after - written < 12288 - 2 * 96) {
+        EXPECT_EQ(static_cast<uint16_t>(v) % 96, 95u) << "last sample of a step";
+        ++checks;
+      }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
