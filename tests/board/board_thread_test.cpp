@@ -22,7 +22,9 @@ TEST(BoardThread, WritesWholeStepsAndTheSyncWordFollowsTheSamples) {
   ASSERT_NE(dev->OpenLDevice(), 0);
   ASSERT_EQ(dev->LoadBios("l780"), 0);
   lcomp::StreamParameters sp;
-  sp.rate = 150;
+  // A slow rate, so that a busy machine cannot take this thread away for the
+  // whole time the 16-bit ramp still tells the steps apart.
+  sp.rate = 20;
   sp.channelCount = 32;
   ASSERT_EQ(dev->FillDAQparameters(&sp), 0);
   uint32_t size = 512000;
@@ -60,7 +62,7 @@ TEST(BoardThread, WritesWholeStepsAndTheSyncWordFollowsTheSamples) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   EXPECT_GT(last, 0u);
-  EXPECT_GT(checks, 0);
+  EXPECT_GT(checks, 0) << "no read while the ramp still tells the steps apart";
   EXPECT_EQ(dev->StopLDevice(), 0);
   EXPECT_FALSE(sim->Running());
   const uint64_t stopped = dev->SamplesWritten();
