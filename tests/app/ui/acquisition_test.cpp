@@ -37,6 +37,7 @@
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/app/ui/liveframe_fixture.h"
 
 namespace {
 
@@ -66,52 +67,18 @@ SysConfiguration Config(int n) {
     return cfg;
 }
 
-class LiveAcquisitionTest : public ::testing::Test {
+class LiveAcquisitionTest : public LiveFrameTest {
  protected:
     void SetUp() override {
-        sim = simboard::Fresh(true, "ramp");
-        ASSERT_NE(sim, nullptr);
-        host.boardSetUp = true;
+        cfg = Config(3);
         host.autoSaveDir = "D:\\AutoSaveLive";
-        acq = std::make_unique<CAcquisition>(&host);
-        acq->SetBoardLibraryPath(simboard::LibraryPath());
-        ASSERT_TRUE(acq->InitBoard(host.hardware));
-        frame = std::make_unique<CMainFrame>();
-        frame->m_pAcquisition = acq.get();
-        frame->m_bBoardInit2 = 1;
-        frame->m_bBoardStopped = 1;
-        vz::LiveServices& s = frame->Live().services;
-        s.getSysConfig = [this] { return cfg; };
-        s.autoSaveSettings = [this] { return autoSave; };
-        s.hardwareRecord = [this] { return host.hardware; };
-        s.portionSeconds = [] { return 120; };
-        s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = host.compression = k; };
-        autoSave.AutoSaveUse = 0;
+        ASSERT_NO_FATAL_FAILURE(SetUpBoardAndFrame(false));
     }
     void TearDown() override {
-        if (frame) {
-            frame->OnStop();
-            frame->m_pAcquisition = nullptr;
-        }
-        frame.reset();
-        acq.reset();
-    }
-    // One tick after the board wrote `frames` more frames.
-    void Tick(int frames) {
-        sim->Advance(static_cast<uint64_t>(frames) * 32);
-        clock.Advance(1);
-        frame->OnTimer(1);
+        StopFrame();
+        ReleaseFrame();
     }
     bool TimerActive() const { return frame->m_pAcquisitionTimer && frame->m_pAcquisitionTimer->isActive(); }
-
-    vz::FakeClock clock{100000};
-    vz::MessageRecorder messages;
-    lcomp::ISimulator* sim = nullptr;
-    FakeHost host;
-    std::unique_ptr<CAcquisition> acq;
-    std::unique_ptr<CMainFrame> frame;
-    SysConfiguration cfg = Config(3);
-    AutoSaveSettings autoSave;
 };
 
 TEST_F(LiveAcquisitionTest, RecordsEveryBoardFrameAveragedFilteredAndProcessed) {

@@ -36,75 +36,25 @@
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/app/ui/liveframe_fixture.h"
 
 namespace {
 
 constexpr uint32_t kBack = 0x000000;
 constexpr uint32_t kTrace = 0x00FF00;
-constexpr uint16_t kOutput1Bit = 0x8000;  // output 1 is the word's top bit
 
 SysConfiguration Config(bool output) {
-  SysConfiguration cfg{};
-  cfg.CompressV = 3;
-  for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
-  cfg.DopChan.DopKoef = 1000;
-  cfg.DopChan.NomZazor = 4000;
-  auto& p = cfg.Porogi;
-  p.PrPorogVkl = 1;
-  p.bVkl = 0;
-  p.bVklSignalize = 1;
-  p.bVklIsDefect = 0;
-  p.ZadergkaIndex = 0;
-  p.PrPorogX = 10;   // 65.5 counts: the ramp crosses both thresholds
-  p.PrPorogX2 = 20;  // 131 counts
-  p.PrPorogY = 10;
-  p.PrPorogY2 = 20;
-  p.bUseFirstChannel = 0;
-  p.PorogColor1 = p.PorogColor2 = 0x00FFFF;
-  p.PorogColor3 = p.PorogColor4 = 0x0000FF;
-  cfg.Vihod.bVihodVkl1 = output ? 1 : 0;
-  cfg.Vihod.Zadergka1 = 0;
-  cfg.Vihod.Dlitelnost1 = 100;  // two positions of 50 ms
+  SysConfiguration cfg = LiveRunConfig(output);
+  cfg.Porogi.PrPorogX = 10;   // 65.5 counts: the ramp crosses both thresholds
+  cfg.Porogi.PrPorogX2 = 20;  // 131 counts
   return cfg;
 }
 
-class CexPlaneLiveRun : public ::testing::Test {
+class CexPlaneLiveRun : public LiveFrameRun {
  protected:
   void SetUp() override {
-    savedDisplay = vz::DisplayHooks();
-    // The indication holds while its beep lasts; the test lets it end once
-    // it has looked at the indicator.
-    savedBeep = vz::SetBeepHandler([this](uint32_t, uint32_t) {
-      ++beeps;
-      for (int i = 0; i < 2000 && !releaseBeep.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
-    sim = simboard::Fresh(true, "ramp");
-    ASSERT_NE(sim, nullptr);
-    host.boardSetUp = true;
-    acq = std::make_unique<CAcquisition>(&host);
-    acq->SetBoardLibraryPath(simboard::LibraryPath());
-    ASSERT_TRUE(acq->InitBoard(host.hardware));
-    frame = std::make_unique<CMainFrame>();
-    ASSERT_EQ(frame->OnCreate(), 0);  // with its indicator and output workers
-    ASSERT_NE(frame->m_pIndicatorThread, nullptr);
-    ASSERT_NE(frame->m_pOutputThread, nullptr);
-    frame->m_pAcquisition = acq.get();
-    frame->m_bBoardInit2 = 1;
-    frame->m_bBoardStopped = 1;
-    vz::LiveServices& s = frame->Live().services;
-    s.getSysConfig = [this] { return cfg; };
-    s.autoSaveSettings = [this] { return autoSave; };
-    s.hardwareRecord = [this] { return host.hardware; };
-    s.portionSeconds = [] { return 120; };
-    s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = host.compression = k; };
-    autoSave.AutoSaveUse = 0;
-    vz::DisplayHost::SetFrame(frame.get());
+    ASSERT_NO_FATAL_FAILURE(LiveFrameRun::SetUp());
     ASSERT_EQ(frame->m_pTimeUnwrapper, nullptr);  // plane 1 alone tests the thresholds
-
-    // The configuration lives in the program-settings sheet, where the
-    // plane's threshold test and the workers read it.
-    if (!frame->m_pSysPropertyFrame) frame->m_pSysPropertyFrame = new CSysPropertyFrame(frame->MdiArea());
-    ASSERT_NE(frame->m_pSysPropertyFrame->Sheet(), nullptr);
     SetConfig(true);
 
     ASSERT_NE(frame->m_pUnwConfigDlg, nullptr);
@@ -113,18 +63,6 @@ class CexPlaneLiveRun : public ::testing::Test {
     pages.CexWindows[0].MainChannel = 1;  // channel 1: data channel 0
     for (uint32_t& c : pages.ChanColors) c = kTrace;
     frame->m_pUnwConfigDlg->GatherDisplaySettings();
-  }
-  void TearDown() override {
-    releaseBeep = true;
-    if (frame) {
-      frame->OnStop();
-      frame->m_pAcquisition = nullptr;
-    }
-    vz::DisplayHost::SetFrame(nullptr);
-    frame.reset();
-    acq.reset();
-    vz::DisplayHooks() = savedDisplay;
-    vz::SetBeepHandler(savedBeep);
   }
   void SetConfig(bool output) {
     cfg = Config(output);
@@ -143,46 +81,6 @@ class CexPlaneLiveRun : public ::testing::Test {
     QApplication::processEvents();
     return plane;
   }
-  void Tick(int frames) {
-    sim->Advance(static_cast<uint64_t>(frames) * 32);
-    clock.Advance(1);
-    frame->OnTimer(1);
-    QApplication::processEvents();
-    if (frame->m_pStatusLabel && frame->m_pStatusLabel->BkColor() == QColor(255, 0, 0)) sawRed = true;
-  }
-  // Lets the indicator worker take the indication (it gathers the requests
-  // of 50 ms first) and waits for the red colour of the result indicator.
-  bool WaitForRed() {
-    QElapsedTimer wait;
-    wait.start();
-    while (!sawRed && wait.elapsed() < 10000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (frame->m_pStatusLabel && frame->m_pStatusLabel->BkColor() == QColor(255, 0, 0)) sawRed = true;
-    }
-    return sawRed;
-  }
-  // Board output words, oldest first.
-  std::vector<uint16_t> OutputWords() const {
-    std::vector<uint16_t> words;
-    for (uint32_t i = 0; i < sim->OutputEventCount(); ++i) words.push_back(sim->GetOutputEvent(i).word);
-    return words;
-  }
-  // Waits (events flowing) until the output worker has closed its pulses.
-  std::vector<uint16_t> WaitForPulses(size_t from) {
-    QElapsedTimer wait;
-    wait.start();
-    while (wait.elapsed() < 10000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      const std::vector<uint16_t> words = OutputWords();
-      bool on = false;
-      for (size_t i = from; i < words.size(); ++i) {
-        if (words[i] & kOutput1Bit) on = true;
-        if (on && !(words[i] & kOutput1Bit)) return {words.begin() + static_cast<std::ptrdiff_t>(from), words.end()};
-      }
-    }
-    const std::vector<uint16_t> words = OutputWords();
-    return {words.begin() + static_cast<std::ptrdiff_t>(from), words.end()};
-  }
   int TracePixels(const QImage& img) const {
     const QRgb trace = vz::ColorFromRef(kTrace).rgb() | 0xFF000000u;
     const QRgb level1 = vz::ColorFromRef(0x00FFFF).rgb() | 0xFF000000u;
@@ -195,20 +93,6 @@ class CexPlaneLiveRun : public ::testing::Test {
       }
     return n;
   }
-
-  vz::DisplayServices savedDisplay;
-  vz::BeepHandler savedBeep;
-  std::atomic<int> beeps{0};
-  std::atomic<bool> releaseBeep{false};
-  bool sawRed = false;
-  vz::FakeClock clock{100000};
-  vz::MessageRecorder messages;
-  lcomp::ISimulator* sim = nullptr;
-  FakeHost host;
-  std::unique_ptr<CAcquisition> acq;
-  std::unique_ptr<CMainFrame> frame;
-  SysConfiguration cfg{};
-  AutoSaveSettings autoSave;
 };
 
 TEST_F(CexPlaneLiveRun, ADefectBeyondThreshold2DrawsRaisesRedAndPulsesTheBoardOutput) {
