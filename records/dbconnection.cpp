@@ -80,7 +80,7 @@ int32_t CDbConnection::RunSave(DbKind kind, const std::function<int32_t()>& save
         result = kDbInsertFailed;
       }
     }
-    if (result >= 0 || !db.ConnectionLost()) break;
+    if (result >= 0 || (!db.ConnectionLost() && db.Ping())) break;
     db.Close();
   }
   if (result < 0 && !db.Errors().empty()) lastError_ = CutErrorText(db.Errors().front());

@@ -197,6 +197,16 @@ DbResult OdbcDatabase::Execute(const DbStatement& statement) {
   return result;
 }
 
+bool OdbcDatabase::Ping() {
+  if (dbc_ == nullptr) return false;
+  try {
+    Execute({"SELECT 1", {}});
+    return true;
+  } catch (const DbError&) {
+    return false;
+  }
+}
+
 int64_t OdbcDatabase::LastInsertId() {
   const DbResult r = Execute({"SELECT LAST_INSERT_ID()", {}});
   if (r.rows.empty() || !r.rows[0][0]) throw DbError("Невозможно прочитать номер новой строки", false);
@@ -207,8 +217,10 @@ bool OdbcDatabase::BeginTrans() {
   if (dbc_ == nullptr) return false;
   if (depth_ == 0) {
     if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+                                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+      NoteError(ErrorOf(SQL_HANDLE_DBC, dbc_, "Сервер базы данных отказал в начале транзакции"));
       return false;
+    }
     failed_ = false;
   }
   ++depth_;

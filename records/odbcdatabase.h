@@ -60,6 +60,8 @@ class OdbcDatabase {
 
   // Runs a statement; a SELECT gives its rows. Throws DbError.
   DbResult Execute(const DbStatement& statement);
+  // Whether the server still answers on this connection.
+  bool Ping();
   // LAST_INSERT_ID() of this connection.
   int64_t LastInsertId();
 

@@ -22,7 +22,7 @@ void DbFilter::Text(const char* column, const std::string& cp1251, bool loose) {
 void DbFilter::Number(const char* column, int64_t value, bool loose) {
   if (value == 0 && loose) return;
   conditions_.push_back(Quoted(column) + "=?");
-  params_.push_back(value);
+  params_.emplace_back(std::in_place_type<int64_t>, value);
 }
 
 void DbFilter::Always(const char* column, DbValue value) {
@@ -32,9 +32,10 @@ void DbFilter::Always(const char* column, DbValue value) {
 
 void DbFilter::Near(const char* column, double value, bool loose) {
   if (value == 0 && loose) return;
-  conditions_.push_back(Quoted(column) + ">? AND " + Quoted(column) + "<?");
-  params_.push_back(value - 0.0001);
-  params_.push_back(value + 0.0001);
+  // As the distance, so that a value too large for "value +- 0.0001" to
+  // differ from it is still found.
+  conditions_.push_back("ABS(" + Quoted(column) + "-?)<0.0001");
+  params_.emplace_back(std::in_place_type<double>, value);
 }
 
 DbStatement DbFilter::Select(const std::string& table) const {

@@ -17,6 +17,7 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "records/dbconnection.h"
 #include "processing/liveacquisition.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
@@ -37,7 +38,7 @@ void CMainFrame::CreateOwnedObjects() {
   m_pAcquisitionHost = new CFrameAcquisitionHost(this);
   m_pOwnedAcquisition = new CAcquisition(m_pAcquisitionHost);
   m_pAcquisition = m_pOwnedAcquisition;
-  // hook: CDbConnection once it exists.
+  m_pDbConnection = new vz::CDbConnection;
 
   // What the display windows read of the frame's sheets.
   vz::DisplayServices& display = vz::DisplayHooks();
@@ -91,7 +92,7 @@ void CMainFrame::DeleteSheets() {
 // each worker suspended once more and deleted.
 void CMainFrame::DeleteOwnedObjects() {
   vz::Hooks().channelPoint = nullptr;
-  // hook: delete m_pDbConnection once it exists.
+  delete m_pDbConnection;
   m_pDbConnection = nullptr;
   // The workers go first: the output worker writes through the acquisition
   // object, so it must have ended before that object is deleted.
