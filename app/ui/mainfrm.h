@@ -14,6 +14,7 @@
 //   mainfrm_analysis.cpp     analysis mode, decimation and filtering
 //   mainfrm_files.cpp        opening and saving recordings, protocol, settings files
 //   mainfrm_layouts.cpp      window state and layouts
+//   mainfrm_database.cpp     the autosave series into the database at Stop
 //   mainfrm_standins.cpp     placeholders of handlers not built yet; whoever
 //                            defines one of them for real deletes its
 //                            placeholder there in the same change.
