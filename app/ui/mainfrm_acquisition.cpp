@@ -267,6 +267,9 @@ void CMainFrame::ProcessBlock() {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  // No tick may come while Stop finishes the files, not even during a
+  // message box that Stop raises (its event loop would run the timer).
+  if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   vz::LiveAcquisition& live = Live();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_pOutputThread) m_pOutputThread->RequestOutputTrim();
@@ -277,7 +280,6 @@ void CMainFrame::OnStop() {
   // The series goes into the second database here once that save exists.
   live.FinishRecording(nullptr);
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
-  if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
   // The length by speed (vz::TubeLengthText) goes into the planning sheet

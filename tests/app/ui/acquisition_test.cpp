@@ -221,6 +221,51 @@ TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after.begin())) << "what was written stays";
 }
 
+TEST_F(LiveAcquisitionTest, NoTickRunsWhileAMessageOfStopIsOpen) {
+    // Automatic operation with a tube in the coil: a tick would record.
+    cfg.DopChan.DalayStart = 0;
+    cfg.DopChan.NomZazor = -1;
+    frame->OnAutomaticMode();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    for (int t = 0; t < 50; ++t) Tick(4);
+    ASSERT_GT(frame->m_nSamples, 0);
+    // The headers cannot be written at Stop ("disk full"): Stop shows a
+    // message, and the box's event loop runs whatever timers are active
+    // while the board goes on writing.
+    bool tickedDuringMessage = false;
+    std::vector<std::string> texts;
+    auto previousHandler = vz::SetMessageHandler([&](std::string_view text, vz::MsgIcon, vz::MsgButtons) {
+        texts.emplace_back(text);
+        const int64_t before = acq->m_pTempFile && acq->m_pTempFile->IsOpen() ? acq->m_pTempFile->Length() : -1;
+        tickedDuringMessage = tickedDuringMessage || TimerActive();
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 30) {
+            sim->Advance(4 * 32);
+            clock.Advance(1);
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        const int64_t after = acq->m_pTempFile && acq->m_pTempFile->IsOpen() ? acq->m_pTempFile->Length() : -1;
+        if (after != before) tickedDuringMessage = true;
+        return vz::MsgAnswer::Ok;
+    });
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;  // below the header's configuration part
+    setrlimit(RLIMIT_FSIZE, &small);
+    frame->OnStop();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    vz::SetMessageHandler(previousHandler);
+    ASSERT_FALSE(texts.empty()) << "Stop reported the failed header";
+    EXPECT_NE(texts[0].find("заголовка"), std::string::npos) << texts[0];
+    EXPECT_FALSE(tickedDuringMessage) << "the timer ran while a message of Stop was open";
+    EXPECT_FALSE(TimerActive());
+    EXPECT_FALSE(frame->m_bAcquiring);
+}
+
 TEST_F(LiveAcquisitionTest, AnEndlessRecordingIsPutBackIntoTimeOrderAtStop) {
     cfg.CompressV = 1;
     frame->OnEndlessMode();
