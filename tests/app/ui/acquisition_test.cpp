@@ -196,6 +196,47 @@ TEST_F(LiveAcquisitionTest, AnAutomaticPartThatCannotBeMadeIsReportedOnceAndAcqu
     EXPECT_GT(FileFrames("c:\\verluntemp.tmp").size(), 0u);
 }
 
+TEST_F(LiveAcquisitionTest, ASeriesWhoseNextPartCannotBeMadeEndsWithTheLastPartMade) {
+    autoSave.AutoSaveUse = 1;
+    autoSave.AutoSaveCompressionAuto = 0;
+    autoSave.AutoSaveCompression = 1;
+    host.autoSaveDir = "D:\\AutoSaveSeries";
+    std::filesystem::remove_all(vz::MapPath(host.autoSaveDir));
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    frame->Live().processor.recordsPerPart = 20;
+    auto parts = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(vz::MapPath(host.autoSaveDir)))
+            found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (int t = 0; t < 400 && parts().size() < 3; ++t) Tick(4);
+    ASSERT_EQ(parts().size(), 3u);
+    // The folder of the next part is gone (a file stands in its way).
+    std::ofstream(vz::MapPath("D:\\blockedSeries")) << "x";
+    host.autoSaveDir = "D:\\blockedSeries\\parts";
+    for (int t = 0; t < 100; ++t) Tick(4);
+    ASSERT_TRUE(frame->m_bAcquiring) << "the recording goes on without autosave";
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Невозможно создать файл для записи результатов контроля"}));
+    frame->OnStop();
+    host.autoSaveDir = "D:\\AutoSaveSeries";
+    // First, middle and last part of one series, in creation order.
+    const std::vector<std::filesystem::path> made = parts();
+    ASSERT_EQ(made.size(), 3u);
+    const std::pair<int32_t, int32_t> expected[] = {{1, 0}, {0, 0}, {0, 1}};
+    for (size_t i = 0; i < made.size(); ++i) {
+        std::ifstream in(made[i], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), static_cast<size_t>(CAcquisition::GetCvrnHeaderSize())) << made[i];
+        int32_t first = 0, last = 0;
+        std::memcpy(&first, bytes.data() + CAcquisition::GetCvrnHeaderSize() - 8, 4);
+        std::memcpy(&last, bytes.data() + CAcquisition::GetCvrnHeaderSize() - 4, 4);
+        EXPECT_EQ(std::make_pair(first, last), expected[i]) << made[i].filename();
+    }
+}
+
 TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
     frame->OnStart();
     ASSERT_TRUE(frame->m_bAcquiring);
