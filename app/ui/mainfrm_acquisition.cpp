@@ -140,39 +140,42 @@ void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
-  const bool wasAnalysis = m_bAnalysisMode != 0;
-  const int32_t openedFile = m_bOpenedFile;
-  const std::string recordingName = m_pAcquisition ? m_pAcquisition->m_RecordingName : std::string();
-  const QString title = windowTitle();
-  const QString filePath = windowFilePath();
-  // A Start that cannot begin leaves the program as it was: the recording
-  // shown before, its name in the title, analysis mode.
-  auto giveUp = [&] {
-    m_bAcquiring = 0;
-    m_bRecording = 0;
-    m_bTubeEnd = 0;
-    m_bOpenedFile = openedFile;
-    if (m_pAcquisition) m_pAcquisition->m_RecordingName = recordingName;
-    setWindowTitle(title);
-    setWindowFilePath(filePath);
-    if (wasAnalysis && !m_bAnalysisMode) OnAnalysisMode();
+  // A Start that cannot begin leaves the program exactly as it found it: the
+  // recording on show with its files, its view and its title, analysis
+  // mode. So what can fail (the board set-up, the new files) is done before
+  // anything of the previous recording is touched.
+  if (!m_bBoardInit2) {
+    const HardwareRecord layout = CurrentChannelLayout;
+    const HardwareRecord boardRecord = m_pAcquisition ? m_pAcquisition->m_BoardRecord : HardwareRecord{};
+    const bool ok = SetUpBoard();
+    m_bBoardInit2 = ok ? 1 : 0;
+    if (!ok) {
+      // The layout of the recording on show stays in force.
+      CurrentChannelLayout = layout;
+      if (m_pAcquisition) m_pAcquisition->m_BoardRecord = boardRecord;
+      RequestCommandUpdate();
+      return;
+    }
+  }
+  const auto prepared = live.PrepareRecording(m_bAutomatic != 0);
+  if (prepared != vz::LiveAcquisition::StartResult::Started) {
+    if (prepared == vz::LiveAcquisition::StartResult::FileFailed) vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
     RequestCommandUpdate();
-  };
+    return;
+  }
 
   if (m_bAnalysisMode) OnAnalysisMode();
   m_bOpenedFile = 0;
   if (m_pAcquisition) m_pAcquisition->m_RecordingName.clear();
   setWindowTitle("VERLUN RZ-B  ");
   setWindowFilePath(QString());
-
   m_bBoardInit = m_bBoardInit2;
-  if (!m_bBoardInit) {
-    const bool ok = SetUpBoard();
-    m_bBoardInit = m_bBoardInit2 = ok ? 1 : 0;
-    if (!ok) {
-      giveUp();
-      return;
-    }
+  if (!live.CommitRecording(vz::GetTickCount())) {
+    // A new file could not take the place of the old one.
+    vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
+    if (!m_bAnalysisMode) OnAnalysisMode();
+    RequestCommandUpdate();
+    return;
   }
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
@@ -182,13 +185,6 @@ void CMainFrame::OnStart() {
   m_bRecording = m_bTubeEnd = m_bAutomatic ? 0 : 1;
   m_bEndless = 0;
   m_bBoardStopped = 0;
-
-  const auto result = live.BeginRecording(m_bAutomatic != 0, vz::GetTickCount());
-  if (result != vz::LiveAcquisition::StartResult::Started) {
-    if (result == vz::LiveAcquisition::StartResult::FileFailed) vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
-    giveUp();
-    return;
-  }
   m_nSamples = 0;
 
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->ClearData();
