@@ -43,10 +43,6 @@ constexpr const char* kCannotWriteTemp = "Ошибка записи времен
 constexpr const char* kSeriesQuestion =
     "Вы пытаетесь открыть часть многоблочного файла.\nЗагрузить все остальные блоки?";
 
-// The plan record's tube number and control number.
-constexpr size_t kPlanTubeNumberOffset = 1932;
-constexpr size_t kPlanControlNumberOffset = 2236;
-
 CSystemConfigDlg* SheetOf(CSysPropertyFrame* frame) { return frame ? frame->Sheet() : nullptr; }
 
 // Closes a recording file object, deletes its file and drops the object.
@@ -162,10 +158,9 @@ void CMainFrame::OnFileOpen() {
   acq.m_DataFile.Close();
   if (!inForce) return;  // the reader said why
   // The plan's numbers, so that the headers written below carry them.
-  const PlanRecordBytes plan = m_pAcquisitionHost->GetPlanRecord();
-  std::memcpy(&m_nTubeNumber, plan.bytes + kPlanTubeNumberOffset, sizeof m_nTubeNumber);
-  m_strControlNumber =
-      vz::FieldToUtf8(reinterpret_cast<const char*>(plan.bytes + kPlanControlNumberOffset), 100);
+  const PlanRecord plan = m_pAcquisitionHost->GetPlanRecord();
+  m_nTubeNumber = plan.OborNomTrubi;
+  m_strControlNumber = vz::FieldToUtf8(plan.OborNomKontrola);
 
   // 5. The temporary file and the raw data file afresh.
   DropFile(acq.m_pTempFile, acq.m_TempFileName);

@@ -34,7 +34,7 @@ Bytes DataFile(const HardwareRecord& hardware, const SysConfiguration& config, s
 // A compressed part whose point frames of M channels hold (part, frame, channel, x|y).
 Bytes CvrnPart(const HardwareRecord& hardware, const SysConfiguration& config, int first, int last,
                int part, int pointFrames, int M = 2) {
-  const CvrnHeader h = MakeCvrnHeader(hardware, config, PlanRecordBytes{}, 1, first, last);
+  const CvrnHeader h = MakeCvrnHeader(hardware, config, PlanRecord{}, 1, first, last);
   Bytes b(reinterpret_cast<const uint8_t*>(&h), reinterpret_cast<const uint8_t*>(&h) + sizeof h);
   for (int i = 0; i < pointFrames; ++i) {
     for (int m = 0; m < M; ++m) {

@@ -257,7 +257,7 @@ class CompressedOpenTest : public FileOpenTest {
   Bytes Part(int first, int last, int part, int pointFrames) {
     auto cfg = std::make_unique<SysConfiguration>();
     Sheet().GetSysConfig(*cfg);
-    const CvrnHeader h = MakeCvrnHeader(frame->m_pConfigurationDlg->m_HardwareRecord, *cfg, PlanRecordBytes{},
+    const CvrnHeader h = MakeCvrnHeader(frame->m_pConfigurationDlg->m_HardwareRecord, *cfg, PlanRecord{},
                                         1, first, last);
     Bytes b(reinterpret_cast<const char*>(&h), reinterpret_cast<const char*>(&h) + sizeof h);
     for (int i = 0; i < pointFrames; ++i)
