@@ -19,10 +19,6 @@ std::string FormatTime(const char* format, const std::tm& when) {
   return text;
 }
 
-void PutPlanText(PlanRecordBytes& plan, size_t offset, const std::string& utf8) {
-  vz::CopyToField(reinterpret_cast<char*>(plan.bytes + offset), kPlanTextWidth, utf8);
-}
-
 }  // namespace
 
 bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
@@ -30,22 +26,20 @@ bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
   if (mode == 1) {
     VrnHeader header;
     header.SetHardware(m_pHost->GetHardwareRecord());
-    PlanRecordBytes plan = m_pHost->GatherPlan();
+    PlanRecord plan = m_pHost->GatherPlan();
     const std::tm now = vz::LocalTimeNow();
     const std::string date = FormatTime("%d.%m.%Y", now);
     const std::string time = FormatTime("%H:%M:%S", now);
-    PutPlanText(plan, kPlanATipOffset, date);
-    PutPlanText(plan, kPlanBTipOffset, time);
+    SetPlanText(plan.ATip, date);
+    SetPlanText(plan.BTip, time);
     if (m_pHost->IdentificationWindowOpen()) {
       const std::string name = m_pHost->SavedFileName();
-      PutPlanText(plan, kPlanBZavNumOffset, name);
+      SetPlanText(plan.BZavNum, name);
       vz::ProfileFile& profile = vz::AppProfile();
       profile.WriteString("PlanConfiguration", "ATip", date);
       profile.WriteString("PlanConfiguration", "BTip", time);
       profile.WriteString("PlanConfiguration", "BZavNum",
-                          vz::FieldToUtf8(reinterpret_cast<const char*>(plan.bytes +
-                                                                        kPlanBZavNumOffset),
-                                          kPlanTextWidth));
+PlanText(plan.BZavNum));
     }
     m_pHost->StorePlanRecord(plan);
     header.SetPlan(plan);

@@ -69,6 +69,8 @@ namespace vz { class LiveAcquisition; }
 // Analysis mode (processing/): the filter record, the threshold-event counts
 // and the progress window as the processing drives it.
 struct FilterDesign;
+// Window layouts (app/windowlayout.h).
+struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
 class CMainFrame : public QMainWindow {
@@ -357,6 +359,15 @@ class CMainFrame : public QMainWindow {
   void OnLayoutSweepPlaneSettings();
   void OnLoadLayout();
   void OnSaveLayout();
+  // The layout record from the open windows, and the windows from a record
+  // (also the tail of a *.cfg file).
+  void GetWindowLayout(WindowLayout& out);
+  void ApplyWindowLayout(WindowLayout layout);
+  // One of the eight layout commands by its id.
+  void ArrangeLayout(int command);
+  // The client rectangle the layout commands start from: the main window
+  // without its menu bar, as the desktop gives a frame's client area.
+  QRect LayoutClientRect() const;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)

@@ -14,15 +14,3 @@ void CMainFrame::OnRangeSelEndOk() {}
 void CMainFrame::OnRangeCloseUp() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
 void CMainFrame::CloseIdentificationWindow() {}
-
-// ----- layouts and *.wpc files (mainfrm_layouts.cpp) -----
-void CMainFrame::OnLayoutCalibration() {}
-void CMainFrame::OnLayoutControl() {}
-void CMainFrame::OnLayoutSweepFragmentPlane() {}
-void CMainFrame::OnLayoutTwoPlanesAndSettings() {}
-void CMainFrame::OnLayoutPlaneAndSettings() {}
-void CMainFrame::OnLayoutTimeSweep() {}
-void CMainFrame::OnLayoutFourPlanes() {}
-void CMainFrame::OnLayoutSweepPlaneSettings() {}
-void CMainFrame::OnLoadLayout() {}
-void CMainFrame::OnSaveLayout() {}
