@@ -32,6 +32,7 @@
 #include "settings/ui/valueedit.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/support/testhome.h"
 
 namespace pages_test {
 
@@ -50,6 +51,10 @@ protected:
         frame = std::make_unique<CMainFrame>();
         vz::DisplayHost::SetFrame(frame.get());
         ASSERT_EQ(frame->OnCreate(), 0);
+        // A start-up directory of this test program's own: the colour scheme
+        // the thresholds page writes lies there.
+        frame->m_strCurrentDir = (std::filesystem::path(vz::test::TestHome()) / "startup").string();
+        std::filesystem::create_directories(frame->m_strCurrentDir, ec);
         frame->m_pConfigurationDlg->m_HardwareRecord = FakeHost().hardware;
         frame->m_pAcquisition->SetBoardLibraryPath(simboard::LibraryPath());
         ASSERT_TRUE(frame->SetUpBoard());
