@@ -377,6 +377,7 @@ class CMainFrame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;  // the first restore after a maximised start
+  void showEvent(QShowEvent* event) override;  // notes that the window has been shown
 
  private:
   // ----- main frame internals (mainfrm.cpp / mainfrm_commands.cpp) -----
@@ -408,6 +409,7 @@ class CMainFrame : public QMainWindow {
   QTimer* m_pUpdateTimer = nullptr;
   bool m_bUpdatePending = false;
   bool m_bDestroyed = false;
+  bool m_bEverShown = false;  // a frame never shown (a failed start-up) saves no window state
   bool m_bSizeHandling = false;
   int m_nExitCode = 0;
   CWorkerBridge* m_pWorkerBridge = nullptr;  // owner of the three workers on the Qt side
