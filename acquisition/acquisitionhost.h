@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/planrecordbytes.h"
+#include "records/planrecord.h"
 #include "displays/unwdisplayconfig.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
@@ -63,12 +63,12 @@ class AcquisitionHost {
   virtual void SetSysConfigFromCvrn(const SysConfiguration& config) = 0;
 
   // --- planning sheet ----------------------------------------------------
-  virtual PlanRecordBytes GatherPlan() = 0;      // GatherPlan, then the sheet's record
-  virtual PlanRecordBytes GetPlanRecord() = 0;   // the sheet's record as it stands
+  virtual PlanRecord GatherPlan() = 0;      // GatherPlan, then the sheet's record
+  virtual PlanRecord GetPlanRecord() = 0;   // the sheet's record as it stands
   // The sheet's record := plan (the writer's date, time and file name).
-  virtual void StorePlanRecord(const PlanRecordBytes& plan) = 0;
+  virtual void StorePlanRecord(const PlanRecord& plan) = 0;
   // From a file header: the record := plan, SetPlan, SavePlanToProfile.
-  virtual void SetPlanFromFile(const PlanRecordBytes& plan) = 0;
+  virtual void SetPlanFromFile(const PlanRecord& plan) = 0;
 
   // --- display-settings sheet --------------------------------------------
   virtual UnwDisplayConfig GetDisplaySettings() = 0;

@@ -38,7 +38,7 @@ void CopyBoardFields(const From& from, To& to) {
 }  // namespace
 
 CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration& config,
-                          const PlanRecordBytes& plan, int32_t compression, int32_t firstPart,
+                          const PlanRecord& plan, int32_t compression, int32_t firstPart,
                           int32_t lastPart) {
   CvrnHeader h;
   std::memset(&h, 0, sizeof h);
@@ -46,7 +46,7 @@ CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration
   h.Version = 1;
   CopyBoardFields(hardware, h);
   Pack(h.Config, kCvrnConfigFields, &config);
-  Pack(h.Plan, kCvrnPlanFields, plan.bytes);
+  Pack(h.Plan, kCvrnPlanFields, &plan);
   h.AutoSaveCompression = compression;
   h.FirstPart = firstPart;
   h.LastPart = lastPart;
@@ -64,8 +64,8 @@ void CvrnConfigInto(const CvrnHeader& h, SysConfiguration& config) {
   Unpack(h.Config, kCvrnConfigFields, &config);
 }
 
-void CvrnPlanInto(const CvrnHeader& h, PlanRecordBytes& plan) {
-  Unpack(h.Plan, kCvrnPlanFields, plan.bytes);
+void CvrnPlanInto(const CvrnHeader& h, PlanRecord& plan) {
+  Unpack(h.Plan, kCvrnPlanFields, &plan);
 }
 
 bool CvrnMagicOk(const CvrnHeader& h) { return std::memcmp(h.Magic, "cvrn", 4) == 0; }

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "acquisition/planrecordbytes.h"
+#include "records/planrecord.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
 
@@ -98,11 +98,11 @@ static_assert(CvrnFieldBytes(kCvrnPlanFields, std::size(kCvrnPlanFields)) == kCv
 
 // Builds a header from the records.
 CvrnHeader MakeCvrnHeader(const HardwareRecord& hardware, const SysConfiguration& config,
-                          const PlanRecordBytes& plan, int32_t compression, int32_t firstPart,
+                          const PlanRecord& plan, int32_t compression, int32_t firstPart,
                           int32_t lastPart);
 // The hardware fields as a record (Configured 0).
 HardwareRecord CvrnHardware(const CvrnHeader& header);
 // Puts the carried fields into a record whose other fields stay as they are.
 void CvrnConfigInto(const CvrnHeader& header, SysConfiguration& config);
-void CvrnPlanInto(const CvrnHeader& header, PlanRecordBytes& plan);
+void CvrnPlanInto(const CvrnHeader& header, PlanRecord& plan);
 bool CvrnMagicOk(const CvrnHeader& header);

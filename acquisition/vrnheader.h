@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "acquisition/planrecordbytes.h"
+#include "records/planrecord.h"
 #include "displays/unwdisplayconfig.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
@@ -21,7 +21,7 @@ inline constexpr size_t kVrnDisplayOffset = 52980;
 inline constexpr size_t kVrnHeaderSize = 53584;
 
 static_assert(kVrnPlanOffset == kVrnHardwareOffset + sizeof(HardwareRecord));
-static_assert(kVrnConfigOffset == kVrnPlanOffset + sizeof(PlanRecordBytes));
+static_assert(kVrnConfigOffset == kVrnPlanOffset + sizeof(PlanRecord));
 static_assert(kVrnDisplayOffset == kVrnConfigOffset + sizeof(SysConfiguration));
 static_assert(kVrnHeaderSize == kVrnDisplayOffset + 604);
 
@@ -29,11 +29,11 @@ struct VrnHeader {
   uint8_t bytes[kVrnHeaderSize] = {};
 
   HardwareRecord Hardware() const { return Get<HardwareRecord>(kVrnHardwareOffset); }
-  PlanRecordBytes Plan() const { return Get<PlanRecordBytes>(kVrnPlanOffset); }
+  PlanRecord Plan() const { return Get<PlanRecord>(kVrnPlanOffset); }
   SysConfiguration Config() const { return Get<SysConfiguration>(kVrnConfigOffset); }
   UnwDisplayConfig Display() const { return Get<UnwDisplayConfig>(kVrnDisplayOffset); }
   void SetHardware(const HardwareRecord& r) { Put(kVrnHardwareOffset, r); }
-  void SetPlan(const PlanRecordBytes& r) { Put(kVrnPlanOffset, r); }
+  void SetPlan(const PlanRecord& r) { Put(kVrnPlanOffset, r); }
   void SetConfig(const SysConfiguration& r) { Put(kVrnConfigOffset, r); }
   void SetDisplay(const UnwDisplayConfig& r) { Put(kVrnDisplayOffset, r); }
 

@@ -89,7 +89,7 @@ bool CAcquisition::WriteCvrnHeader(int firstPart, int lastPart) {
   if (!m_pResultsFile->Seek(0)) return false;
   const HardwareRecord hardware = m_pHost->GetHardwareRecord();
   const SysConfiguration config = m_pHost->GatherSysConfig();
-  const PlanRecordBytes plan = m_pHost->GatherPlan();
+  const PlanRecord plan = m_pHost->GatherPlan();
   const CvrnHeader header = MakeCvrnHeader(hardware, config, plan,
                                            m_pHost->GetAutoSaveCompression(), firstPart, lastPart);
   return m_pResultsFile->Write(&header, sizeof header);
@@ -135,7 +135,7 @@ bool CAcquisition::ReadCvrnHeader(BinaryFile& file) {
     m_pHost->TakeHardwareRecord(hardware);
     m_pHost->SetBoardSetUp();
     m_pHost->SetSysConfigFromCvrn(config);
-    PlanRecordBytes plan = m_pHost->GetPlanRecord();
+    PlanRecord plan = m_pHost->GetPlanRecord();
     CvrnPlanInto(header, plan);
     m_pHost->SetPlanFromFile(plan);
   }

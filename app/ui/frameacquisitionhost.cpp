@@ -15,7 +15,6 @@ CSystemConfigDlg* Sheet(CMainFrame* frame) {
   return frame->m_pSysPropertyFrame ? frame->m_pSysPropertyFrame->Sheet() : nullptr;
 }
 
-constexpr size_t kPlanTubeNumberOffset = 1932;
 
 }  // namespace
 
@@ -92,15 +91,15 @@ void CFrameAcquisitionHost::SetSysConfigFromCvrn(const SysConfiguration& config)
 // hook: the planning sheet's GatherPlan / record / SetPlan / SavePlanToProfile
 // once CPlanirovanieDlg exists; until then the record lives here with the
 // frame's tube number.
-PlanRecordBytes CFrameAcquisitionHost::GatherPlan() {
+PlanRecord CFrameAcquisitionHost::GatherPlan() {
   const int32_t tube = frame_->m_nTubeNumber;
-  std::memcpy(plan_.bytes + kPlanTubeNumberOffset, &tube, sizeof tube);
+  plan_.OborNomTrubi = tube;
   return plan_;
 }
 
-PlanRecordBytes CFrameAcquisitionHost::GetPlanRecord() { return plan_; }
-void CFrameAcquisitionHost::StorePlanRecord(const PlanRecordBytes& plan) { plan_ = plan; }
-void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecordBytes& plan) { plan_ = plan; }
+PlanRecord CFrameAcquisitionHost::GetPlanRecord() { return plan_; }
+void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) { plan_ = plan; }
+void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& plan) { plan_ = plan; }
 
 UnwDisplayConfig CFrameAcquisitionHost::GetDisplaySettings() {
   UnwDisplayConfig display{};

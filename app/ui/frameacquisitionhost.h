@@ -29,10 +29,10 @@ class CFrameAcquisitionHost : public AcquisitionHost {
   void SetSysConfigFromVrn(const SysConfiguration& config) override;
   void SetSysConfigFromCvrn(const SysConfiguration& config) override;
 
-  PlanRecordBytes GatherPlan() override;
-  PlanRecordBytes GetPlanRecord() override;
-  void StorePlanRecord(const PlanRecordBytes& plan) override;
-  void SetPlanFromFile(const PlanRecordBytes& plan) override;
+  PlanRecord GatherPlan() override;
+  PlanRecord GetPlanRecord() override;
+  void StorePlanRecord(const PlanRecord& plan) override;
+  void SetPlanFromFile(const PlanRecord& plan) override;
 
   UnwDisplayConfig GetDisplaySettings() override;
   UnwDisplayConfig GatherDisplaySettings() override;
@@ -41,5 +41,5 @@ class CFrameAcquisitionHost : public AcquisitionHost {
  private:
   CMainFrame* frame_;
   // Until the planning sheet is built, its record is kept here.
-  PlanRecordBytes plan_{};
+  PlanRecord plan_{};
 };

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commandstate.h"
 
@@ -69,6 +70,8 @@ namespace vz { class LiveAcquisition; }
 // Analysis mode (processing/): the filter record, the threshold-event counts
 // and the progress window as the processing drives it.
 struct FilterDesign;
+// Window layouts (app/windowlayout.h).
+struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
 class CMainFrame : public QMainWindow {
@@ -328,6 +331,15 @@ class CMainFrame : public QMainWindow {
   // (app/ui/mainfrm_files.cpp)
   // ======================================================================
   void OnFileOpen();
+  // The compressed series around the part open as the data file (its whole
+  // bytes `opened`): the point frames of its parts into `points`, the title
+  // naming its first and last part; the number of point frames, -1 when the
+  // series cannot be gathered (a message has said why).
+  int ListCvrnFiles(const std::vector<uint8_t>& opened, int mainChannels, std::vector<int16_t>& points,
+                    std::string& title);
+  // hook: the protocol form's 26 texts (CProtocolPage::SetField) of the last
+  // *.prt recording opened, kept here until that form exists.
+  std::vector<std::string> m_ProtocolTexts;
   void OnFileSave();
   void OnPrepareProtocol();
   void OnLoadSettings();
@@ -357,6 +369,15 @@ class CMainFrame : public QMainWindow {
   void OnLayoutSweepPlaneSettings();
   void OnLoadLayout();
   void OnSaveLayout();
+  // The layout record from the open windows, and the windows from a record
+  // (also the tail of a *.cfg file).
+  void GetWindowLayout(WindowLayout& out);
+  void ApplyWindowLayout(WindowLayout layout);
+  // One of the eight layout commands by its id.
+  void ArrangeLayout(int command);
+  // The client rectangle the layout commands start from: the main window
+  // without its menu bar, as the desktop gives a frame's client area.
+  QRect LayoutClientRect() const;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)
@@ -366,6 +387,7 @@ class CMainFrame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;  // the first restore after a maximised start
+  void showEvent(QShowEvent* event) override;  // notes that the window has been shown
 
  private:
   // ----- main frame internals (mainfrm.cpp / mainfrm_commands.cpp) -----
@@ -397,6 +419,7 @@ class CMainFrame : public QMainWindow {
   QTimer* m_pUpdateTimer = nullptr;
   bool m_bUpdatePending = false;
   bool m_bDestroyed = false;
+  bool m_bEverShown = false;  // a frame never shown (a failed start-up) saves no window state
   bool m_bSizeHandling = false;
   int m_nExitCode = 0;
   CWorkerBridge* m_pWorkerBridge = nullptr;  // owner of the three workers on the Qt side

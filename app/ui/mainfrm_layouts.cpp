@@ -2,17 +2,24 @@
 // main window's rectangle and show state, which windows were open, the
 // control-mode compression, the range), the restore of the windows at
 // start-up and the repaint after the main window is first shown.
-// The layout commands and the *.wpc files are placeholders in
-// mainfrm_standins.cpp.
+// The window-layout record with its *.wpc files, and the eight layout
+// commands.
 #include <QMdiArea>
+#include <QMenuBar>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/ui/mainfrm.h"
+#include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
+#include "resources/resource.h"
+#include "settings/recordfile.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 
@@ -133,3 +140,251 @@ void CMainFrame::RepaintAllWindows() {
   if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->update();
   update();
 }
+
+// ----- window layouts -----
+
+namespace {
+
+constexpr const char* kLayoutFilter = "VERLUN Data Files (*.wpc)|*.wpc||";
+constexpr const char* kCannotSave = "Невозможно сохранить данные в файл.";
+
+int ShowStateOf(const QWidget* w) {
+  if (w->isMinimized()) return 2;
+  if (w->isMaximized()) return 3;
+  return 1;
+}
+
+vz::Rect ToLayoutRect(const QRect& r) {
+  return vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The normal-position rectangle of a time sweep (kept by the window while
+// it starts maximised).
+QRect SweepNormalRect(const CTimeUnwrapper& sweep) {
+  if (sweep.isMaximized() && !sweep.m_rcRestore.isEmpty()) return sweep.m_rcRestore;
+  return sweep.geometry();
+}
+
+}  // namespace
+
+QRect CMainFrame::LayoutClientRect() const {
+  const int menu = m_pMenuBar && m_pMenuBar->isVisible() ? m_pMenuBar->height() : 0;
+  return QRect(0, 0, width(), height() - menu);
+}
+
+void CMainFrame::GetWindowLayout(WindowLayout& out) {
+  out = WindowLayout{};
+  // Complex plane 1, the time sweep, the fragment, the settings frame (when
+  // visible), the bar chart and the gap display; zeros for a closed window.
+  if (CCexUnwrapper* plane = m_pCexUnwrapper[1]) {
+    vz::SetLayoutRect(out.Cex1Rect, ToLayoutRect(plane->NormalRect()));
+    out.Cex1Show = ShowStateOf(plane);
+  }
+  if (CTimeUnwrapper* sweep = m_pTimeUnwrapper) {
+    vz::SetLayoutRect(out.TimeSweepRect, ToLayoutRect(SweepNormalRect(*sweep)));
+    out.TimeSweepShow = ShowStateOf(sweep);
+  }
+  // hook: the fragment window's rectangle and show state once it exists.
+  if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) {
+    vz::SetLayoutRect(out.SettingsRect, ToLayoutRect(m_pSysPropertyFrame->NormalRect()));
+    out.SettingsShow = ShowStateOf(m_pSysPropertyFrame);
+  }
+  // hook: the bar chart and the gap display once they exist.
+}
+
+namespace {
+
+// A window of a layout takes its place as a normal window; a place without
+// area cannot be set.
+bool PlaceWindow(QWidget* w, const vz::Rect& r) {
+  if (r.Width() <= 0 || r.Height() <= 0) return false;
+  if (w->isMaximized() || w->isMinimized()) w->showNormal();
+  w->setGeometry(QRect(r.left, r.top, r.Width(), r.Height()));
+  return true;
+}
+
+// Shows a window with a stored show state (0 hidden, 2 minimised, 3 maximised, else normal).
+void ShowLayoutState(QWidget* w, int state) {
+  switch (state) {
+    case 2: w->showMinimized(); break;
+    case 3: w->showMaximized(); break;
+    default: w->showNormal(); break;
+  }
+}
+
+}  // namespace
+
+void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
+  // The time sweep, complex plane 1, the fragment, the settings frame, the
+  // bar chart and the gap display, in this order. Show state 0 closes a
+  // window (the settings frame is hidden); any other state opens it when
+  // needed, places it and shows it with that state.
+  if (layout.TimeSweepShow == 0) {
+    delete m_pTimeUnwrapper;  // its destruction saves its state and clears the pointer
+    m_pTimeUnwrapper = nullptr;
+  } else {
+    if (!m_pTimeUnwrapper) {
+      auto* sweep = new CTimeUnwrapper;
+      if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
+      m_pTimeUnwrapper = sweep;
+      sweep->RestoreState();
+    }
+    m_pTimeUnwrapper->m_rcRestore = QRect();
+    PlaceWindow(m_pTimeUnwrapper, vz::LayoutRect(layout.TimeSweepRect));
+    ShowLayoutState(m_pTimeUnwrapper, layout.TimeSweepShow);
+  }
+  if (layout.Cex1Show == 0) {
+    if (m_pCexUnwrapper[1]) ToggleComplexPlane(1);
+  } else {
+    if (!m_pCexUnwrapper[1]) {
+      auto* plane = new CCexUnwrapper(1, this);
+      if (m_pMdiArea && !plane->mdiArea()) m_pMdiArea->addSubWindow(plane);
+      m_pCexUnwrapper[1] = plane;
+      plane->RestoreWindowState();
+    }
+    PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect));
+    ShowLayoutState(m_pCexUnwrapper[1], layout.Cex1Show);
+  }
+  // hook: the fragment window (FragmentRect, FragmentShow) once it exists.
+  if (layout.SettingsShow == 0) {
+    if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->hide();
+  } else if (m_pSysPropertyFrame) {
+    PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect));
+    ShowLayoutState(m_pSysPropertyFrame, layout.SettingsShow);
+  }
+  // hook: the bar chart (BarChartRect, BarChartShow) and the gap display
+  // (GapRect, GapShow) once they exist.
+  RequestCommandUpdate();
+}
+
+void CMainFrame::OnSaveLayout() {
+  const std::string name = AskSaveFileName(kLayoutFilter);
+  if (name.empty()) return;
+  WindowLayout layout;
+  GetWindowLayout(layout);
+  std::string error;
+  if (!vz::WriteFileAtomically(vz::MapPathForWriting(name), &layout, sizeof layout, error))
+    vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
+}
+
+void CMainFrame::OnLoadLayout() {
+  const std::string name = AskOpenFileName(kLayoutFilter);
+  if (name.empty()) return;
+  // A file that cannot be opened ends the command quietly.
+  std::ifstream in(vz::MapPath(name), std::ios::binary);
+  if (!in) return;
+  char bytes[sizeof(WindowLayout)] = {};
+  in.read(bytes, sizeof bytes);
+  const size_t got = static_cast<size_t>(in.gcount());
+  WindowLayout layout;
+  std::string error;
+  if (!vz::ParseWindowLayout(bytes, got, layout, error)) {
+    vz::ShowMessage(error, vz::MsgIcon::Stop);
+    return;
+  }
+  ApplyWindowLayout(layout);
+}
+
+// ----- the eight layout commands -----
+
+void CMainFrame::ArrangeLayout(int command) {
+  const QRect c = LayoutClientRect();
+  const vz::LayoutPlan plan = vz::PlanLayout(command, ToLayoutRect(c));
+  using W = vz::LayoutWindow;
+
+  // The windows of the plan, created where needed (restored from their
+  // sections), in the plan's order.
+  for (const vz::LayoutPlacement& p : plan.placements) {
+    QWidget* window = nullptr;
+    bool created = false;
+    switch (p.window) {
+      case W::Settings:
+        if (!m_pSysPropertyFrame) m_pSysPropertyFrame = new CSysPropertyFrame(m_pMdiArea);
+        window = m_pSysPropertyFrame;
+        break;
+      case W::TimeSweep:
+        if (!m_pTimeUnwrapper) {
+          auto* sweep = new CTimeUnwrapper;
+          if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
+          m_pTimeUnwrapper = sweep;
+          sweep->RestoreState();
+          created = true;
+        }
+        m_pTimeUnwrapper->m_rcRestore = QRect();
+        window = m_pTimeUnwrapper;
+        break;
+      case W::Cex1:
+      case W::Cex2:
+      case W::Cex3:
+      case W::Cex4: {
+        const int n = 1 + static_cast<int>(p.window) - static_cast<int>(W::Cex1);
+        if (!m_pCexUnwrapper[n]) {
+          auto* plane = new CCexUnwrapper(n, this);
+          if (m_pMdiArea && !plane->mdiArea()) m_pMdiArea->addSubWindow(plane);
+          m_pCexUnwrapper[n] = plane;
+          plane->RestoreWindowState();
+          created = true;
+        }
+        window = m_pCexUnwrapper[n];
+        break;
+      }
+      case W::Fragment:
+      case W::Gap:
+      case W::BarChart:
+        break;  // hook: the fragment, gap and bar-chart windows once they exist
+    }
+    if (!window) continue;
+    if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
+    if (p.window == W::Settings) {
+      if (!window->isVisible()) window->show();
+      continue;
+    }
+    if (!window->isVisible()) window->show();
+    if (created && p.clearWhenCreated) {
+      if (p.window == W::TimeSweep) m_pTimeUnwrapper->ResetData();
+      else if (p.window == W::Cex1) m_pCexUnwrapper[1]->ClearData();
+    }
+  }
+
+  // Command 32827: the time sweep alone, maximised when it had to be opened.
+  if (plan.maximiseTimeSweepWhenCreated && !m_pTimeUnwrapper) {
+    auto* sweep = new CTimeUnwrapper;
+    if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
+    m_pTimeUnwrapper = sweep;
+    sweep->RestoreState();
+    sweep->showMaximized();
+  }
+
+  for (W w : plan.closed) {
+    switch (w) {
+      case W::TimeSweep:
+        delete m_pTimeUnwrapper;
+        m_pTimeUnwrapper = nullptr;
+        break;
+      case W::Cex1:
+      case W::Cex2:
+      case W::Cex3:
+      case W::Cex4: {
+        const int n = 1 + static_cast<int>(w) - static_cast<int>(W::Cex1);
+        if (m_pCexUnwrapper[n]) ToggleComplexPlane(n);
+        break;
+      }
+      default:
+        break;  // hook: the fragment, gap and bar-chart windows once they exist
+    }
+  }
+
+  if (plan.settings == vz::SettingsFrameAction::Hide && m_pSysPropertyFrame &&
+      m_pSysPropertyFrame->isVisible())
+    m_pSysPropertyFrame->hide();
+  RequestCommandUpdate();
+}
+
+void CMainFrame::OnLayoutCalibration() { ArrangeLayout(vz::res::ID_LAYOUT_CALIBRATION); }
+void CMainFrame::OnLayoutControl() { ArrangeLayout(vz::res::ID_LAYOUT_CONTROL); }
+void CMainFrame::OnLayoutSweepFragmentPlane() { ArrangeLayout(vz::res::ID_LAYOUT_SWEEP_FRAGMENT_PLANE); }
+void CMainFrame::OnLayoutTwoPlanesAndSettings() { ArrangeLayout(vz::res::ID_LAYOUT_TWO_PLANES_AND_SETTINGS); }
+void CMainFrame::OnLayoutPlaneAndSettings() { ArrangeLayout(vz::res::ID_LAYOUT_PLANE_AND_SETTINGS); }
+void CMainFrame::OnLayoutTimeSweep() { ArrangeLayout(vz::res::ID_LAYOUT_TIME_SWEEP); }
+void CMainFrame::OnLayoutFourPlanes() { ArrangeLayout(vz::res::ID_LAYOUT_FOUR_PLANES); }
+void CMainFrame::OnLayoutSweepPlaneSettings() { ArrangeLayout(vz::res::ID_LAYOUT_SWEEP_PLANE_SETTINGS); }

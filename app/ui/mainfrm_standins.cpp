@@ -5,7 +5,6 @@
 #include "app/ui/mainfrm.h"
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
-void CMainFrame::OnFileOpen() {}
 void CMainFrame::OnFileSave() {}
 void CMainFrame::OnPrepareProtocol() {}
 void CMainFrame::OnLoadSettings() {}
@@ -14,15 +13,3 @@ void CMainFrame::OnRangeSelEndOk() {}
 void CMainFrame::OnRangeCloseUp() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
 void CMainFrame::CloseIdentificationWindow() {}
-
-// ----- layouts and *.wpc files (mainfrm_layouts.cpp) -----
-void CMainFrame::OnLayoutCalibration() {}
-void CMainFrame::OnLayoutControl() {}
-void CMainFrame::OnLayoutSweepFragmentPlane() {}
-void CMainFrame::OnLayoutTwoPlanesAndSettings() {}
-void CMainFrame::OnLayoutPlaneAndSettings() {}
-void CMainFrame::OnLayoutTimeSweep() {}
-void CMainFrame::OnLayoutFourPlanes() {}
-void CMainFrame::OnLayoutSweepPlaneSettings() {}
-void CMainFrame::OnLoadLayout() {}
-void CMainFrame::OnSaveLayout() {}

@@ -28,6 +28,8 @@ public:
     void ShowAsRestored();
     void SavePosition();
     void RestorePosition();
+    // The normal-position rectangle (Qt keeps none for sub-windows).
+    QRect NormalRect() const { return m_normalRect.isValid() ? m_normalRect : geometry(); }
 
     // Command 17: the configuration into a *.clp file.
     void OnSaveSysParams();

@@ -67,8 +67,8 @@ void FillRecords(FakeHost& host, uint8_t seed) {
   host.config.DopChan.DalayStart = 100;
   host.config.DopChan.DelayStop = 250;
   vz::test::KeepStoredRanges(host.config);
-  for (size_t i = 0; i < sizeof host.plan.bytes; ++i)
-    host.plan.bytes[i] = static_cast<uint8_t>(i * 5 + seed);
+  for (size_t i = 0; i < sizeof host.plan; ++i)
+    PlanBytes(host.plan)[i] = static_cast<uint8_t>(i * 5 + seed);
   host.compression = 17;
 }
 
@@ -109,7 +109,7 @@ TEST(CvrnHeader, CarriesTheFieldsAtTheirOffsets) {
   } plans[] = {{1371, 0, 800},    {2171, 800, 30},  {2201, 832, 1100}, {3301, 1932, 4},
                {3305, 1936, 400}, {3705, 2336, 4},  {3709, 2340, 200}, {3909, 2540, 1000}};
   for (const PlanField& f : plans)
-    EXPECT_EQ(std::memcmp(bytes + f.header, host.plan.bytes + f.plan, f.size), 0)
+    EXPECT_EQ(std::memcmp(bytes + f.header, PlanBytes(host.plan) + f.plan, f.size), 0)
         << "header " << f.header << " <- plan " << f.plan;
   EXPECT_EQ(Int32At({bytes, bytes + 4921}, 4909), 17);
   EXPECT_EQ(Int32At({bytes, bytes + 4921}, 4913), 1);
@@ -203,7 +203,7 @@ TEST(CvrnSeries, ReadingAPartPutsItsFieldsIntoForce) {
   FakeHost reader;
   FillRecords(reader, 7);
   const SysConfiguration before = reader.config;
-  const PlanRecordBytes planBefore = reader.plan;
+  const PlanRecord planBefore = reader.plan;
   CAcquisition acq(&reader);
   BinaryFile file;
   ASSERT_TRUE(file.Open(part, BinaryFile::Mode::OpenRead));
@@ -237,9 +237,9 @@ TEST(CvrnSeries, ReadingAPartPutsItsFieldsIntoForce) {
     }
   }
   EXPECT_EQ(wrong, 0u);
-  EXPECT_EQ(std::memcmp(reader.plan.bytes, f.host.plan.bytes, 830), 0);
-  EXPECT_EQ(std::memcmp(reader.plan.bytes + 830, planBefore.bytes + 830, 2), 0);
-  EXPECT_EQ(std::memcmp(reader.plan.bytes + 832, f.host.plan.bytes + 832, 3540 - 832), 0);
+  EXPECT_EQ(std::memcmp(PlanBytes(reader.plan), PlanBytes(f.host.plan), 830), 0);
+  EXPECT_EQ(std::memcmp(PlanBytes(reader.plan) + 830, PlanBytes(planBefore) + 830, 2), 0);
+  EXPECT_EQ(std::memcmp(PlanBytes(reader.plan) + 832, PlanBytes(f.host.plan) + 832, 3540 - 832), 0);
   EXPECT_EQ(reader.calls, (std::vector<std::string>{"TakeHardwareRecord", "SetBoardSetUp",
                                                     "SetSysConfigFromCvrn", "SetPlanFromFile"}));
 }

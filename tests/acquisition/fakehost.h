@@ -30,7 +30,7 @@ struct FakeHost : AcquisitionHost {
   int compression = 1;
   std::string autoSaveDir;
   SysConfiguration config{};
-  PlanRecordBytes plan{};
+  PlanRecord plan{};
   UnwDisplayConfig display{};
   std::vector<std::string> calls;
 
@@ -69,10 +69,10 @@ struct FakeHost : AcquisitionHost {
     config = c;
     calls.push_back("SetSysConfigFromCvrn");
   }
-  PlanRecordBytes GatherPlan() override { calls.push_back("GatherPlan"); return plan; }
-  PlanRecordBytes GetPlanRecord() override { return plan; }
-  void StorePlanRecord(const PlanRecordBytes& p) override { plan = p; }
-  void SetPlanFromFile(const PlanRecordBytes& p) override {
+  PlanRecord GatherPlan() override { calls.push_back("GatherPlan"); return plan; }
+  PlanRecord GetPlanRecord() override { return plan; }
+  void StorePlanRecord(const PlanRecord& p) override { plan = p; }
+  void SetPlanFromFile(const PlanRecord& p) override {
     plan = p;
     calls.push_back("SetPlanFromFile");
   }

@@ -59,8 +59,8 @@ void FillHost(FakeHost& host, uint8_t seed) {
   host.config.Filter.MainTaps = 31;
   host.config.DopChan.DalayStart = 10.0 + seed;
   host.config.DopChan.DelayStop = 20.0;
-  for (size_t i = 0; i < sizeof host.plan.bytes; ++i)
-    host.plan.bytes[i] = static_cast<uint8_t>('A' + (i + seed) % 26);
+  for (size_t i = 0; i < sizeof host.plan; ++i)
+    PlanBytes(host.plan)[i] = static_cast<uint8_t>('A' + (i + seed) % 26);
   auto* disp = reinterpret_cast<uint8_t*>(&host.display);
   for (size_t i = 0; i < sizeof host.display; ++i) disp[i] = static_cast<uint8_t>(i * 3 + seed);
   vz::test::KeepStoredRanges(host.config);
@@ -86,7 +86,7 @@ TEST(VrnHeader, FullHeaderCarriesEachRecordAtItsOffset) {
     FillHost(host, 1);
     host.identOpen = ident;
     host.savedName = "Труба_17";
-    const PlanRecordBytes planBefore = host.plan;
+    const PlanRecord planBefore = host.plan;
     CAcquisition acq(&host);
     ASSERT_TRUE(acq.OpenTempFile());
     ASSERT_TRUE(acq.WriteVrnHeader(1, acq.m_pTempFile.get()));

@@ -1,0 +1,222 @@
+// The eight layout commands and the *.wpc files, driven through the menu
+// commands of the main frame as the program starts it on the simulated board.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/ui/mainfrm.h"
+#include "app/ui/verlunrz_b.h"
+#include "app/windowlayout.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/timeunwrapper.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "resources/resource.h"
+#include "settings/ui/syspropertyframe.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace r = vz::res;
+
+QRect Q(int l, int t, int rr, int b) { return QRect(l, t, rr - l, b - t); }
+
+class WindowLayouts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    fs::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    frame = theApp.m_pMainFrame;
+    ASSERT_NE(frame, nullptr);
+    frame->showNormal();
+    frame->resize(1400, 1000);
+    QApplication::processEvents();
+    vz::DisplayHost::SetFileDialogHook([this](bool save, const std::string& filter) {
+      dialogs.push_back(std::string(save ? "save " : "open ") + filter);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    vz::DisplayHost::SetFileDialogHook(nullptr);
+    theApp.DeleteMainFrame();
+  }
+  void Run(int command) {
+    frame->UpdateCommandUI();
+    QAction* action = frame->CommandAction(command);
+    ASSERT_NE(action, nullptr) << command;
+    ASSERT_TRUE(action->isEnabled()) << command;
+    action->trigger();
+    QApplication::processEvents();
+  }
+  // The client rectangle: the main window below its menu bar.
+  int R() const { return frame->width(); }
+  int B() const { return frame->height() - frame->menuBar()->height(); }
+
+  CMainFrame* frame = nullptr;
+  vz::MessageRecorder messages;
+  std::vector<std::string> dialogs;
+  std::string answer;
+};
+
+TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
+  // The fresh profile's start: settings frame, plane 1 and the time sweep.
+  ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  ASSERT_TRUE(frame->m_pSysPropertyFrame->isVisible());
+  const int H = static_cast<int>(B() - 47.5);
+
+  Run(r::ID_LAYOUT_FOUR_PLANES);
+  for (int n = 1; n <= 4; ++n) ASSERT_NE(frame->m_pCexUnwrapper[n], nullptr) << n;
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, 0, R() / 2, H / 2));
+  EXPECT_EQ(frame->m_pCexUnwrapper[2]->geometry(), Q(R() / 2, 0, R(), H / 2));
+  EXPECT_EQ(frame->m_pCexUnwrapper[3]->geometry(), Q(0, H / 2, R() / 2, H));
+  EXPECT_EQ(frame->m_pCexUnwrapper[4]->geometry(), Q(R() / 2, H / 2, R(), H));
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(frame->m_pCexUnwrapper[n]->isVisible()) << n;
+  EXPECT_EQ(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_FALSE(frame->m_pSysPropertyFrame->isVisible()) << "hidden, not destroyed";
+
+  Run(r::ID_LAYOUT_TWO_PLANES_AND_SETTINGS);
+  EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, 0));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, 0, R() - 344, H / 2));
+  EXPECT_EQ(frame->m_pCexUnwrapper[2]->geometry(), Q(0, H / 2, R() - 344, H));
+  EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);
+  EXPECT_EQ(frame->m_pCexUnwrapper[4], nullptr);
+
+  Run(r::ID_LAYOUT_SWEEP_PLANE_SETTINGS);
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_TRUE(frame->m_pTimeUnwrapper->isVisible());
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R() - 344, H / 2));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, H / 2, R() - 344, H));
+  EXPECT_NE(frame->m_pCexUnwrapper[2], nullptr) << "only the fragment is closed";
+
+  Run(r::ID_LAYOUT_PLANE_AND_SETTINGS);
+  EXPECT_EQ(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pCexUnwrapper[2], nullptr);
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, 0, R() - 344, H));
+
+  Run(r::ID_LAYOUT_SWEEP_FRAGMENT_PLANE);
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), H / 2));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() / 2, H / 2, R(), H));
+  EXPECT_FALSE(frame->m_pSysPropertyFrame->isVisible());
+
+  const int Hc = B() - 83;
+  Run(r::ID_LAYOUT_CALIBRATION);
+  EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, Hc - 450));
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), Hc - 450));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() - 854, Hc - 450, R() - 344, Hc));
+
+  Run(r::ID_LAYOUT_CONTROL);
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), B() - 80));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1], nullptr);
+  EXPECT_FALSE(frame->m_pSysPropertyFrame->isVisible());
+
+  // 32827 with the time sweep open only closes the others: it keeps its size.
+  frame->ToggleComplexPlane(3);
+  const QRect before = frame->m_pTimeUnwrapper->geometry();
+  Run(r::ID_LAYOUT_TIME_SWEEP);
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), before);
+  EXPECT_FALSE(frame->m_pTimeUnwrapper->isMaximized());
+  EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);
+  // ... and opens it maximised when it is closed.
+  Run(r::ID_LAYOUT_FOUR_PLANES);
+  Run(r::ID_LAYOUT_TIME_SWEEP);
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_TRUE(frame->m_pTimeUnwrapper->isMaximized());
+  for (int n = 1; n <= 4; ++n) EXPECT_EQ(frame->m_pCexUnwrapper[n], nullptr) << n;
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+std::vector<char> ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(WindowLayouts, ALayoutFileRoundTripsAndAShortOneIsRefused) {
+  Run(r::ID_LAYOUT_SWEEP_PLANE_SETTINGS);
+  frame->m_pCexUnwrapper[1]->setGeometry(QRect(20, 30, 520, 300));
+  frame->m_pTimeUnwrapper->setGeometry(QRect(5, 6, 700, 200));
+  QApplication::processEvents();
+  const QRect settings = frame->m_pSysPropertyFrame->geometry();
+  answer = (fs::path(vz::test::TestHome()) / "layout.wpc").string();
+  Run(r::ID_SAVE_LAYOUT);
+  ASSERT_EQ(dialogs.back(), "save VERLUN Data Files (*.wpc)|*.wpc||");
+  const std::vector<char> bytes = ReadAll(answer);
+  ASSERT_EQ(bytes.size(), 140u);
+  int32_t v[35];
+  std::memcpy(v, bytes.data(), sizeof v);
+  EXPECT_EQ(std::vector<int32_t>(v, v + 4), (std::vector<int32_t>{5, 6, 705, 206}));     // time sweep
+  EXPECT_EQ(std::vector<int32_t>(v + 4, v + 8), (std::vector<int32_t>{20, 30, 540, 330}));  // plane 1
+  EXPECT_EQ(std::vector<int32_t>(v + 8, v + 12), (std::vector<int32_t>{0, 0, 0, 0}));   // no fragment
+  EXPECT_EQ(std::vector<int32_t>(v + 12, v + 16),
+            (std::vector<int32_t>{settings.left(), settings.top(), settings.left() + settings.width(),
+                                  settings.top() + settings.height()}));
+  EXPECT_EQ(std::vector<int32_t>(v + 16, v + 35),
+            (std::vector<int32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 0, 0, 0}));
+
+  // Another arrangement, then the file brings the saved one back.
+  Run(r::ID_LAYOUT_FOUR_PLANES);
+  ASSERT_EQ(frame->m_pTimeUnwrapper, nullptr);
+  Run(r::ID_LOAD_LAYOUT);
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), QRect(5, 6, 700, 200));
+  EXPECT_TRUE(frame->m_pTimeUnwrapper->isVisible());
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), QRect(20, 30, 520, 300));
+  EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry(), settings);
+  EXPECT_NE(frame->m_pCexUnwrapper[2], nullptr) << "planes 2 to 4 are not part of a layout";
+
+  // A record whose settings-frame state is 0 hides the frame but keeps it.
+  WindowLayout hidden;
+  std::memcpy(&hidden, bytes.data(), sizeof hidden);
+  hidden.SettingsShow = 0;
+  hidden.Cex1Show = 0;
+  CSysPropertyFrame* settingsFrame = frame->m_pSysPropertyFrame;
+  frame->ApplyWindowLayout(hidden);
+  EXPECT_EQ(frame->m_pSysPropertyFrame, settingsFrame);
+  EXPECT_FALSE(settingsFrame->isVisible());
+  EXPECT_EQ(frame->m_pCexUnwrapper[1], nullptr);
+
+  // A short file changes nothing and says why.
+  {
+    std::ofstream out(answer, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), 139);
+  }
+  const QRect sweep = frame->m_pTimeUnwrapper->geometry();
+  Run(r::ID_LOAD_LAYOUT);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("139 байт вместо 140"), std::string::npos) << messages.Texts()[0];
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), sweep);
+  EXPECT_EQ(frame->m_pCexUnwrapper[1], nullptr);
+
+  // Saving where no file can be made keeps the old file and says so.
+  messages.Clear();
+  const fs::path blocker = fs::path(vz::test::TestHome()) / "blocker";
+  std::ofstream(blocker) << "a file where the folder would be";
+  answer = (blocker / "layout.wpc").string();
+  Run(r::ID_SAVE_LAYOUT);
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Невозможно сохранить данные в файл."}));
+  // A cancelled dialog does nothing.
+  messages.Clear();
+  answer.clear();
+  Run(r::ID_LOAD_LAYOUT);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_NE(frame->m_pTimeUnwrapper, nullptr);
+}
+
+}  // namespace
