@@ -183,7 +183,7 @@ TEST(StoredValues, HeadersWithAnAdditionalChannelBeyondOneAreRefused) {
     SysConfiguration block = SoundBlock();
     header.SetConfig(block);
     EXPECT_NE(CheckVrnHeader(header).find("дополнительный канал"), std::string::npos);
-    const CvrnHeader compressed = MakeCvrnHeader(bad, block, PlanRecordBytes{}, 1, 1, 0);
+    const CvrnHeader compressed = MakeCvrnHeader(bad, block, PlanRecord{}, 1, 1, 0);
     EXPECT_NE(CheckHeaderHardware(CvrnHardware(compressed)), "");
     block.DopChan.NomZazor = INT_MAX;
     header.SetHardware(SoundHardware());
