@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
@@ -22,6 +23,7 @@
 
 #include "platform/ui/cellheightfont.h"
 #include "acquisition/binaryfile.h"
+#include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
@@ -542,6 +544,14 @@ void CTimeUnwrapper::RefitAfterResize() {
     m_bRefitPending = false;
     CMainFrame* f = DisplayHost::Frame();
     if (!f || !f->m_bAnalysisMode || f->m_pTimeUnwrapper != this || m_bRefitting) return;
+    if (vz::FileProduction::Running()) {
+      // A recording file is being made: the refit waits for it.
+      QPointer<CTimeUnwrapper> self(this);
+      vz::FileProduction::WhenDone(&m_nFitWidth, [self] {
+        if (self) self->RefitAfterResize();
+      });
+      return;
+    }
     m_bRefitting = true;
     const bool refit = f->m_bFitMode && m_nFitWidth != m_client->width();
     if (refit) {
@@ -565,6 +575,9 @@ void CTimeUnwrapper::EnsureCanvas() {
   }
   QImage next(s, QImage::Format_RGB32);
   next.fill(ButtonFace());
+  // While the files of the picture are being made, the new size shows the
+  // previous picture until the redraw.
+  if (vz::FileProduction::Running() && !m_canvas.isNull()) QPainter(&next).drawImage(0, 0, m_canvas);
   m_canvas = next;
   if (isVisible()) RedrawNow();
 }
@@ -741,6 +754,15 @@ void CTimeUnwrapper::OnPaint() {
   if (!frame || (!Analysis() && Recording())) {
     QPainter p(&m_canvas);
     DrawFrame(p, m_canvas.rect());
+    return;
+  }
+  if (vz::FileProduction::Running()) {
+    // The recording's files are being made: the previous picture stays, and
+    // the sweep is drawn again once they are complete.
+    QPointer<CTimeUnwrapper> self(this);
+    vz::FileProduction::WhenDone(this, [self] {
+      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->RedrawNow(); }, Qt::QueuedConnection);
+    });
     return;
   }
   DrawAnalysis();
