@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "acquisition/fileproduction.h"
+#include "platform/ui/cellheightfont.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/statuslabel.h"
@@ -1143,9 +1144,7 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
     dc.drawEllipse(QRect(QPoint(p1.x() - 5, p1.y() - 5), QPoint(p1.x() + 4, p1.y() + 4)));
     dc.setBrush(QColor(0xFF, 0x00, 0x00));
     dc.drawEllipse(QRect(QPoint(p2.x() - 5, p2.y() - 5), QPoint(p2.x() + 4, p2.y() + 4)));
-    QFont font(QStringLiteral("Arial Cyr"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Bold);
+    const QFont font = vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Bold);
     dc.setFont(font);
     dc.setClipRect(client);
     dc.setBackgroundMode(Qt::OpaqueMode);
