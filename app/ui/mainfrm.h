@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commandstate.h"
 
@@ -330,6 +331,15 @@ class CMainFrame : public QMainWindow {
   // (app/ui/mainfrm_files.cpp)
   // ======================================================================
   void OnFileOpen();
+  // The compressed series around the part open as the data file (its whole
+  // bytes `opened`): the point frames of its parts into `points`, the title
+  // naming its first and last part; the number of point frames, -1 when the
+  // series cannot be gathered (a message has said why).
+  int ListCvrnFiles(const std::vector<uint8_t>& opened, int mainChannels, std::vector<int16_t>& points,
+                    std::string& title);
+  // hook: the protocol form's 26 texts (CProtocolPage::SetField) of the last
+  // *.prt recording opened, kept here until that form exists.
+  std::vector<std::string> m_ProtocolTexts;
   void OnFileSave();
   void OnPrepareProtocol();
   void OnLoadSettings();
