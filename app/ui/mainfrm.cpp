@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -19,6 +20,7 @@
 
 #include "app/numberedits.h"
 #include "app/ui/maintoolbar.h"
+#include "app/ui/rangecombo.h"
 #include "app/ui/statuslabel.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -132,15 +134,17 @@ bool CMainFrame::CreateToolBarControls() {
   // 10. Range: label and combo box.
   m_pDiapazonLabel = new QLabel("Диапазон: ", m_pToolBar);
   m_pDiapazonLabel->setObjectName("DiapazonLabel");
-  m_pDiapazonCombo = new QComboBox(m_pToolBar);
-  if (!m_pDiapazonCombo) return false;
+  auto* rangeCombo = new CRangeCombo(m_pToolBar);
+  m_pDiapazonCombo = rangeCombo;
+  connect(rangeCombo, &QComboBox::activated, this, [this] { OnRangeSelEndOk(); });
+  connect(rangeCombo, &CRangeCombo::closedUp, this, [this] { OnRangeCloseUp(); });
   m_pDiapazonCombo->setObjectName("DiapazonCombo");
   m_pDiapazonCombo->setFixedWidth(50);
   m_pDiapazonCombo->setMaxVisibleItems(10);
   m_pDiapazonCombo->setFont(DefaultGuiFont());
   for (const char* item : kRangeItems) m_pDiapazonCombo->addItem(QString::fromUtf8(item));
   int range = vz::AppProfile().GetInt("MainFrame", "MainDiapazon", 2);
-  if (range < 0 || range >= m_pDiapazonCombo->count()) range = -1;
+  if (range < 0 || range >= m_pDiapazonCombo->count()) range = 2;
   m_pDiapazonCombo->setCurrentIndex(range);
   m_nDiapazonIndex = range;
   // 11. Tube number.
@@ -278,7 +282,9 @@ void CMainFrame::OnDestroy() {
   // analysis mode); 4. save the window state; 5. leave analysis mode again.
   if (m_bAnalysisMode) OnAnalysisMode();
   if (m_bAcquiring) OnStop();
-  SaveWindowState();
+  // A frame that was never shown (a start-up that failed) has no place of
+  // its own: the layout stored by the last run stays as it is.
+  if (m_bEverShown) SaveWindowState();
   if (m_bAnalysisMode) OnAnalysisMode();
   // 6. Temporary files ("C:\autodata.vrn" stays).
   RemoveTemporaryFiles();
@@ -288,6 +294,11 @@ void CMainFrame::OnDestroy() {
   SuspendWorkers();
   // 10. The three sheets.
   DeleteSheets();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  m_bEverShown = true;
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

@@ -5,12 +5,7 @@
 #include "app/ui/mainfrm.h"
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
-void CMainFrame::OnFileOpen() {}
 void CMainFrame::OnFileSave() {}
 void CMainFrame::OnPrepareProtocol() {}
-void CMainFrame::OnLoadSettings() {}
-void CMainFrame::OnSaveSettings() {}
-void CMainFrame::OnRangeSelEndOk() {}
-void CMainFrame::OnRangeCloseUp() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
 void CMainFrame::CloseIdentificationWindow() {}

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QShowEvent>
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/fileproduction.h"
+#include "platform/ui/cellheightfont.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/statuslabel.h"
@@ -32,6 +35,7 @@
 #include "processing/processedblock.h"
 #include "resources/ids_displays.h"
 #include "settings/hardwarerecord.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHost;
@@ -300,7 +304,7 @@ bool CCexUnwrapper::CreateStatusBar() {
   }
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  const int m = DisplayHost::Frame() ? record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1 : 0;
+  const int m = DisplayHost::Frame() ? vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1 : 0;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text = m < 0 ? QStringLiteral("нет")
                        : (m < n ? QStringLiteral("Канал. %1").arg(m + 1) : QStringLiteral("Доп.канал"));
@@ -321,8 +325,12 @@ void CCexUnwrapper::LayoutBars() {
 void CCexUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
   if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
+    QImage next(s, QImage::Format_RGB32);
+    next.fill(Qt::black);
+    // While the files of the picture are being made, the new size shows the
+    // previous picture until the redraw.
+    if (vz::FileProduction::Running() && !m_Canvas.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
+    m_Canvas = next;
   }
 }
 
@@ -369,7 +377,8 @@ void CCexUnwrapper::ReadProfileIntList(const std::string& key, int32_t* values, 
 
 void CCexUnwrapper::ReadPlaneSettingsFromProfile(UnwDisplayConfig& record) {
   for (int i = 0; i < 4; ++i) {
-    record.CexWindows[i].MainChannel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0);
+    record.CexWindows[i].MainChannel = vz::InStoredRange(
+        vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0), vz::kMainChannelRange, 0);
     ReadProfileIntList(vz::CexActiveChannelsKey(i), record.CexWindows[i].ActiveChannels, 7, 0);
   }
 }
@@ -403,7 +412,8 @@ void CCexUnwrapper::RestoreWindowState() {
     m_rcPending = QRect(r.left, r.top, r.Width(), r.Height());
   }
   const int sel = DisplayHost::RangeSelection();
-  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : vz::AppProfile().GetInt(section, "DiapazonIndex", 0));
+  const int stored = vz::InStoredRange(vz::AppProfile().GetInt(section, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
+  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
   SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
@@ -418,7 +428,7 @@ void CCexUnwrapper::UpdateChannelLabel() {
     sheet->GetDisplaySettings(record);
   else
     ReadPlaneSettingsFromProfile(record);
-  const int m = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int m = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text;
   QColor back(0x80, 0x80, 0x80);  // no channel: grey
@@ -773,7 +783,7 @@ int CCexUnwrapper::DecimateMinMax(int16_t* frames, int count) const {
 int CCexUnwrapper::ShownChannel(int mainCount, int dataCount, bool* additional) const {
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   *additional = ch == mainCount;
   if (*additional) ch = dataCount - 1;
   if (ch < 0 || ch >= dataCount) return -1;
@@ -829,7 +839,14 @@ void CCexUnwrapper::OnPaint() {
     m_bNewData = 0;
     return;
   }
-  if (DisplayHost::AnalysisMode()) {
+  if (DisplayHost::AnalysisMode() && vz::FileProduction::Running()) {
+    // The recording's files are being made: the previous picture stays, and
+    // the plane is drawn again once they are complete.
+    QPointer<CCexUnwrapper> self(this);
+    vz::FileProduction::WhenDone(this, [self] {
+      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->RedrawPlot(); }, Qt::QueuedConnection);
+    });
+  } else if (DisplayHost::AnalysisMode()) {
     DrawAnalysis(client);
   } else {
     QPainter dc(&m_Canvas);
@@ -858,7 +875,7 @@ void CCexUnwrapper::DrawAll(QPainter& dc, const QRect& client) {
     return;
   }
   const int mainCount = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
-  const int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const bool additional = ch == mainCount;
   const bool mainShown = ch >= 0 && ch < mainCount;
   if (DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
@@ -1127,9 +1144,7 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
     dc.drawEllipse(QRect(QPoint(p1.x() - 5, p1.y() - 5), QPoint(p1.x() + 4, p1.y() + 4)));
     dc.setBrush(QColor(0xFF, 0x00, 0x00));
     dc.drawEllipse(QRect(QPoint(p2.x() - 5, p2.y() - 5), QPoint(p2.x() + 4, p2.y() + 4)));
-    QFont font(QStringLiteral("Arial Cyr"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Bold);
+    const QFont font = vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Bold);
     dc.setFont(font);
     dc.setClipRect(client);
     dc.setBackgroundMode(Qt::OpaqueMode);

@@ -3,10 +3,13 @@
 // with the processed and the decimated display files the recording gives;
 // in automatic operation the processed file is the automatic data file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -225,6 +229,154 @@ TEST_F(AnalysisEndToEndTest, InAutomaticOperationTheProcessedFileIsTheAutomaticD
   const std::vector<char> autoData = ReadAll(CAcquisition::kAutoDataName);
   ASSERT_GT(autoData.size(), static_cast<size_t>(CAcquisition::GetVrnHeaderSize()) + 96 * 100);
   EXPECT_EQ(ReadAll(kProcessed), autoData);
+}
+
+
+// The operator resizes the time sweep and complex plane 1 again and again
+// while "Стоп" processes a long recording (the progress window keeps the
+// interface alive): the processed display file is what an undisturbed
+// processing of the same recording gives, and the windows show the
+// recording once the processing is complete.
+TEST_F(AnalysisEndToEndTest, ResizingTheWindowsDuringTheProcessingAtStopLeavesTheFilesWhole) {
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  sheet.m_CompressDlg.filter.DecimVkl = 1;  // the recording is also thinned at Stop
+  sheet.m_CompressDlg.filter.DecimateV = 2;
+  UnwDisplayConfig traces{};
+  frame->m_pUnwConfigDlg->GetDisplaySettings(traces);
+  for (int c = 0; c < 2; ++c) traces.TimeFragment.ActiveTraces[c] = {1, 1};
+  frame->m_pUnwConfigDlg->SetDisplaySettings(traces);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  frame->resize(1280, 960);
+  frame->show();
+  frame->OnComplexPlane1();
+  ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  ASSERT_NE(sweep, nullptr);
+  sweep->showNormal();
+  sweep->setGeometry(0, 0, 900, 400);
+  frame->m_pCexUnwrapper[1]->setGeometry(0, 420, 500, 420);
+  QCoreApplication::processEvents();
+
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  // About 19 MB of frames, thinned to half at Stop: many pieces of the processing.
+  for (int t = 0; t < 5000; ++t) {
+    sim->Advance(120 * 32);
+    clock.Advance(1);
+    frame->OnTimer(1);
+  }
+  int resizes = 0;
+  bool wide = false;
+  QTimer disturb;
+  disturb.setInterval(0);
+  QObject::connect(&disturb, &QTimer::timeout, [&] {
+    wide = !wide;
+    sweep->resize(wide ? 1000 : 880, wide ? 450 : 390);
+    frame->m_pCexUnwrapper[1]->resize(wide ? 520 : 470, wide ? 440 : 400);
+    ++resizes;
+  });
+  disturb.start();
+  frame->OnStop();
+  disturb.stop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_GT(resizes, 2) << "the windows were resized while the processing ran";
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  const std::vector<char> temp = ReadAll(kTemp);
+  const std::vector<char> processed = ReadAll(kProcessed);
+  const std::vector<char> display = ReadAll(CAcquisition::kCompDataName);
+  ASSERT_GT(processed.size(), size_t{8} << 20);
+  // The same recording processed and decimated again, undisturbed.
+  frame->ProcessRecord();
+  sweep->CompressData(false);
+  const std::vector<char> again = ReadAll(kProcessed);
+  ASSERT_EQ(processed.size(), again.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < again.size(); ++i) differ += processed[i] != again[i] ? 1 : 0;
+  EXPECT_EQ(differ, 0u) << "bytes of \"c:\\verlundfil.tmp\" that the resizes changed";
+  EXPECT_TRUE(display == ReadAll(CAcquisition::kCompDataName)) << "the decimated display file is whole";
+
+  // After the processing the picture is the recording's, not a stale one.
+  QCoreApplication::processEvents();
+  const QImage shown = sweep->Canvas().copy();
+  sweep->RedrawNow();
+  EXPECT_EQ(PlotPixelsChanged(shown, sweep->Canvas()), 0);
+}
+
+
+// "Старт" that fails, by the board set-up or by a full disk while the new
+// files are made, leaves the recording on show exactly as it was: every
+// file of it byte for byte (a thinned recording is not thinned again), the
+// picture, the title and analysis mode; the next Start records as always.
+TEST_F(AnalysisEndToEndTest, AFailedStartLeavesTheRecordingItsFilesAndItsViewAsTheyWere) {
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  sheet.m_CompressDlg.filter.DecimVkl = 1;
+  sheet.m_CompressDlg.filter.DecimateV = 2;
+  frame->resize(1280, 960);
+  frame->show();
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  ASSERT_NE(sweep, nullptr);
+  sweep->showNormal();
+  sweep->setGeometry(0, 0, 900, 400);
+  QCoreApplication::processEvents();
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(3000);
+  frame->OnStop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  const char* const files[] = {kTemp, kProcessed, CAcquisition::kCompDataName, CAcquisition::kDataVrnName,
+                               CAcquisition::kAutoDataName};
+  std::vector<std::vector<char>> before;
+  for (const char* f : files) before.push_back(ReadAll(f));
+  ASSERT_GT(before[0].size(), static_cast<size_t>(CAcquisition::GetVrnHeaderSize()) + 1000 * 96);
+  const QString title = frame->windowTitle();
+  const int compression = sweep->DlgBar().m_nCompression;
+  QCoreApplication::processEvents();
+  const QImage picture = sweep->Canvas().copy();
+  ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const std::filesystem::path library = frame->m_pAcquisition->BoardLibraryPath();
+  for (const char* cause : {"board", "disk"}) {
+    SCOPED_TRACE(cause);
+    messages.Clear();
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    if (std::string(cause) == "board") {
+      // The board is set up again at this Start, and its library is gone.
+      frame->m_bBoardInit2 = 0;
+      frame->m_pAcquisition->SetBoardLibraryPath(library.parent_path() / "missing" / "liblcomp.so");
+    } else {
+      struct rlimit small = old;
+      small.rlim_cur = 20000;  // no new file can take its header
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    frame->OnStart();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    frame->m_pAcquisition->SetBoardLibraryPath(library);
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(messages.Texts().empty()) << "the failure is reported";
+    EXPECT_EQ(frame->m_bAnalysisMode, 1);
+    for (size_t i = 0; i < std::size(files); ++i)
+      EXPECT_TRUE(ReadAll(files[i]) == before[i]) << files[i] << " changed";
+    for (const char* f : files) EXPECT_FALSE(fs::exists(vz::MapPath(f).string() + ".new")) << f;
+    EXPECT_EQ(frame->windowTitle(), title);
+    EXPECT_EQ(sweep->DlgBar().m_nCompression, compression);
+    QCoreApplication::processEvents();
+    sweep->RedrawNow();
+    EXPECT_EQ(PlotPixelsChanged(picture, sweep->Canvas()), 0) << "the picture as it was";
+  }
+
+  // With the board back the next Start records anew.
+  messages.Clear();
+  frame->m_bBoardInit2 = 0;
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(500);
+  frame->OnStop();
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  EXPECT_NE(ReadAll(kTemp), before[0]);
 }
 
 }  // namespace
