@@ -98,6 +98,9 @@ void CConfigurationDlg::TakePages() {
 void CConfigurationDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    m_kept = {m_ChannelsDlg, m_BistrodeystvieDlg, m_AutoSaveCfgDlg, m_HardwareRecord,
+              m_AutoSaveSettings};
+    m_open = true;
     // Each opening starts from the profile; the records change only at OK.
     ReadHardwareProfile(Pages(), vz::AppProfile());
     // The pages are shown before the sheet: a sampling-rate page that opens
@@ -105,15 +108,22 @@ void CConfigurationDlg::showEvent(QShowEvent* event) {
     // switches to it.
     if (m_BistrodeystvieDlg.isVisible()) m_BistrodeystvieDlg.RecomputeRate();
     RefreshPages();
-    if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression)
+    if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression) {
         vz::Hooks().computeAutoSaveCompression();
+        m_AutoSaveCfgDlg.UpdateControls();
+    }
 }
 
 void CConfigurationDlg::OnOK() {
     TakePages();
+    m_open = false;
     BuildHardwareRecord();
-    WriteProfileSettings();
     const auto& hooks = vz::Hooks();
+    // The automatic compression for the confirmed portion and rate, into the
+    // settings, the page and the profile.
+    if (m_AutoSaveSettings.AutoSaveCompressionAuto && hooks.computeAutoSaveCompression)
+        hooks.computeAutoSaveCompression();
+    WriteProfileSettings();
     if (hooks.filteringPageRecord && hooks.designFilters) {
         if (FilterDesign* f = hooks.filteringPageRecord()) {
             if (f->HighPassVkl || f->LowPassVkl || f->ZazorPassVkl) hooks.designFilters(*f);
@@ -123,7 +133,18 @@ void CConfigurationDlg::OnOK() {
     accept();
 }
 
-void CConfigurationDlg::OnCancel() { QDialog::reject(); }
+void CConfigurationDlg::OnCancel() {
+    if (m_open) {
+        static_cast<ChannelsPageData&>(m_ChannelsDlg) = m_kept.channels;
+        static_cast<BistrodeystviePageData&>(m_BistrodeystvieDlg) = m_kept.speed;
+        static_cast<AutoSavePageData&>(m_AutoSaveCfgDlg) = m_kept.autoSave;
+        m_HardwareRecord = m_kept.record;
+        m_AutoSaveSettings = m_kept.autoSaveSettings;
+        m_open = false;
+        RefreshPages();
+    }
+    QDialog::reject();
+}
 
 void CConfigurationDlg::reject() { OnCancel(); }
 
