@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "displays/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
@@ -21,13 +22,18 @@ constexpr const char* kClbFilter = "VERLUN Data Files (*.clb)|*.clb||";
 std::string AskClbName(bool save, const std::string& initial) {
     const auto& hooks = vz::Hooks();
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
-    if (ask) return ask(kClbFilter, "clb");
-    const QString filter = "VERLUN Data Files (*.clb)";
-    const QString start = QString::fromStdString(initial);
-    QString name = save ? QFileDialog::getSaveFileName(nullptr, QString(), start, filter)
-                        : QFileDialog::getOpenFileName(nullptr, QString(), start, filter);
-    if (save && !name.isEmpty() && !name.contains('.')) name += ".clb";
-    return name.toStdString();
+    std::string name;
+    if (ask) {
+        name = ask(kClbFilter, "clb");
+    } else {
+        const QString filter = "VERLUN Data Files (*.clb)";
+        const QString start = QString::fromStdString(initial);
+        name = (save ? QFileDialog::getSaveFileName(nullptr, QString(), start, filter)
+                     : QFileDialog::getOpenFileName(nullptr, QString(), start, filter))
+                   .toStdString();
+    }
+    // The default extension when the file name itself has none.
+    return save ? vz::WithDefaultExtension(name, "clb") : name;
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
+#include "tests/support/testhome.h"
 
 namespace {
 
@@ -159,6 +160,22 @@ TEST_F(HardwareSheetTest, AutomaticCompressionIsShownAndKeptByOK) {
   EXPECT_EQ(sheet->m_AutoSaveCfgDlg.compression, expected);
   EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSaveCompression", -1), expected);
   EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSavePortionTime", -1), 240);
+}
+
+TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {
+  const std::filesystem::path folder = std::filesystem::path(vz::test::TestHome()) / "board.v2";
+  std::filesystem::create_directories(folder);
+  vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) {
+    return (folder / "bench").string();
+  };
+  RunSheet([&] {
+    SheetButton(1)->click();  // "Сохранить"
+    SheetButton(4)->click();
+  });
+  vz::Hooks().askSaveFileName = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(folder / "bench.clb"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "bench.clb"), 16u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "bench"));
 }
 
 }  // namespace
