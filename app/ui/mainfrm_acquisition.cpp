@@ -21,6 +21,7 @@
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
+#include "records/ui/planirovaniedlg.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -279,12 +280,20 @@ void CMainFrame::OnStop() {
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
-  // The length by speed (vz::TubeLengthText) goes into the planning sheet
-  // here once that sheet exists.
+  if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {
+    COborudPage& page = m_pPlanirovanieDlg->m_OborudPage;
+    page.m.ObrazObozn = vz::TubeLengthText(page.m.Speed, static_cast<long long>(m_ElapsedTime));
+    page.ToControls();
+    m_pPlanirovanieDlg->GatherPlan();
+    m_pPlanirovanieDlg->SavePlanToProfile();
+  }
   OnAnalysisMode();
-  if (m_bAutomatic && live.processor.valuesWritten != 0) OnFileSave();
-  // COborudPage::NextTubeNumber advances the tube number here once the
-  // planning sheet exists.
+  if (m_bAutomatic && live.processor.valuesWritten != 0) {
+    // The tube's save advances the numbering once its file is written.
+    OnFileSave();
+  } else if (!m_bAutomatic && m_pPlanirovanieDlg) {
+    m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+  }
   m_bAutomatic = 0;
   RequestCommandUpdate();
 }
