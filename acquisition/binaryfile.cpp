@@ -65,6 +65,22 @@ size_t BinaryFile::Read(void* data, size_t size) {
   return done;
 }
 
+size_t BinaryFile::ReadAt(int64_t offset, void* data, size_t size) const {
+  if (fd_ < 0 || offset < 0) return 0;
+  auto* p = static_cast<char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
 bool BinaryFile::Seek(int64_t offset) {
   if (fd_ < 0 || offset < 0) return false;
   return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);

@@ -31,6 +31,10 @@ class BinaryFile {
   bool Write(const void* data, size_t size);
   // Bytes read (fewer at the end of the file; 0 on error).
   size_t Read(void* data, size_t size);
+  // Bytes read at `offset`, the file position left where it was (fewer at
+  // the end of the file; 0 on error). Readers that share the file with a
+  // long operation use it, so they never move the operation's position.
+  size_t ReadAt(int64_t offset, void* data, size_t size) const;
   bool Seek(int64_t offset);
   int64_t Tell() const;     // -1 when not open
   int64_t Length() const;   // -1 when not open or when the status cannot be read

@@ -163,11 +163,12 @@ int CAcquisition::ReadTempFrames(void* dest, int byteOffset, int maxBytes, int w
     return 0;
   }
   if (!dest || byteOffset < 0 || maxBytes <= 0) return 0;
-  if (!file->Seek(static_cast<int64_t>(kVrnHeaderSize) + byteOffset)) return 0;
   const int64_t available = length - static_cast<int64_t>(kVrnHeaderSize);
   if (available <= 0) return 0;
+  // A positioned read: the displays never move the position of a file that
+  // a long operation is reading or writing.
   const size_t want = static_cast<size_t>(std::min<int64_t>(maxBytes, available));
-  const size_t got = file->Read(dest, want);
+  const size_t got = file->ReadAt(static_cast<int64_t>(kVrnHeaderSize) + byteOffset, dest, want);
   const int channels = GetChannelCount(1);
   if (channels <= 0) return 0;
   return static_cast<int>(got / (6u * static_cast<unsigned>(channels)));
@@ -183,8 +184,7 @@ SamplePair CAcquisition::ReadTempSamples(int index, int which) {
   const int64_t at = static_cast<int64_t>(kVrnHeaderSize) + 2 * static_cast<int64_t>(index);
   const int64_t length = file->Length();
   if (length <= at) return {};
-  if (!file->Seek(at)) return {};
   int16_t values[2] = {};
-  if (file->Read(values, sizeof values) < sizeof values) return {};
+  if (file->ReadAt(at, values, sizeof values) < sizeof values) return {};
   return {values[0], values[1]};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "acquisition/binaryfile.h"
+#include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -64,6 +65,7 @@ bool PrepareDisplayFile(CAcquisition& acquisition, std::string& error) {
 }
 
 AutoDataCopy CopyAutoDataToProcessed(CAcquisition& acquisition, size_t pieceBytes) {
+  const FileProduction producing;
   BinaryFile* source = acquisition.m_pAutoDataFile.get();
   const int64_t header = CAcquisition::GetVrnHeaderSize();
   const int64_t length = source ? source->Length() : -1;

@@ -52,9 +52,12 @@ struct OutputSchedule {
   static constexpr int kOutputs = 3;
   static constexpr int kPositions = 128;
   // The one period of every schedule position: building, playing and the
-  // trimming at Stop all count 50 ms per position, so the configured delays
-  // and durations hold (128 positions span 6.4 s).
-  static constexpr int kPeriodMs = 50;
+  // trimming at Stop all count 100 ms per position, so the configured delays
+  // and durations hold. 128 positions span 12.8 s: every delay (up to 10 s)
+  // plus duration (up to 2 s) that the outputs page allows.
+  static constexpr int kPeriodMs = 100;
+  static constexpr int kLongestPulseEndMs = 10000 + 2000;
+  static_assert(kPositions * kPeriodMs > kLongestPulseEndMs);
 
   std::array<std::array<uint64_t, 2>, kOutputs> masks{};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -237,6 +238,7 @@ bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
                    const SysConfiguration& configuration,
                    const SysConfiguration& gapConfiguration, int32_t* defects,
                    const ProgressSink& progress, bool automatic) {
+  const FileProduction producing;
   BinaryRecordingFile temp(acquisition.m_pTempFile.get());
   BinaryRecordingFile processed;
   ProcessRecordFiles files;

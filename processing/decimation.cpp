@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -160,6 +161,7 @@ bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int c
 
 bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
                   const ProgressSink& progress) {
+  const FileProduction producing;
   BinaryFile* source = acquisition.m_pSecondTempFile.get();
   if (source == nullptr) return false;
   if (!source->IsOpen() &&

@@ -127,8 +127,11 @@ FilterDesignResult DesignFilter(const FilterDesignInputs* inputs,
   if (taps > kFilterMaxTaps) return Refuse(*inputs, {kMsgOrder, true});
 
   const int bands = static_cast<int>(desired.size());
-  const std::vector<double> h = RemezFirDesign(taps, bands, edges, desired, weights, type);
+  bool converged = false;
+  const std::vector<double> h =
+      RemezFirDesign(taps, bands, edges, desired, weights, type, &converged);
   if (h.size() != static_cast<size_t>(taps)) return Refuse(*inputs, firstBand);
+  if (!converged) return {0, 0, true};
   std::copy(h.begin(), h.end(), coeffs.begin());
   return {taps, interleave};
 }
@@ -138,8 +141,10 @@ void DesignFilters(FilterDesign& record, const FilterDesignInputs* inputs) {
     const FilterDesignResult r =
         DesignFilter(inputs, record.MainCoeffs, record.HighPassVkl != 0, record.HighFPassV,
                      record.LowPassVkl != 0, record.LowFPassV);
-    record.MainTaps = r.taps;
-    record.MainInterleave = r.interleave;
+    if (!r.kept) {
+      record.MainTaps = r.taps;
+      record.MainInterleave = r.interleave;
+    }
   } else {
     record.MainTaps = 0;
     record.MainInterleave = 0;
@@ -147,8 +152,10 @@ void DesignFilters(FilterDesign& record, const FilterDesignInputs* inputs) {
   if (record.ZazorPassVkl != 0) {
     const FilterDesignResult r =
         DesignFilter(inputs, record.DopCoeffs, false, record.ZazorPassV, true, record.ZazorPassV);
-    record.DopTaps = r.taps;
-    record.DopInterleave = r.interleave;
+    if (!r.kept) {
+      record.DopTaps = r.taps;
+      record.DopInterleave = r.interleave;
+    }
   } else {
     record.DopTaps = 0;
     record.DopInterleave = 0;

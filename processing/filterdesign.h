@@ -25,6 +25,9 @@ struct FilterDesignInputs {
 struct FilterDesignResult {
   int taps = 0;        // coefficients written; 0 when nothing was designed
   int interleave = 0;  // interleave factor D; 1 after a refusal
+  // The exchange did not converge: nothing was written and the design in
+  // force before stays (taps and interleave are then 0).
+  bool kept = false;
   bool operator==(const FilterDesignResult&) const = default;
 };
 
@@ -37,7 +40,9 @@ double NormalisedFrequency(const FilterDesignInputs& inputs, double hz);
 // is the stop-band edge; the pass band begins or ends 0.005 inside it.
 // Without inputs (the main window, its settings frame or the settings sheet
 // do not exist yet) the result is {0, 0}. A design that cannot be made is
-// refused with a message (stop icon), writes nothing and gives {0, 1}.
+// refused with a message (stop icon), writes nothing and gives {0, 1}. A
+// design whose exchange does not converge is told to the operator (see
+// RemezFirDesign), writes nothing and gives {0, 0, kept}.
 FilterDesignResult DesignFilter(const FilterDesignInputs* inputs,
                                 std::span<double, kFilterMaxTaps> coeffs, bool highOn,
                                 double highHz, bool lowOn, double lowHz);
@@ -50,7 +55,8 @@ double EstimateFirOrder(float passRipple, float stopRipple, float transition, in
 // Designs both filters of the record in place from its switches and
 // cut-offs: the main filter when its high-pass or low-pass switch is on, the
 // additional-channel low-pass when its switch is on; a filter whose switches
-// are off gets tap count and interleave factor 0.
+// are off gets tap count and interleave factor 0. A filter whose design did
+// not converge keeps its coefficients, tap count and interleave factor.
 void DesignFilters(FilterDesign& record, const FilterDesignInputs* inputs);
 
 }  // namespace vz

@@ -13,180 +13,376 @@ constexpr int kGridDensity = 16;
 constexpr int kMaxIterations = 100;
 constexpr double kPi = std::numbers::pi;
 
-// The exchange state: the dense grid with its desired values and weights,
-// the extremal set and the interpolation parameters on it.
+// The approximation problem in its cosine form: grid frequencies, their
+// abscissae x = cos(2 pi f), and the transformed desired values and weights.
+struct DenseGrid {
+  std::vector<double> freq;
+  std::vector<double> x;
+  std::vector<double> desired;
+  std::vector<double> weight;
+
+  int Size() const { return static_cast<int>(freq.size()); }
+  void Add(double f, double d, double w) {
+    freq.push_back(f);
+    desired.push_back(d);
+    weight.push_back(w);
+  }
+  void DropLast() {
+    freq.pop_back();
+    desired.pop_back();
+    weight.pop_back();
+  }
+};
+
+// The Remez exchange on a dense grid with `nfcns` cosine functions, that is
+// nfcns + 1 extremals.
 class Exchange {
  public:
-  Exchange(int r, std::vector<double> grid, std::vector<double> desired,
-           std::vector<double> weight)
-      : r_(r),
-        grid_(std::move(grid)),
-        desired_(std::move(desired)),
-        weight_(std::move(weight)),
-        error_(grid_.size(), 0.0),
-        ext_(r + 1),
-        x_(r + 1, 0.0),
-        ad_(r + 1, 0.0),
-        y_(r + 1, 0.0) {
-    const long n = static_cast<long>(grid_.size());
-    for (int i = 0; i <= r_; ++i) ext_[i] = static_cast<int>(i * (n - 1) / r_);
+  enum class Outcome { kConverged, kStalled, kIterationLimit };
+
+  Exchange(const DenseGrid& grid, int nfcns)
+      : g_(grid),
+        nz_(nfcns + 1),
+        ext_(nz_ + 1),
+        x_(nz_),
+        ad_(nz_),
+        y_(nz_) {
+    // Extremals spread evenly over the grid, the last on its last point.
+    const int n = g_.Size();
+    const double step = static_cast<double>(n - 1) / nfcns;
+    for (int j = 0; j < nfcns; ++j) ext_[j] = static_cast<int>(j * step);
+    ext_[nfcns] = n - 1;
   }
 
-  // Lagrange interpolation parameters on the current extremal set. With an
-  // invalid extremal index the previous parameters stay.
-  void CalcParms() {
-    for (int i = 0; i <= r_; ++i) {
-      if (ext_[i] < 0) return;
+  Outcome Run() {
+    double lastDev = -1.0;
+    for (int iter = 1; iter <= kMaxIterations; ++iter) {
+      Interpolate();
+      // The deviation grows with every exchange; when it does not, the
+      // exchange has run into rounding and cannot improve.
+      if (dev_ <= lastDev) return Outcome::kStalled;
+      lastDev = dev_;
+      if (!Search()) return Outcome::kConverged;
     }
-    for (int i = 0; i <= r_; ++i) x_[i] = std::cos(2.0 * kPi * grid_[ext_[i]]);
-    // The products are taken in interleaved groups, which keeps the running
-    // product within range for long filters.
-    const int ld = (r_ - 1) / 15 + 1;
-    for (int i = 0; i <= r_; ++i) {
-      double denom = 1.0;
-      const double xi = x_[i];
-      for (int j = 0; j < ld; ++j) {
-        for (int k = j; k <= r_; k += ld) {
-          if (k != i) denom *= 2.0 * (xi - x_[k]);
+    return Outcome::kIterationLimit;
+  }
+
+  // The coefficients alpha[1..nfcns] (two zeros after) of the cosine sum
+  // sum alpha_k cos(2 pi (k - 1) f) that the interpolation describes: it is
+  // sampled at f = j / (2 nfcns - 1), j = 0..nfcns - 1, and transformed
+  // back. A sample within 1e-6 (in x) of an extremal takes the extremal's
+  // value.
+  std::vector<double> CosineSum() const {
+    constexpr double kNear = 1.0e-6;
+    const int nfcns = nz_ - 1;
+    const int cn = 2 * nfcns - 1;
+    const double step = 1.0 / cn;
+    std::vector<double> a(nfcns + 1, 0.0);
+    int l = 0;
+    for (int j = 1; j <= nfcns; ++j) {
+      const double ft = (j - 1) * step;
+      const double xt = std::cos(2.0 * kPi * ft);
+      // The extremal abscissae fall with the index; find the first one
+      // below xt + kNear.
+      for (;;) {
+        if (l >= nz_) {
+          a[j] = Amplitude(ft);
+          break;
         }
+        const double xe = x_[l];
+        if (xt > xe) {
+          a[j] = xt - xe < kNear ? y_[l] : Amplitude(ft);
+          break;
+        }
+        if (xe - xt < kNear) {
+          a[j] = y_[l];
+          break;
+        }
+        ++l;
       }
-      if (std::fabs(denom) < 0.00001) denom = 0.00001;
-      ad_[i] = 1.0 / denom;
+      if (l > 0) --l;
     }
-    double numer = 0.0;
-    double denom = 0.0;
-    double sign = 1.0;
-    for (int i = 0; i <= r_; ++i) {
-      numer += ad_[i] * desired_[ext_[i]];
-      denom += sign * ad_[i] / weight_[ext_[i]];
-      sign = -sign;
+    std::vector<double> table(cn);
+    for (int m = 0; m < cn; ++m) table[m] = std::cos(2.0 * kPi * m / cn);
+    std::vector<double> alpha(nfcns + 3, 0.0);
+    for (int j = 1; j <= nfcns; ++j) {
+      double sum = 0.0;
+      int idx = 0;
+      for (int k = 1; k <= nfcns - 1; ++k) {
+        idx += j - 1;
+        if (idx >= cn) idx -= cn;
+        sum += a[k + 1] * table[idx];
+      }
+      alpha[j] = 2.0 * sum + a[1];
     }
-    delta_ = numer / denom;
-    sign = 1.0;
-    for (int i = 0; i <= r_; ++i) {
-      y_[i] = desired_[ext_[i]] - sign * delta_ / weight_[ext_[i]];
-      sign = -sign;
-    }
+    for (int j = 2; j <= nfcns; ++j) alpha[j] *= 2.0 / cn;
+    alpha[1] /= cn;
+    return alpha;
   }
 
   // The interpolated amplitude at a normalised frequency.
-  double ComputeA(double freq) const {
+  double Amplitude(double freq) const {
+    const double xc = std::cos(2.0 * kPi * freq);
     double numer = 0.0;
     double denom = 0.0;
-    const double xc = std::cos(2.0 * kPi * freq);
-    for (int i = 0; i <= r_; ++i) {
-      double c = xc - x_[i];
-      if (std::fabs(c) < 1.0e-7) return y_[i];
-      c = ad_[i] / c;
+    for (int j = 0; j < nz_; ++j) {
+      double c = xc - x_[j];
+      if (std::fabs(c) < 1.0e-7) return y_[j];
+      c = ad_[j] / c;
       denom += c;
-      numer += c * y_[i];
+      numer += c * y_[j];
     }
     return numer / denom;
   }
 
-  void CalcError() {
-    for (size_t i = 0; i < grid_.size(); ++i) {
-      error_[i] = weight_[i] * (desired_[i] - ComputeA(grid_[i]));
+ private:
+  // Barycentric interpolation on the extremal set: abscissae, weights (the
+  // products taken in interleaved groups, which keeps them within range for
+  // long filters), the levelled deviation and the values at the extremals.
+  void Interpolate() {
+    for (int j = 0; j < nz_; ++j) x_[j] = g_.x[ext_[j]];
+    const int groups = (nz_ - 2) / 15 + 1;
+    for (int j = 0; j < nz_; ++j) {
+      double prod = 1.0;
+      const double xj = x_[j];
+      for (int s = 0; s < groups; ++s) {
+        for (int k = s; k < nz_; k += groups) {
+          if (k != j) prod *= 2.0 * (xj - x_[k]);
+        }
+      }
+      ad_[j] = 1.0 / prod;
+    }
+    double numer = 0.0;
+    double denom = 0.0;
+    double sign = 1.0;
+    for (int j = 0; j < nz_; ++j) {
+      const int l = ext_[j];
+      numer += ad_[j] * g_.desired[l];
+      denom += sign * ad_[j] / g_.weight[l];
+      sign = -sign;
+    }
+    const double dev = numer / denom;
+    // nu_ is the sign of the error at the first extremal, negated; dev_ is
+    // the magnitude.
+    nu_ = dev > 0.0 ? -1 : 1;
+    dev_ = -nu_ * dev;
+    sign = nu_;
+    for (int j = 0; j < nz_; ++j) {
+      const int l = ext_[j];
+      y_[j] = g_.desired[l] + sign * dev_ / g_.weight[l];
+      sign = -sign;
     }
   }
 
-  // The local extrema of the error become the new extremal set; surplus
-  // extrema are removed one at a time.
-  void Search() {
-    const std::vector<double>& e = error_;
-    const int n = static_cast<int>(e.size());
-    std::vector<int> found;
-    found.reserve(2 * static_cast<size_t>(r_) + 2);
-    if ((e[0] > 0.0 && e[0] > e[1]) || (e[0] < 0.0 && e[0] < e[1])) found.push_back(0);
-    for (int i = 1; i < n - 1; ++i) {
-      if ((e[i] >= e[i - 1] && e[i] > e[i + 1] && e[i] > 0.0) ||
-          (e[i] <= e[i - 1] && e[i] < e[i + 1] && e[i] < 0.0)) {
-        found.push_back(i);
-      }
+  // The weighted error (amplitude minus desired) at grid point l. The search
+  // never evaluates at an extremal abscissa, so no term is singular.
+  double Error(int l) const {
+    const double xc = g_.x[l];
+    double numer = 0.0;
+    double denom = 0.0;
+    for (int j = 0; j < nz_; ++j) {
+      double c = xc - x_[j];
+      if (c == 0.0) return (y_[j] - g_.desired[l]) * g_.weight[l];
+      c = ad_[j] / c;
+      denom += c;
+      numer += c * y_[j];
     }
-    const int last = n - 1;
-    if ((e[last] > 0.0 && e[last] > e[last - 1]) || (e[last] < 0.0 && e[last] < e[last - 1])) {
-      found.push_back(last);
-    }
+    return (numer / denom - g_.desired[l]) * g_.weight[l];
+  }
 
-    while (found.size() > static_cast<size_t>(r_) + 1) {
-      const size_t k = found.size();
-      size_t drop = 0;
-      bool alternating = true;
-      for (size_t j = 1; j < k; ++j) {
-        const bool upPrev = e[found[j - 1]] > 0.0;
-        const bool up = e[found[j]] > 0.0;
-        if (up == upPrev) {
-          alternating = false;
-          drop = std::fabs(e[found[j]]) < std::fabs(e[found[j - 1]]) ? j : j - 1;
+  // From a point whose signed error beats `comp`, moves up while the error
+  // keeps growing, below `limit`; returns the first point past the peak.
+  int ClimbUp(int l, int limit, double sign, double& comp) const {
+    while (++l < limit) {
+      const double e = sign * Error(l);
+      if (e <= comp) break;
+      comp = e;
+    }
+    return l;
+  }
+
+  // The same downwards, above `limit`; returns the first point below the peak.
+  int ClimbDown(int l, int limit, double sign, double& comp) const {
+    while (--l > limit) {
+      const double e = sign * Error(l);
+      if (e <= comp) break;
+      comp = e;
+    }
+    return l;
+  }
+
+  // One search for the extremals of the error. Returns whether the set
+  // changed (otherwise the design has converged).
+  bool Search() {
+    const int n = g_.Size();
+    ext_[nz_] = n;  // the upper end of the last extremal's interval
+    int changes = 0;
+    int first = ext_[0];
+    int last = ext_[nz_ - 1];
+    int klow = -1;
+    double sign = -nu_;
+    double comp = 0.0;
+    double firstPeak = 0.0;
+
+    for (int j = 0; j < nz_; ++j) {
+      const int kup = ext_[j + 1];
+      sign = -sign;
+      if (j == 1) firstPeak = comp;
+      comp = dev_;
+      int l = ext_[j] + 1;
+      if (l < kup) {
+        const double e = sign * Error(l);
+        if (e > comp) {
+          comp = e;
+          l = ClimbUp(l, kup, sign, comp);
+          ext_[j] = l - 1;
+          klow = l - 1;
+          ++changes;
+          continue;
+        }
+      }
+      // Not above: look below the extremal, down to the previous one. Until
+      // something has moved in this search the whole interval is scanned.
+      bool settled = false;
+      for (l = ext_[j] - 1; l > klow; --l) {
+        const double e = sign * Error(l);
+        if (e > comp) {
+          comp = e;
+          l = ClimbDown(l, klow, sign, comp);
+          klow = ext_[j];
+          ext_[j] = l + 1;
+          ++changes;
+          settled = true;
+          break;
+        }
+        if (changes > 0) {
+          klow = ext_[j];
+          settled = true;
           break;
         }
       }
-      if (alternating) {
-        drop = std::fabs(e[found[k - 1]]) < std::fabs(e[found[0]]) ? k - 1 : 0;
+      if (settled) continue;
+      if (changes > 0) {
+        klow = ext_[j];
+        ++changes;
+        continue;
       }
-      found.erase(found.begin() + static_cast<long>(drop));
+      // Nothing below either: scan the rest of the interval above.
+      for (l = ext_[j] + 2; l < kup; ++l) {
+        const double e = sign * Error(l);
+        if (e > comp) {
+          comp = e;
+          l = ClimbUp(l, kup, sign, comp);
+          ext_[j] = l - 1;
+          klow = l - 1;
+          ++changes;
+          settled = true;
+          break;
+        }
+      }
+      if (!settled) klow = ext_[j];
     }
-    for (int i = 0; i <= r_; ++i) {
-      ext_[i] = i < static_cast<int>(found.size()) ? found[i] : -1;
+    const double lastPeak = comp;
+    const double lastSign = sign;
+
+    // A new extremal below the first one or above the last one, larger than
+    // the peak at the other end, pushes the extremal at the other end out.
+    if (first > ext_[0]) first = ext_[0];
+    if (last < ext_[nz_ - 1]) last = ext_[nz_ - 1];
+
+    sign = -nu_;
+    comp = lastPeak * 1.00001;
+    int below = -1;
+    for (int l = 0; l < first; ++l) {
+      const double e = sign * Error(l);
+      if (e > comp) {
+        comp = e;
+        below = ClimbUp(l, first, sign, comp) - 1;
+        ++changes;
+        if (comp > firstPeak) firstPeak = comp;
+        break;
+      }
     }
+
+    sign = -lastSign;
+    comp = firstPeak * 1.00001;
+    int above = -1;
+    for (int l = n - 1; l > last; --l) {
+      const double e = sign * Error(l);
+      if (e > comp) {
+        comp = e;
+        above = ClimbDown(l, last, sign, comp) + 1;
+        ++changes;
+        break;
+      }
+    }
+
+    if (above >= 0) {
+      for (int j = 0; j + 1 < nz_; ++j) ext_[j] = ext_[j + 1];
+      ext_[nz_ - 1] = above;
+    } else if (below >= 0) {
+      for (int j = nz_ - 1; j > 0; --j) ext_[j] = ext_[j - 1];
+      ext_[0] = below;
+    }
+    return changes > 0;
   }
 
-  // Converged when the error magnitudes on the extremal set are equal within
-  // one part in 10000.
-  bool IsDone() const {
-    double lo = 0.0;
-    double hi = 0.0;
-    for (int i = 0; i <= r_; ++i) {
-      if (ext_[i] < 0) return false;
-      const double v = std::fabs(error_[ext_[i]]);
-      if (i == 0 || v < lo) lo = v;
-      if (i == 0 || v > hi) hi = v;
-    }
-    if (!(hi > 0.0)) return false;
-    return (hi - lo) / hi < 0.0001;
-  }
-
- private:
-  int r_;
-  std::vector<double> grid_;
-  std::vector<double> desired_;
-  std::vector<double> weight_;
-  std::vector<double> error_;
-  std::vector<int> ext_;
+  const DenseGrid& g_;
+  int nz_;
+  std::vector<int> ext_;  // nz_ extremal grid indices and the grid size after them
   std::vector<double> x_;
   std::vector<double> ad_;
   std::vector<double> y_;
-  double delta_ = 0.0;
+  double dev_ = 0.0;
+  int nu_ = 1;
 };
 
-// The impulse response from the amplitude samples A[k] = A(k / taps) by
-// frequency sampling.
-std::vector<double> FrequencySample(int taps, const std::vector<double>& a, bool symmetric) {
-  std::vector<double> h(taps, 0.0);
-  const double m = (taps - 1) / 2.0;
+// The impulse response of a converged design from the coefficients of its
+// cosine sum (alpha[1..nfcns], zeros after), in the sign of the
+// frequency-sampling formula: h[n] = (A_0 + 2 sum A_k cos(...)) / taps for a
+// symmetric response, 2 sum A_k sin(...) / taps for an antisymmetric one.
+std::vector<double> ImpulseResponse(int taps, int nfcns, const std::vector<double>& alpha,
+                                    bool symmetric) {
   const bool odd = taps % 2 != 0;
-  const int upper = odd ? static_cast<int>(m) : taps / 2 - 1;
-  for (int n = 0; n < taps; ++n) {
-    const double x = 2.0 * kPi * (n - m) / taps;
-    double val = 0.0;
-    if (symmetric) {
-      val = a[0];
-      for (int k = 1; k <= upper; ++k) val += 2.0 * a[k] * std::cos(x * k);
-    } else {
-      if (!odd) val = a[taps / 2] * std::sin(kPi * (n - m));
-      for (int k = 1; k <= upper; ++k) val += 2.0 * a[k] * std::sin(x * k);
-    }
-    h[n] = val / taps;
+  const int nz = nfcns + 1;
+  // 1-based, as the cosine sum's terms are numbered.
+  std::vector<double> h(taps + 2, 0.0);
+  if (symmetric && odd) {
+    for (int j = 1; j <= nfcns - 1; ++j) h[j] = 0.5 * alpha[nz - j];
+    h[nfcns] = alpha[1];
+  } else if (symmetric) {
+    h[1] = 0.25 * alpha[nfcns];
+    for (int j = 2; j <= nfcns - 1; ++j) h[j] = 0.25 * (alpha[nz - j] + alpha[nfcns + 2 - j]);
+    h[nfcns] = 0.5 * alpha[1] + 0.25 * alpha[2];
+  } else if (odd) {
+    h[1] = 0.25 * alpha[nfcns];
+    if (nfcns >= 2) h[2] = 0.25 * alpha[nfcns - 1];
+    for (int j = 3; j <= nfcns - 1; ++j) h[j] = 0.25 * (alpha[nz - j] - alpha[nfcns + 3 - j]);
+    h[nfcns] = 0.5 * alpha[1] - 0.25 * alpha[3];
+  } else {
+    h[1] = 0.25 * alpha[nfcns];
+    for (int j = 2; j <= nfcns - 1; ++j) h[j] = 0.25 * (alpha[nz - j] - alpha[nfcns + 2 - j]);
+    h[nfcns] = 0.5 * alpha[1] - 0.25 * alpha[2];
   }
-  return h;
+  std::vector<double> out(taps, 0.0);
+  // The sum's sine terms come out with the opposite sign of the sampling
+  // formula's, so the first half of an antisymmetric response is negated.
+  for (int j = 1; j <= nfcns; ++j) {
+    const double v = symmetric ? h[j] : -h[j];
+    out[j - 1] = v;
+    out[taps - j] = symmetric ? v : -v;
+  }
+  if (!symmetric && odd) out[nfcns] = 0.0;  // the centre tap
+  return out;
 }
 
 }  // namespace
 
 std::vector<double> RemezFirDesign(int taps, int bands, std::span<double> edges,
                                    std::span<const double> desired,
-                                   std::span<const double> weights, int type) {
+                                   std::span<const double> weights, int type,
+                                   bool* converged) {
+  if (converged) *converged = false;
   if (taps < 1 || bands < 1 || edges.size() < 2 * static_cast<size_t>(bands) ||
       desired.size() < static_cast<size_t>(bands) || weights.size() < static_cast<size_t>(bands)) {
     return {};
@@ -196,85 +392,58 @@ std::vector<double> RemezFirDesign(int taps, int bands, std::span<double> edges,
   }
   const bool symmetric = type == kRemezSymmetric;
   const bool odd = taps % 2 != 0;
-  int r = taps / 2;
-  if (odd && symmetric) ++r;
-  if (r < 1) return {};
+  int nfcns = taps / 2;
+  if (odd && symmetric) ++nfcns;
+  if (nfcns < 1) return {};
 
-  const double delf = 0.5 / (kGridDensity * r);
+  const double delf = 0.5 / (kGridDensity * nfcns);
   if (!symmetric && edges[0] < delf) edges[0] = delf;
 
-  // The dense grid: round(width / delf) points per band from its lower edge
-  // in steps of delf, the last one on the upper edge. A band too narrow for
-  // one step still gets its upper edge, so nothing lands outside its band.
-  std::vector<double> grid;
-  std::vector<double> des;
-  std::vector<double> wt;
+  DenseGrid grid;
   for (int band = 0; band < bands; ++band) {
-    double lowf = edges[2 * band];
-    const double highf = edges[2 * band + 1];
-    int k = static_cast<int>((highf - lowf) / delf + 0.5);
-    if (k < 1) k = 1;
-    for (int i = 0; i < k; ++i) {
-      grid.push_back(lowf);
-      des.push_back(desired[band]);
-      wt.push_back(weights[band]);
-      lowf += delf;
-    }
-    grid.back() = highf;
+    double f = edges[2 * band];
+    const double upper = edges[2 * band + 1];
+    do {
+      grid.Add(f, desired[band], weights[band]);
+      f += delf;
+    } while (f <= upper);
+    grid.freq.back() = upper;
   }
-  if (type == kRemezDifferentiator) {
-    for (size_t i = 0; i < grid.size(); ++i) {
-      if (des[i] > 0.0001) wt[i] /= grid[i];
-    }
-  }
-  if (!symmetric && odd && grid.back() > 0.5 - delf) grid.back() = 0.5 - delf;
-  // An even symmetric response is zero at the Nyquist frequency whatever its
-  // coefficients, so its transformed weight is zero there; a grid point there
-  // only stalls the exchange.
-  if (symmetric && !odd && grid.size() > 1 && grid.back() > 0.5 - delf) {
-    grid.pop_back();
-    des.pop_back();
-    wt.pop_back();
-  }
-  if (grid.size() < static_cast<size_t>(r) + 1 || grid.size() < 2) return {};
+  // Where the response must vanish at the Nyquist frequency, a point there
+  // carries no weight and only stalls the exchange.
+  if (symmetric != odd && grid.freq.back() > 0.5 - delf) grid.DropLast();
+  if (grid.Size() < nfcns + 1 || grid.Size() < 2) return {};
 
+  if (type == kRemezDifferentiator) {
+    for (int i = 0; i < grid.Size(); ++i) {
+      if (grid.desired[i] > 0.0001) grid.weight[i] /= grid.freq[i];
+    }
+  }
   // The cosine form of the problem.
-  for (size_t i = 0; i < grid.size(); ++i) {
+  grid.x.resize(grid.freq.size());
+  for (int i = 0; i < grid.Size(); ++i) {
+    const double f = grid.freq[i];
     double c = 1.0;
     if (symmetric) {
-      if (!odd) c = std::cos(kPi * grid[i]);
+      if (!odd) c = std::cos(kPi * f);
     } else {
-      c = odd ? std::sin(2.0 * kPi * grid[i]) : std::sin(kPi * grid[i]);
+      c = odd ? std::sin(2.0 * kPi * f) : std::sin(kPi * f);
     }
-    des[i] /= c;
-    wt[i] *= c;
+    grid.desired[i] /= c;
+    grid.weight[i] *= c;
+    grid.x[i] = std::cos(2.0 * kPi * f);
   }
 
-  Exchange exchange(r, std::move(grid), std::move(des), std::move(wt));
-  int iter = 0;
-  for (; iter < kMaxIterations; ++iter) {
-    exchange.CalcParms();
-    exchange.CalcError();
-    exchange.Search();
-    if (exchange.IsDone()) break;
-  }
-  if (iter == kMaxIterations) {
+  Exchange exchange(grid, nfcns);
+  const Exchange::Outcome outcome = exchange.Run();
+  if (outcome != Exchange::Outcome::kConverged) {
     ShowMessage("Достигнуто максимальное число итераций! Результат фильтрации может быть плохим.",
                 MsgIcon::Information);
+  } else if (converged) {
+    *converged = true;
   }
-  exchange.CalcParms();
 
-  std::vector<double> a(taps / 2 + 1, 0.0);
-  for (int k = 0; k <= taps / 2; ++k) {
-    double c = 1.0;
-    if (symmetric) {
-      if (!odd) c = std::cos(kPi * k / taps);
-    } else {
-      c = odd ? std::sin(2.0 * kPi * k / taps) : std::sin(kPi * k / taps);
-    }
-    a[k] = exchange.ComputeA(static_cast<double>(k) / taps) * c;
-  }
-  return FrequencySample(taps, a, symmetric);
+  return ImpulseResponse(taps, nfcns, exchange.CosineSum(), symmetric);
 }
 
 }  // namespace vz

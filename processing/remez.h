@@ -23,15 +23,28 @@ enum RemezType : int {
 // For an antisymmetric response the first lower edge is raised to the grid
 // spacing when it lies below it, and written back into `edges`.
 //
-// Returns the impulse response (taps values). When the exchange does not
-// settle within 100 iterations the operator is told (information box) and
-// the last result is returned all the same. An empty result means the
+// The dense grid has 16 points per extremal over the bands: from each
+// band's lower edge in steps of the spacing as far as the upper edge, the
+// last point moved onto the upper edge (a band narrower than one step keeps
+// one point, on its upper edge). A last point within one step of the
+// Nyquist frequency is dropped where the response must vanish there
+// (symmetric with an even length, antisymmetric with an odd one).
+//
+// The exchange is the classic one of Parks and McClellan: each extremal
+// moves to the neighbouring peak of the error, new extremals may enter below
+// the first or above the last, and the design has converged when no
+// extremal moves. It fails when the deviation stops growing or the extremal
+// set still moves after 100 iterations; then the operator is told
+// (information box), `*converged` (when given) becomes false and the last
+// result is returned all the same.
+//
+// Returns the impulse response (taps values). An empty result means the
 // arguments describe no design (taps below 1, a band count that does not
 // match the arrays, an edge that is not a number, or a grid too small for
-// the extremal set). A band narrower than the grid spacing keeps one grid
-// point, on its upper edge.
+// the extremal set).
 std::vector<double> RemezFirDesign(int taps, int bands, std::span<double> edges,
                                    std::span<const double> desired,
-                                   std::span<const double> weights, int type);
+                                   std::span<const double> weights, int type,
+                                   bool* converged = nullptr);
 
 }  // namespace vz

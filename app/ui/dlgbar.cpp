@@ -4,11 +4,14 @@
 #include <QFont>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <memory>
 #include <cstdio>
 
@@ -66,6 +69,23 @@ CDlgBarSpin::CDlgBarSpin(QWidget* parent) : QWidget(parent) {
   connect(down_, &QToolButton::clicked, this, [this] { emit Stepped(-1); });
 }
 
+void CDlgBarSpin::SetPartner(QLineEdit* edit) {
+  if (partner_) partner_->removeEventFilter(this);
+  partner_ = edit;
+  if (partner_) partner_->installEventFilter(this);
+}
+
+bool CDlgBarSpin::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == partner_ && event->type() == QEvent::KeyPress && isEnabled()) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      emit Stepped(key == Qt::Key_Up ? +1 : -1);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 CDlgBar::CDlgBar(QWidget* parent) : QWidget(parent) {
   // The templates are laid out in dialog units of the dialog font (8 points,
   // 11 pixels here), so the labels fit the widths the templates give them.
@@ -77,11 +97,57 @@ CDlgBar::CDlgBar(QWidget* parent) : QWidget(parent) {
 CDlgBar::~CDlgBar() = default;
 
 QWidget* CDlgBar::Place(QWidget* w, int id, int x, int y, int width, bool shown) {
-  w->setGeometry(Hx(x), Vy(y), Hx(width), Vy(kControlHeightDu));
+  const QRect r(Hx(x), Vy(y), Hx(width), Vy(kControlHeightDu));
+  w->setGeometry(r);
   w->setVisible(shown);
   w->setObjectName(QString::number(id));
   m_controls[id] = w;
+  m_templateRects[id] = r;
   return w;
+}
+
+void CDlgBar::LayOut() {
+  if (m_templateRects.empty()) return;
+  // Each spin belongs to the edit before it.
+  const std::pair<int, int> spins[] = {{IDC_COMPRESSION_EDIT, IDC_COMPRESSION_SPIN},
+                                       {IDC_FRAGMENT_EDIT, IDC_FRAGMENT_SPIN}};
+  auto spinOf = [&](int id) -> int {
+    for (const auto& [edit, spin] : spins)
+      if (edit == id) return spin;
+    return 0;
+  };
+  auto isSpin = [&](int id) {
+    for (const auto& pair : spins)
+      if (pair.second == id) return true;
+    return false;
+  };
+  std::vector<int> order;
+  for (const auto& [id, rect] : m_templateRects)
+    if (!isSpin(id)) order.push_back(id);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return m_templateRects[a].x() < m_templateRects[b].x(); });
+  constexpr int kGap = 3;
+  int right = 0;
+  for (int id : order) {
+    QWidget* w = Control(id);
+    const QRect t = m_templateRects[id];
+    if (!w || w->isHidden()) continue;
+    int width = t.width();
+    // Labels and check boxes are as wide as their texts need.
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w)) width = std::max(width, w->sizeHint().width());
+    const int x = right > 0 ? std::max(t.x(), right + kGap) : t.x();
+    if (const int spinId = spinOf(id)) {
+      QWidget* spin = Control(spinId);
+      const int spinWidth = m_templateRects[spinId].width();
+      w->setGeometry(x, t.y(), width - spinWidth, t.height());
+      if (spin) spin->setGeometry(x + width - spinWidth, t.y(), spinWidth, t.height());
+    } else {
+      w->setGeometry(x, t.y(), width, t.height());
+    }
+    right = x + width;
+  }
+  const int templateWidth = Hx(m_nTemplate == IDD_DLGBAR_TIME ? 233 : 173);
+  setFixedSize(std::max(templateWidth, right + 1), Vy(18));
 }
 
 bool CDlgBar::Create(int templateId) {
@@ -132,7 +198,12 @@ void CDlgBar::Build() {
   m_Pulses = new QCheckBox(QStringLiteral("импульсы"), this);
   Place(m_Pulses, IDC_PULSES_CHECK, 112, 4, 50, false);
 
+  m_CompressionSpin->SetPartner(m_CompressionEdit);
+  m_FragmentSpin->SetPartner(m_FragmentEdit);
+  LayOut();
+
   connect(m_CompressionEdit, &QLineEdit::textEdited, this, [this] { OnChangeCompression(); });
+  connect(m_CompressionEdit, &QLineEdit::editingFinished, this, [this] { OnCompressionEntered(); });
   connect(m_CompressionSpin, &CDlgBarSpin::Stepped, this, [this](int s) { OnDeltaposCompression(s); });
   connect(m_RangeCombo, QOverload<int>::of(&QComboBox::activated), this, [this] { OnSelectRange(); });
   connect(m_ChannelCombo, QOverload<int>::of(&QComboBox::activated), this, [this] { OnSelectMainChannel(); });
@@ -150,7 +221,10 @@ QWidget* CDlgBar::Control(int id) const {
 }
 
 void CDlgBar::ShowControl(int id, bool show) {
-  if (QWidget* w = Control(id)) w->setVisible(show);
+  QWidget* w = Control(id);
+  if (!w) return;
+  w->setVisible(show);
+  LayOut();
 }
 
 void CDlgBar::EnableControl(int id, bool enable) {
@@ -196,10 +270,21 @@ bool CDlgBar::HandleInitDialog() {
 }
 
 void CDlgBar::OnChangeCompression() {
-  if (m_bUpdating) return;
-  if (vz::DlgBarTimeSweep* ts = vz::DlgBarTimeSweepLink::Get())
-    m_nFragment = vz::ClampFragment(m_nFragment, vz::TimeSweepSpan(ts->ClientWidth(), m_nCompression));
+  // Typing stays in the edit; the value is checked when it is confirmed.
+}
+
+void CDlgBar::OnCompressionEntered() {
+  if (m_bUpdating || m_bEntering || !m_CompressionEdit) return;
+  if (m_CompressionEdit->text().trimmed() == QString::number(m_nCompression)) {
+    UpdateData(false);
+    return;
+  }
+  m_bEntering = true;
+  const int old = m_nCompression;
+  // A refused value has shown its message; the edit shows the value kept.
+  if (UpdateData(true)) AfterCompressionChange(old, 0);
   UpdateData(false);
+  m_bEntering = false;
 }
 
 void CDlgBar::OnDeltaposCompression(int step) {
@@ -216,13 +301,23 @@ void CDlgBar::OnDeltaposCompression(int step) {
   }
   const vz::CompressionBounds b = vz::CompressionStepBounds(analysis, speed, compressV);
   m_nCompression = std::clamp(m_nCompression, b.low, b.high);
+  AfterCompressionChange(old, step);
+}
+
+void CDlgBar::AfterCompressionChange(int old, int step) {
+  const bool analysis = vz::DisplayHost::AnalysisMode();
   CMainFrame* frame = Frame();
   if (frame) frame->m_bFitMode = 0;
   vz::DlgBarTimeSweep* ts = vz::DlgBarTimeSweepLink::Get();
-  if (analysis && ts) {
+  if (ts && step == 0) {
+    m_nFragment = vz::ClampFragment(m_nFragment, vz::TimeSweepSpan(ts->ClientWidth(), m_nCompression));
+  } else if (analysis && ts) {
     m_nFragment = vz::FragmentAfterCompressionStep(m_nFragment, step, ts->FragmentHalfWidth(),
                                                    vz::TimeSweepSpan(ts->ClientWidth(), m_nCompression));
-    const int64_t frames = vz::DisplayHost::ProcessedFileFrames();
+  }
+  if (analysis && ts) {
+    // Only the sweep's own compression rescales the sweep's scroll position.
+    const int64_t frames = m_nKind == 5 ? vz::DisplayHost::ProcessedFileFrames() : -1;
     if (frames >= 0)
       ts->SetScrollPosition(vz::ScrollAfterCompression(ts->ScrollPosition(), frames, m_nCompression, old));
   }

@@ -7,6 +7,7 @@
 //
 // Kind: the redraw kind of the owner (1..4 complex plane n, 5 time sweep,
 // 6 fragment).
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <map>
@@ -18,18 +19,25 @@ class QLineEdit;
 class QToolButton;
 
 // The spin of an edit: an up and a down arrow; a click reports +1 (up) or -1.
+// Its partner edit lends it the arrow keys: Up and Down in the edit step it.
 class CDlgBarSpin : public QWidget {
   Q_OBJECT
  public:
   explicit CDlgBarSpin(QWidget* parent = nullptr);
   QToolButton* Up() const { return up_; }
   QToolButton* Down() const { return down_; }
+  void SetPartner(QLineEdit* edit);
+  QLineEdit* Partner() const { return partner_; }
  signals:
   void Stepped(int step);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QToolButton* up_;
   QToolButton* down_;
+  QLineEdit* partner_ = nullptr;
 };
 
 namespace vz {
@@ -77,11 +85,16 @@ class CDlgBar : public QWidget {
 
   // A control of the template by id (null for an unknown id).
   QWidget* Control(int id) const;
+  // Shows or hides a control; the shown controls are laid out again.
   void ShowControl(int id, bool show);
   void EnableControl(int id, bool enable);
 
   // Handlers of the controls.
   void OnChangeCompression();
+  // A typed compression confirmed (Enter or leaving the edit): checked
+  // against the bound of the mode; a refused value shows its message and
+  // the edit shows the value kept.
+  void OnCompressionEntered();
   void OnDeltaposCompression(int step);
   void OnSelectRange();
   void OnCloseUpRange();
@@ -120,9 +133,19 @@ class CDlgBar : public QWidget {
  private:
   void Build();
   QWidget* Place(QWidget* w, int id, int x, int y, int width, bool shown);
+  // The shown controls at their template places, each moved right of the one
+  // before when that one would cover it, and widened to its text; a spin sits
+  // at the right of its partner edit, inside the edit's template width.
+  void LayOut();
+  // After the compression changed from `old` (by a spin step `step`, or 0
+  // for a typed value): the fit flag, the fragment, the sweep's scroll
+  // position and, for the time sweep's bar, the redraw of the recording.
+  void AfterCompressionChange(int old, int step);
 
   int m_nTemplate = 0;
   int m_nMainChannelItem = 0;  // selection of 1223 held by the exchange
   bool m_bUpdating = false;
+  bool m_bEntering = false;  // a typed compression is being checked
   std::map<int, QWidget*> m_controls;
+  std::map<int, QRect> m_templateRects;  // pixels
 };

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -282,7 +283,9 @@ void CMainFrame::OnDestroy() {
   // analysis mode); 4. save the window state; 5. leave analysis mode again.
   if (m_bAnalysisMode) OnAnalysisMode();
   if (m_bAcquiring) OnStop();
-  SaveWindowState();
+  // A frame that was never shown (a start-up that failed) has no place of
+  // its own: the layout stored by the last run stays as it is.
+  if (m_bEverShown) SaveWindowState();
   if (m_bAnalysisMode) OnAnalysisMode();
   // 6. Temporary files ("C:\autodata.vrn" stays).
   RemoveTemporaryFiles();
@@ -292,6 +295,11 @@ void CMainFrame::OnDestroy() {
   SuspendWorkers();
   // 10. The three sheets.
   DeleteSheets();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  m_bEverShown = true;
 }
 
 void CMainFrame::changeEvent(QEvent* event) {

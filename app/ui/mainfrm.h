@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commandstate.h"
 
@@ -330,6 +331,15 @@ class CMainFrame : public QMainWindow {
   // (app/ui/mainfrm_files.cpp)
   // ======================================================================
   void OnFileOpen();
+  // The compressed series around the part open as the data file (its whole
+  // bytes `opened`): the point frames of its parts into `points`, the title
+  // naming its first and last part; the number of point frames, -1 when the
+  // series cannot be gathered (a message has said why).
+  int ListCvrnFiles(const std::vector<uint8_t>& opened, int mainChannels, std::vector<int16_t>& points,
+                    std::string& title);
+  // hook: the protocol form's 26 texts (CProtocolPage::SetField) of the last
+  // *.prt recording opened, kept here until that form exists.
+  std::vector<std::string> m_ProtocolTexts;
   void OnFileSave();
   void OnPrepareProtocol();
   void OnLoadSettings();
@@ -377,6 +387,7 @@ class CMainFrame : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;  // the first restore after a maximised start
+  void showEvent(QShowEvent* event) override;  // notes that the window has been shown
 
  private:
   // ----- main frame internals (mainfrm.cpp / mainfrm_commands.cpp) -----
@@ -409,6 +420,7 @@ class CMainFrame : public QMainWindow {
   QTimer* m_pUpdateTimer = nullptr;
   bool m_bUpdatePending = false;
   bool m_bDestroyed = false;
+  bool m_bEverShown = false;  // a frame never shown (a failed start-up) saves no window state
   bool m_bSizeHandling = false;
   int m_nExitCode = 0;
   CWorkerBridge* m_pWorkerBridge = nullptr;  // owner of the three workers on the Qt side

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acquisition/fileproduction.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
 #include "displays/cexplane.h"
@@ -330,6 +331,7 @@ void CMainFrame::FreeFilterState() {
 }
 
 bool CMainFrame::DecimateAndFilter(int mode) {
+  const vz::FileProduction producing;  // the displays keep their picture meanwhile
   CAcquisition* acq = m_pAcquisition;
   const SysConfiguration cfg = Live().services.getSysConfig();
   const int channels = CAcquisition::GetChannelCount(1);

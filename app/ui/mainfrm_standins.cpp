@@ -5,7 +5,6 @@
 #include "app/ui/mainfrm.h"
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
-void CMainFrame::OnFileOpen() {}
 void CMainFrame::OnFileSave() {}
 void CMainFrame::OnPrepareProtocol() {}
 void CMainFrame::OnLoadSettings() {}

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QShowEvent>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "acquisition/fileproduction.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/statuslabel.h"
@@ -321,8 +323,12 @@ void CCexUnwrapper::LayoutBars() {
 void CCexUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
   if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
+    QImage next(s, QImage::Format_RGB32);
+    next.fill(Qt::black);
+    // While the files of the picture are being made, the new size shows the
+    // previous picture until the redraw.
+    if (vz::FileProduction::Running() && !m_Canvas.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
+    m_Canvas = next;
   }
 }
 
@@ -829,7 +835,14 @@ void CCexUnwrapper::OnPaint() {
     m_bNewData = 0;
     return;
   }
-  if (DisplayHost::AnalysisMode()) {
+  if (DisplayHost::AnalysisMode() && vz::FileProduction::Running()) {
+    // The recording's files are being made: the previous picture stays, and
+    // the plane is drawn again once they are complete.
+    QPointer<CCexUnwrapper> self(this);
+    vz::FileProduction::WhenDone(this, [self] {
+      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->RedrawPlot(); }, Qt::QueuedConnection);
+    });
+  } else if (DisplayHost::AnalysisMode()) {
     DrawAnalysis(client);
   } else {
     QPainter dc(&m_Canvas);

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
@@ -18,6 +19,7 @@
 #include <cstring>
 
 #include "acquisition/binaryfile.h"
+#include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
@@ -506,6 +508,9 @@ void CTimeUnwrapper::EnsureCanvas() {
   }
   QImage next(s, QImage::Format_RGB32);
   next.fill(ButtonFace());
+  // While the files of the picture are being made, the new size shows the
+  // previous picture until the redraw.
+  if (vz::FileProduction::Running() && !m_canvas.isNull()) QPainter(&next).drawImage(0, 0, m_canvas);
   m_canvas = next;
   if (isVisible()) RedrawNow();
 }
@@ -681,6 +686,15 @@ void CTimeUnwrapper::OnPaint() {
   if (!frame || (!Analysis() && Recording())) {
     QPainter p(&m_canvas);
     DrawFrame(p, m_canvas.rect());
+    return;
+  }
+  if (vz::FileProduction::Running()) {
+    // The recording's files are being made: the previous picture stays, and
+    // the sweep is drawn again once they are complete.
+    QPointer<CTimeUnwrapper> self(this);
+    vz::FileProduction::WhenDone(this, [self] {
+      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->RedrawNow(); }, Qt::QueuedConnection);
+    });
     return;
   }
   DrawAnalysis();

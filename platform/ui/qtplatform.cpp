@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTranslator>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -112,7 +114,23 @@ void InstallFontSubstitutions() {
 
 void InstallQtBeep() { SetSystemBeep(&QtBeep); }
 
+bool InstallQtTranslations() {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return false;
+  static QPointer<QTranslator> installed;
+  if (installed) return true;
+  auto* translator = new QTranslator(app);
+  if (!translator->load(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return false;
+  }
+  installed = translator;
+  return true;
+}
+
 void InstallQtPlatform() {
+  InstallQtTranslations();
   InstallQtMessageHandler();
   InstallFontSubstitutions();
   InstallQtBeep();

@@ -17,7 +17,12 @@ void InstallFontSubstitutions();
 // thread, while the calling thread takes the beep's duration.
 void InstallQtBeep();
 
-// All three.
+// Qt's own Russian translations ("qtbase_ru" of the Qt installation), so
+// that the standard dialogs and buttons speak Russian. False when they
+// cannot be loaded (the texts then stay English).
+bool InstallQtTranslations();
+
+// All four.
 void InstallQtPlatform();
 
 }  // namespace vz

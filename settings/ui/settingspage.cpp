@@ -4,7 +4,18 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
+#include "app/ui/mainfrm.h"
+#include "displays/ui/displayhost.h"
 #include "platform/numtext.h"
+#include "settings/settingshooks.h"
+#include "settings/ui/spinbutton.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/valueedit.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 
 CSettingsPage::CSettingsPage(QWidget* parent) : QWidget(parent) {}
 
@@ -45,4 +56,62 @@ void CSettingsPage::AddValueRow(const QString& label, std::function<QString()> v
 
 QString CSettingsPage::Num(double v, int decimals) {
     return QString::fromStdString(vz::FormatFixed(v, decimals));
+}
+
+CValueEdit* CSettingsPage::AddEdit(QGridLayout* grid, int row, int column, const QString& label,
+                                   const QString& name, CSpinButton** spin) {
+    QWidget* owner = grid->parentWidget() ? grid->parentWidget() : this;
+    if (!label.isEmpty()) grid->addWidget(new QLabel(label, owner), row, column);
+    auto* edit = new CValueEdit(owner);
+    edit->setObjectName(name);
+    edit->setMinimumWidth(64);
+    grid->addWidget(edit, row, column + 1);
+    if (spin) {
+        *spin = new CSpinButton(owner);
+        (*spin)->setObjectName(name + "Spin");
+        grid->addWidget(*spin, row, column + 2);
+    }
+    return edit;
+}
+
+QCheckBox* CSettingsPage::AddCheck(QGridLayout* grid, int row, int column, const QString& text,
+                                   const QString& name, int columnSpan) {
+    QWidget* owner = grid->parentWidget() ? grid->parentWidget() : this;
+    auto* box = new QCheckBox(text, owner);
+    box->setObjectName(name);
+    grid->addWidget(box, row, column, 1, columnSpan);
+    return box;
+}
+
+QPushButton* CSettingsPage::AddButton(QGridLayout* grid, int row, int column, const QString& text,
+                                      const QString& name, int columnSpan) {
+    QWidget* owner = grid->parentWidget() ? grid->parentWidget() : this;
+    auto* button = new QPushButton(text, owner);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    grid->addWidget(button, row, column, 1, columnSpan);
+    return button;
+}
+
+std::string CSettingsPage::TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
+
+CMainFrame* CSettingsPage::MainFrame() { return vz::DisplayHost::Frame(); }
+
+bool CSettingsPage::AnalysisMode() {
+    const auto& hooks = vz::Hooks();
+    return hooks.isAnalysisMode && hooks.isAnalysisMode();
+}
+
+void CSettingsPage::Apply() {
+    if (!AnalysisMode()) return;
+    CMainFrame* f = MainFrame();
+    if (f && f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->ApplySettings();
+}
+
+void CSettingsPage::Finish() {
+    if (AnalysisMode()) {
+        Apply();
+    } else if (CMainFrame* f = MainFrame()) {
+        f->OnClearAllWindows();
+    }
 }

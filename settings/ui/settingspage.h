@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
+class CMainFrame;
+class CSpinButton;
+class CValueEdit;
+class QCheckBox;
 class QFormLayout;
+class QGridLayout;
 class QLineEdit;
+class QPushButton;
 
 class CSettingsPage : public QWidget {
     Q_OBJECT
@@ -35,6 +41,25 @@ protected:
     virtual void OnInitDialog() = 0;
     void showEvent(QShowEvent* event) override;
     void ApplyRights();
+
+    // Control building: a label, an edit and (when `spin` is given) its
+    // arrows in one grid row, starting at `column`.
+    CValueEdit* AddEdit(QGridLayout* grid, int row, int column, const QString& label,
+                        const QString& name, CSpinButton** spin = nullptr);
+    QCheckBox* AddCheck(QGridLayout* grid, int row, int column, const QString& text,
+                        const QString& name, int columnSpan = 1);
+    QPushButton* AddButton(QGridLayout* grid, int row, int column, const QString& text,
+                           const QString& name, int columnSpan = 1);
+    static std::string TextOf(const QLineEdit* edit);
+
+    // The main frame (null without one) and what the handlers ask of it.
+    static CMainFrame* MainFrame();
+    static bool AnalysisMode();
+    // The settings frame's apply, in analysis mode only.
+    static void Apply();
+    // In analysis mode the settings frame's apply, otherwise all display
+    // windows cleared.
+    static void Finish();
 
     // A read-only form of value rows, refilled by UpdateControls.
     void AddValueRow(const QString& label, std::function<QString()> value);

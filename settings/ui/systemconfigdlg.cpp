@@ -76,6 +76,7 @@ SysConfiguration& CSystemConfigDlg::GetSysConfig(SysConfiguration& out) {
 
 void CSystemConfigDlg::SetSysConfig(const SysConfiguration& block, int flag) {
     m_core.SetSysConfig(block, flag, vz::Hooks().designFilters);
+    m_PorogiDlg.SchemeFollowsThresholds();
 }
 
 void CSystemConfigDlg::SaveToProfile() { m_core.SaveToProfile(vz::AppProfile()); }
@@ -94,6 +95,7 @@ void CSystemConfigDlg::LoadFromProfile() {
     if (m_DopChanDlg.windowFlag) m_DopChanDlg.UpdateDerivedValues();
     if (m_VihodDlg.windowFlag) m_VihodDlg.ApplySettings();
     if (m_GraduirovkaDlg.initialised) m_GraduirovkaDlg.ComputeDepth();
+    m_PorogiDlg.SchemeFollowsThresholds();
     m_core.GatherSysConfig();
 }
 

@@ -160,10 +160,10 @@ TEST_F(WorkersOnTheBoard, ADetectionIndicatesAndPlaysThePulsesAtTheirDelays) {
   BeepLog beeps;
   VihodConfiguration v{};
   // "Сирена" after 200 ms for 300 ms, "Свет" switched off, "Краскоотметчик"
-  // at once for 150 ms.
+  // at once for 200 ms.
   v.bVihodVkl1 = 1, v.Zadergka1 = 200, v.Dlitelnost1 = 300;
   v.bVihodVkl2 = 0, v.Zadergka2 = 0, v.Dlitelnost2 = 1000;
-  v.bVihodVkl3 = 1, v.Zadergka3 = 0, v.Dlitelnost3 = 150;
+  v.bVihodVkl3 = 1, v.Zadergka3 = 0, v.Dlitelnost3 = 200;
   owner->SetOutputs(v, /*alarmIndex=*/1);
 
   // What a display does when it sees a level-2 defect with outputs on.
@@ -176,17 +176,16 @@ TEST_F(WorkersOnTheBoard, ADetectionIndicatesAndPlaysThePulsesAtTheirDelays) {
   const std::vector<lcomp::OutputEvent> events = Events();
   std::vector<uint16_t> words;
   for (const auto& e : events) words.push_back(e.word);
-  // One write per 50 ms position, "Свет" written as 0 with every step, the
+  // One write per 100 ms position, "Свет" written as 0 with every step, the
   // last one with every output off.
-  EXPECT_EQ(words, (std::vector<uint16_t>{0x2000, 0x2000, 0x2000, 0, 0x8000, 0x8000, 0x8000, 0x8000,
-                                          0x8000, 0x8000, 0}));
+  EXPECT_EQ(words, (std::vector<uint16_t>{0x2000, 0x2000, 0x8000, 0x8000, 0x8000, 0}));
   // The board's clock: the pulses start at their delays and last their
   // durations (a loaded machine may only make a position late).
   struct Expect {
     uint16_t bit;
     double delayMs, durationMs;
   };
-  for (const Expect& x : {Expect{0x8000, 200, 300}, Expect{0x2000, 0, 150}}) {
+  for (const Expect& x : {Expect{0x8000, 200, 300}, Expect{0x2000, 0, 200}}) {
     const Edge e = EdgeOf(events, x.bit);
     SCOPED_TRACE(x.bit);
     EXPECT_GE(e.onMs, x.delayMs - 3);
@@ -204,7 +203,7 @@ TEST_F(WorkersOnTheBoard, ADetectionIndicatesAndPlaysThePulsesAtTheirDelays) {
 TEST_F(WorkersOnTheBoard, StopDuringALongPulseDrivesTheOutputOnlyUntilItsDelay) {
   VihodConfiguration v{};
   v.bVihodVkl1 = 1, v.Zadergka1 = 0, v.Dlitelnost1 = 5000;    // on from the first position
-  v.bVihodVkl2 = 1, v.Zadergka2 = 150, v.Dlitelnost2 = 5000;  // on from the fourth
+  v.bVihodVkl2 = 1, v.Zadergka2 = 300, v.Dlitelnost2 = 5000;  // on from the fourth
   owner->SetOutputs(v, 0);
   outputs.RequestOutputPulses();
   ASSERT_TRUE(ReadRingUntil([&] { return sim->OutputEventCount() >= first + 8; }));
@@ -216,7 +215,7 @@ TEST_F(WorkersOnTheBoard, StopDuringALongPulseDrivesTheOutputOnlyUntilItsDelay) 
   ASSERT_GE(events.size(), atStop);
   const std::vector<lcomp::OutputEvent> after(events.begin() + static_cast<std::ptrdiff_t>(atStop), events.end());
   // At Stop: "Сирена" (delay 0) goes off at once; "Свет" plays the positions
-  // before its 150 ms delay (at most the step in flight and two more).
+  // before its 300 ms delay (at most the step in flight and two more).
   int sirenOn = 0, lightOn = 0;
   for (const auto& e : after) {
     sirenOn += (e.word & 0x8000) != 0;

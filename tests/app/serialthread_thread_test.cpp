@@ -229,23 +229,23 @@ bool WaitIdle(Worker& w) {
 
 TEST(OutputThread, TimelineAfterADetection) {
   Worker w;
-  // "Сирена" after 100 ms for 200 ms, "Свет" switched off, "Краскоотметчик" at once for 50 ms.
-  SetOutputs(w, 1, 100, 200, 0, 0, 5000, 1, 0, 50);
+  // "Сирена" after 200 ms for 400 ms, "Свет" switched off, "Краскоотметчик" at once for 100 ms.
+  SetOutputs(w, 1, 200, 400, 0, 0, 5000, 1, 0, 100);
   w.thread.RequestOutputPulses();
   ASSERT_TRUE(WaitIdle(w));
   // One write per position, "Свет" written as 0 with every step, then the
   // closing write with the three output bits cleared.
   EXPECT_EQ(w.owner.Words(), (Words{0x2000, 0, 0x8000, 0x8000, 0x8000, 0x8000, 0}));
   const auto times = w.owner.Times();
-  EXPECT_GE(times.back() - times.front(), std::chrono::milliseconds(6 * 50 - 5))
-      << "one position per 50 ms period";
+  EXPECT_GE(times.back() - times.front(), std::chrono::milliseconds(6 * 100 - 5))
+      << "one position per 100 ms period";
   EXPECT_TRUE(w.thread.Schedule().Empty());
   EXPECT_EQ(w.thread.OutputWord(), 0);
 }
 
 TEST(OutputThread, ASecondDetectionWhilePlayingExtendsThePulse) {
   Worker w;
-  SetOutputs(w, 1, 0, 500, 0, 0, 0, 0, 0, 0);   // 10 positions
+  SetOutputs(w, 1, 0, 1000, 0, 0, 0, 0, 0, 0);   // 10 positions
   w.thread.RequestOutputPulses();
   ASSERT_TRUE(w.owner.WaitFor([&] { return w.owner.words_.size() >= 5; }));
   w.thread.RequestOutputPulses();
@@ -260,7 +260,7 @@ TEST(OutputThread, ASecondDetectionWhilePlayingExtendsThePulse) {
 
 TEST(OutputThread, StopTrimsThePulseToTheDelay) {
   Worker w;
-  SetOutputs(w, 1, 200, 5000, 0, 0, 0, 0, 0, 0);   // positions 4..103
+  SetOutputs(w, 1, 400, 10000, 0, 0, 0, 0, 0, 0);   // positions 4..103
   w.thread.RequestOutputPulses();
   ASSERT_TRUE(w.owner.WaitFor([&] { return w.owner.words_.size() >= 8; }));
   const size_t atStop = w.owner.Words().size();
@@ -268,7 +268,7 @@ TEST(OutputThread, StopTrimsThePulseToTheDelay) {
   ASSERT_TRUE(WaitIdle(w));
   const Words words = w.owner.Words();
   // After Stop at most the step in flight, the positions before the delay
-  // (3 x 50 ms < 200 ms) and the closing 0 are written, not 100 positions.
+  // (3 x 100 ms < 400 ms) and the closing 0 are written, not 100 positions.
   EXPECT_LE(words.size(), atStop + 1 + 3 + 1);
   EXPECT_EQ(words.back(), 0);
 }

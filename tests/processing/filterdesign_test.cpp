@@ -377,19 +377,29 @@ TEST(RemezFirDesign, MalformedBandsNeitherOverrunNorHang) {
   EXPECT_TRUE(vz::RemezFirDesign(448, 3, edges, desired, weights, 1).empty());
 }
 
-TEST(RemezFirDesign, AnExchangeThatDoesNotSettleIsReportedAndItsResultKept) {
-  // A pass band narrower than one grid step between two stop bands: the
-  // exchange keeps swapping extrema and never settles.
+TEST(RemezFirDesign, AnExchangeThatDoesNotConvergeIsReported) {
+  // 2000 taps with a transition of 0.01: the deviation stops growing after a
+  // few exchanges (the reference gives up on it too).
   MessageRecorder messages;
-  std::vector<double> edges = {0.0, 0.1, 0.105, 0.10501, 0.11, 0.5};
-  const std::vector<double> h = vz::RemezFirDesign(
-      476, 3, edges, std::vector<double>{0.0, 1.0, 0.0}, std::vector<double>{1.0, 10.0, 1.0},
-      vz::kRemezAntisymmetric);
-  EXPECT_EQ(h.size(), 476u);
+  std::vector<double> edges = {0.0, 0.2, 0.21, 0.5};
+  bool converged = true;
+  const std::vector<double> h =
+      vz::RemezFirDesign(2000, 2, edges, std::vector<double>{1.0, 0.0},
+                         std::vector<double>{1.0, 1.0}, vz::kRemezSymmetric, &converged);
+  EXPECT_EQ(h.size(), 2000u);
+  EXPECT_FALSE(converged);
   ASSERT_EQ(messages.Entries().size(), 1u);
   EXPECT_EQ(messages.Entries()[0].text,
             "Достигнуто максимальное число итераций! Результат фильтрации может быть плохим.");
   EXPECT_EQ(messages.Entries()[0].icon, MsgIcon::Information);
+
+  // A design that converges says so, without a message.
+  MessageRecorder quiet;
+  edges = {0.0, 0.2, 0.21, 0.5};
+  vz::RemezFirDesign(200, 2, edges, std::vector<double>{1.0, 0.0}, std::vector<double>{1.0, 1.0},
+                     vz::kRemezSymmetric, &converged);
+  EXPECT_TRUE(converged);
+  EXPECT_TRUE(quiet.Texts().empty());
 }
 
 }  // namespace

@@ -335,9 +335,9 @@ class FrameWorkersTest : public LiveAcquisitionTest {
         frame->CreateHiddenSettingsFrame();
         ASSERT_NE(frame->m_pSysPropertyFrame->Sheet(), nullptr);
         // Where the workers read the configuration: "Сирена" at once for
-        // 5 s, "Краскоотметчик" after 100 ms for 100 ms; the short alarm.
+        // 5 s, "Краскоотметчик" after 100 ms for 200 ms; the short alarm.
         cfg.Vihod.bVihodVkl1 = 1, cfg.Vihod.Zadergka1 = 0, cfg.Vihod.Dlitelnost1 = 5000;
-        cfg.Vihod.bVihodVkl3 = 1, cfg.Vihod.Zadergka3 = 100, cfg.Vihod.Dlitelnost3 = 100;
+        cfg.Vihod.bVihodVkl3 = 1, cfg.Vihod.Zadergka3 = 100, cfg.Vihod.Dlitelnost3 = 200;
         cfg.Porogi.ZadergkaIndex = 0;
         frame->m_pSysPropertyFrame->Sheet()->SetSysConfig(cfg, 0);
         first = sim->OutputEventCount();
@@ -407,7 +407,7 @@ TEST_F(FrameWorkersTest, TheDisplaysCallsReachTheFramesWorkersAndTheBoard) {
     const std::vector<uint16_t> words = Words();
     ASSERT_GT(words.size(), atStop);
     EXPECT_EQ(words[0] & 0x8000, 0x8000) << "the siren from the first position";
-    EXPECT_LE(words.size() - atStop, 3u) << "not the 100 positions of its 5 s";
+    EXPECT_LE(words.size() - atStop, 3u) << "not the 50 positions of its 5 s";
     EXPECT_EQ(words.back() & 0xE000, 0);
 }
 

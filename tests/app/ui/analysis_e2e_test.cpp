@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -225,6 +227,78 @@ TEST_F(AnalysisEndToEndTest, InAutomaticOperationTheProcessedFileIsTheAutomaticD
   const std::vector<char> autoData = ReadAll(CAcquisition::kAutoDataName);
   ASSERT_GT(autoData.size(), static_cast<size_t>(CAcquisition::GetVrnHeaderSize()) + 96 * 100);
   EXPECT_EQ(ReadAll(kProcessed), autoData);
+}
+
+
+// The operator resizes the time sweep and complex plane 1 again and again
+// while "Стоп" processes a long recording (the progress window keeps the
+// interface alive): the processed display file is what an undisturbed
+// processing of the same recording gives, and the windows show the
+// recording once the processing is complete.
+TEST_F(AnalysisEndToEndTest, ResizingTheWindowsDuringTheProcessingAtStopLeavesTheFilesWhole) {
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  sheet.m_CompressDlg.filter.DecimVkl = 1;  // the recording is also thinned at Stop
+  sheet.m_CompressDlg.filter.DecimateV = 2;
+  UnwDisplayConfig traces{};
+  frame->m_pUnwConfigDlg->GetDisplaySettings(traces);
+  for (int c = 0; c < 2; ++c) traces.TimeFragment.ActiveTraces[c] = {1, 1};
+  frame->m_pUnwConfigDlg->SetDisplaySettings(traces);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  frame->resize(1280, 960);
+  frame->show();
+  frame->OnComplexPlane1();
+  ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  ASSERT_NE(sweep, nullptr);
+  sweep->showNormal();
+  sweep->setGeometry(0, 0, 900, 400);
+  frame->m_pCexUnwrapper[1]->setGeometry(0, 420, 500, 420);
+  QCoreApplication::processEvents();
+
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  // About 19 MB of frames, thinned to half at Stop: many pieces of the processing.
+  for (int t = 0; t < 5000; ++t) {
+    sim->Advance(120 * 32);
+    clock.Advance(1);
+    frame->OnTimer(1);
+  }
+  int resizes = 0;
+  bool wide = false;
+  QTimer disturb;
+  disturb.setInterval(0);
+  QObject::connect(&disturb, &QTimer::timeout, [&] {
+    wide = !wide;
+    sweep->resize(wide ? 1000 : 880, wide ? 450 : 390);
+    frame->m_pCexUnwrapper[1]->resize(wide ? 520 : 470, wide ? 440 : 400);
+    ++resizes;
+  });
+  disturb.start();
+  frame->OnStop();
+  disturb.stop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_GT(resizes, 2) << "the windows were resized while the processing ran";
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  const std::vector<char> temp = ReadAll(kTemp);
+  const std::vector<char> processed = ReadAll(kProcessed);
+  const std::vector<char> display = ReadAll(CAcquisition::kCompDataName);
+  ASSERT_GT(processed.size(), size_t{8} << 20);
+  // The same recording processed and decimated again, undisturbed.
+  frame->ProcessRecord();
+  sweep->CompressData(false);
+  const std::vector<char> again = ReadAll(kProcessed);
+  ASSERT_EQ(processed.size(), again.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < again.size(); ++i) differ += processed[i] != again[i] ? 1 : 0;
+  EXPECT_EQ(differ, 0u) << "bytes of \"c:\\verlundfil.tmp\" that the resizes changed";
+  EXPECT_TRUE(display == ReadAll(CAcquisition::kCompDataName)) << "the decimated display file is whole";
+
+  // After the processing the picture is the recording's, not a stale one.
+  QCoreApplication::processEvents();
+  const QImage shown = sweep->Canvas().copy();
+  sweep->RedrawNow();
+  EXPECT_EQ(PlotPixelsChanged(shown, sweep->Canvas()), 0);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@
 
 // The configuration of a displays' live run: thresholds of Y the ramp
 // crosses both, the indication signalled, and output 1 switched on at once
-// for two positions of 50 ms when `output`.
+// for two positions of 100 ms when `output`.
 inline SysConfiguration LiveRunConfig(bool output) {
   SysConfiguration cfg{};
   cfg.CompressV = 3;
@@ -51,7 +51,7 @@ inline SysConfiguration LiveRunConfig(bool output) {
   p.PorogColor3 = p.PorogColor4 = 0x0000FF;
   cfg.Vihod.bVihodVkl1 = output ? 1 : 0;
   cfg.Vihod.Zadergka1 = 0;
-  cfg.Vihod.Dlitelnost1 = 100;
+  cfg.Vihod.Dlitelnost1 = 200;
   return cfg;
 }
 

@@ -346,6 +346,30 @@ TEST_F(StartUpTest, AutoSaveDirectoryDecidesTheStart) {
   }
 }
 
+// A start-up that ends before the main window is shown leaves the window
+// layout of the last run as it was: nothing of the frame is saved.
+TEST_F(StartUpTest, AFailedStartUpKeepsTheSavedWindowLayout) {
+  std::error_code ec;
+  const std::filesystem::path blocker = vz::MapPath("c:\\blocker");
+  std::filesystem::create_directories(blocker.parent_path(), ec);
+  { std::ofstream(blocker) << "a file, not a folder"; }
+  vz::ProfileFile& p = vz::AppProfile();
+  ASSERT_TRUE(p.WriteInt("AutoSaveCfg", "AutoSaveUse", 1));
+  ASSERT_TRUE(p.WriteString("AutoSaveCfg", "AutoSaveDir", "c:\\blocker"));
+  const std::pair<const char*, const char*> layout[] = {
+      {"Rectangle", "30,40,830,840,"}, {"WinState", "1"},       {"CexUwOpened 1", "0"},
+      {"CexUwOpened 3", "1"},          {"TimeUwOpened", "0"},   {"FragmentUwOpened", "1"},
+      {"ContrCompress", "23"},         {"MainDiapazon", "6"}};
+  for (const auto& [key, value] : layout) ASSERT_TRUE(p.WriteString("MainFrame", key, value));
+  WithoutBoardLibrary();
+  EXPECT_FALSE(theApp.InitInstance({}));
+  EXPECT_EQ(theApp.m_pMainFrame, nullptr);
+  vz::ResetProfilesForTests();
+  for (const auto& [key, value] : layout)
+    EXPECT_EQ(vz::AppProfile().GetString("MainFrame", key), value) << key;
+  EXPECT_FALSE(vz::AppProfile().HasKey("MainFrame", "CexUwOpened 2"));
+}
+
 TEST_F(StartUpTest, AboutTextCarriesVersionAndProgramDate) {
   const std::string text = CVerlunRZApp::AboutText();
   EXPECT_EQ(text, vz::AboutVersionText(vz::ProgramVersion(),

@@ -83,7 +83,7 @@ TEST(WorkerBridge, IndicatorColourArrivesOnTheUserInterfaceThread) {
   bridge.configuration = [] {
     SysConfiguration c{};
     c.Vihod.bVihodVkl1 = 1;
-    c.Vihod.Dlitelnost1 = 100;
+    c.Vihod.Dlitelnost1 = 200;
     return c;
   };
   {
@@ -112,7 +112,7 @@ TEST(WorkerBridge, DetachedHooksAreNotCalledAgain) {
   bridge.configuration = [] {
     SysConfiguration c{};
     c.Vihod.bVihodVkl1 = 1;
-    c.Vihod.Dlitelnost1 = 5000;   // 100 positions: still playing when detached
+    c.Vihod.Dlitelnost1 = 5000;   // 50 positions: still playing when detached
     return c;
   };
   SerialThread outputs;

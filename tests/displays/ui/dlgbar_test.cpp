@@ -32,8 +32,11 @@ TEST(DlgBarTemplates, SizesAndTheControlsEachShows) {
   ASSERT_TRUE(sweep.Create(IDD_DLGBAR_TIME));
   CDlgBar other;
   EXPECT_FALSE(other.Create(135));
-  EXPECT_EQ(cex.size(), QSize(260, 29));    // 173 x 18 dialog units
-  EXPECT_EQ(sweep.size(), QSize(350, 29));  // 233 x 18
+  // 173 x 18 and 233 x 18 dialog units, or wider where a text needs more.
+  EXPECT_EQ(cex.height(), 29);
+  EXPECT_EQ(sweep.height(), 29);
+  EXPECT_GE(cex.width(), 260);
+  EXPECT_GE(sweep.width(), 350);
   const int shown[] = {IDC_COMPRESSION_EDIT, IDC_COMPRESSION_SPIN, IDC_COMPRESSION_LABEL, IDC_CHANNEL_COMBO,
                        IDC_CHANNEL_LABEL, IDC_FRAGMENT_EDIT, IDC_FRAGMENT_SPIN, IDC_FRAGMENT_LABEL};
   const int hidden[] = {IDC_RANGE_COMBO, IDC_VOLT_LABEL, IDC_CSCAN_CHECK, IDC_X_CHECK, IDC_Y_CHECK,
@@ -42,8 +45,12 @@ TEST(DlgBarTemplates, SizesAndTheControlsEachShows) {
     for (int id : shown) EXPECT_FALSE(bar->Control(id)->isHidden()) << id;
     for (int id : hidden) EXPECT_TRUE(bar->Control(id)->isHidden()) << id;
   }
-  EXPECT_EQ(cex.Control(IDC_FRAGMENT_EDIT)->x(), 206);    // 137 units
-  EXPECT_EQ(sweep.Control(IDC_FRAGMENT_EDIT)->x(), 296);  // 197 units
+  // At 137 and 197 units, or right of a label that needs more room.
+  EXPECT_GE(cex.Control(IDC_FRAGMENT_EDIT)->x(), 206);
+  EXPECT_GE(sweep.Control(IDC_FRAGMENT_EDIT)->x(), 296);
+  EXPECT_LE(sweep.Control(IDC_FRAGMENT_EDIT)->x(), 300);
+  for (CDlgBar* bar : {&cex, &sweep})
+    EXPECT_GT(bar->Control(IDC_FRAGMENT_EDIT)->x(), bar->Control(IDC_FRAGMENT_LABEL)->geometry().right());
   EXPECT_EQ(cex.m_RangeCombo->count(), 10);
   EXPECT_EQ(cex.m_RangeCombo->itemText(9), QString("0,04"));
   EXPECT_EQ(cex.m_ChannelCombo->count(), 17);
@@ -103,9 +110,23 @@ TEST_F(DlgBarInFrame, TypedTextDoesNotStayAndChecksToggle) {
   bar.m_nCompression = 20;
   bar.m_nFragment = 3;
   bar.UpdateData(false);
+  // A typed compression stays while it is typed and is taken when confirmed.
   bar.m_CompressionEdit->setText("77");
   bar.OnChangeCompression();
-  EXPECT_EQ(bar.m_CompressionEdit->text(), "20");
+  EXPECT_EQ(bar.m_CompressionEdit->text(), "77");
+  EXPECT_EQ(bar.m_nCompression, 20);
+  bar.OnCompressionEntered();
+  EXPECT_EQ(bar.m_nCompression, 77);
+  EXPECT_EQ(bar.m_CompressionEdit->text(), "77");
+  {
+    // Beyond the bound of control mode: refused, and the value kept shown.
+    vz::MessageRecorder refused;
+    bar.m_CompressionEdit->setText("501");
+    bar.OnCompressionEntered();
+    EXPECT_EQ(bar.m_nCompression, 77);
+    EXPECT_EQ(bar.m_CompressionEdit->text(), "77");
+    EXPECT_EQ(refused.Texts(), std::vector<std::string>{"Введите целое число от 1 до 500."});
+  }
   bar.m_FragmentEdit->setText("9");
   bar.OnChangeFragment();
   EXPECT_EQ(bar.m_FragmentEdit->text(), "3");

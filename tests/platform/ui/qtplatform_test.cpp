@@ -1,7 +1,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
+#include <QFileDialog>
 #include <QFontInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QMessageBox>
 #include <QTimer>
 #include <chrono>
@@ -69,6 +73,40 @@ void AnswerNextBox(SeenBox* seen, QMessageBox::StandardButton button) {
       box->button(button)->click();
   });
   timer->start();
+}
+
+// The start-up's platform layer loads Qt's own Russian translations: the
+// standard dialogs and the message boxes' buttons speak Russian.
+TEST(QtPlatform, StandardDialogsAndButtonsAreInRussian) {
+  InstallQtPlatform();
+  const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+  QMessageBox box(QMessageBox::Question, QStringLiteral("VerlunRZ"), QStringLiteral("?"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel | QMessageBox::Retry);
+  for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel, QMessageBox::Retry}) {
+    ASSERT_NE(box.button(b), nullptr);
+    EXPECT_TRUE(box.button(b)->text().contains(cyrillic)) << box.button(b)->text().toStdString();
+  }
+
+  QFileDialog dialog(nullptr, QString(), QString(), QStringLiteral("VERLUN Data Files (*.vrn)"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  EXPECT_TRUE(dialog.windowTitle().contains(cyrillic)) << dialog.windowTitle().toStdString();
+  const QStringList english = {QStringLiteral("Look in:"), QStringLiteral("File name:"),
+                               QStringLiteral("Files of type:"), QStringLiteral("Cancel"),
+                               QStringLiteral("&Save"), QStringLiteral("Save As")};
+  int texts = 0;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (label->text().isEmpty() || label->text().contains(QStringLiteral("(*.vrn)"))) continue;
+    ++texts;
+    EXPECT_FALSE(english.contains(label->text())) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(cyrillic)) << label->text().toStdString();
+  }
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (button->text().isEmpty()) continue;
+    ++texts;
+    EXPECT_TRUE(button->text().contains(cyrillic)) << button->text().toStdString();
+  }
+  EXPECT_GE(texts, 4) << "the labels and buttons of the save dialog were looked at";
 }
 
 TEST(QtPlatform, MessageBoxesShowTitleIconButtonsAndAnswer) {

@@ -1,0 +1,262 @@
+// CMainFrame: opening a recording from disk (*.vrn, the recording of a
+// *.prt protocol file, the parts of a compressed autosave series *.cvrn).
+// The chosen file is read and checked whole first; only a file that passes
+// replaces the recording on screen.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "acquisition/vxdtest.h"
+#include "app/analysismode.h"
+#include "app/recordingopen.h"
+#include "app/ui/dlgbar.h"
+#include "app/ui/frameacquisitionhost.h"
+#include "app/ui/mainfrm.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "platform/cp1251.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "settings/ui/compressdlg.h"
+#include "settings/ui/porogidlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kBaseTitle = "VERLUN RZ-B  ";
+constexpr const char* kBadHeader = "Ошибка чтения заголовка файла";
+constexpr const char* kCannotOpenTemp = "Невозможно открыть временный файл";
+constexpr const char* kCannotCreateTemp = "Невозможно создать временный файл";
+constexpr const char* kCannotWriteTemp = "Ошибка записи временного файла";
+constexpr const char* kSeriesQuestion =
+    "Вы пытаетесь открыть часть многоблочного файла.\nЗагрузить все остальные блоки?";
+
+CSystemConfigDlg* SheetOf(CSysPropertyFrame* frame) { return frame ? frame->Sheet() : nullptr; }
+
+// Closes a recording file object, deletes its file and drops the object.
+void DropFile(std::unique_ptr<BinaryFile>& slot, const std::string& windowsName) {
+  if (!slot) return;
+  slot->Close();
+  std::error_code ec;
+  fs::remove(vz::MapPath(windowsName), ec);
+  slot.reset();
+}
+
+bool WriteFrames(BinaryFile& file, const void* data, size_t bytes) {
+  return bytes == 0 || file.Write(data, bytes);
+}
+
+int32_t FlagAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  int32_t v = 0;
+  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+int CMainFrame::ListCvrnFiles(const std::vector<uint8_t>& opened, int mainChannels,
+                              std::vector<int16_t>& points, std::string& title) {
+  points.clear();
+  if (!m_pAcquisition) return -1;
+  const fs::path path = vz::MapPath(m_pAcquisition->m_DataFileName);
+  vz::CvrnSeries series;
+  std::string error;
+  if (!vz::GatherCvrnSeries(path, opened.data(), opened.size(), mainChannels, series, error)) {
+    vz::ShowMessage(error, vz::MsgIcon::Stop);
+    return -1;
+  }
+  title = kBaseTitle + series.first.string() + " - " + series.last.string() + " - " +
+          std::to_string(series.parts) + " блоков";
+  points = std::move(series.points);
+  return static_cast<int>(series.pointFrames);
+}
+
+void CMainFrame::OnFileOpen() {
+  // 1. Only in analysis mode.
+  if (!m_bAnalysisMode || !m_pAcquisition) return;
+  CAcquisition& acq = *m_pAcquisition;
+  const bool protocol = m_nFileMode == 2;
+  // 2. The file dialog of the file mode; open and cancel both end the mode.
+  const bool chosen = acq.ChooseDataFile();
+  m_nFileMode = 0;
+  if (!chosen) return;
+  const std::string name = acq.m_DataFileName;
+
+  // The whole file, checked before anything of it is taken: a file that
+  // fails leaves the recording on screen, its files and the title as they are.
+  std::vector<uint8_t> bytes;
+  if (!vz::ReadWholeFile(vz::MapPath(name), bytes)) {
+    if (errno == ENOMEM) vz::ShowMessage("Невозможно выделить память", vz::MsgIcon::Stop);
+    return;  // a file that cannot be opened ends the command quietly
+  }
+  const bool compressed = vz::HasCvrnMagic(bytes.data(), bytes.size());
+  std::string bad;
+  if (compressed) {
+    auto current = std::make_unique<SysConfiguration>();
+    if (CSystemConfigDlg* sheet = SheetOf(m_pSysPropertyFrame)) sheet->GetSysConfig(*current);
+    bad = protocol ? "протокол не может быть сжатым файлом"
+                   : vz::CheckCvrnPartBytes(bytes.data(), bytes.size(), *current);
+  } else {
+    bad = vz::CheckDataFileBytes(bytes.data(), bytes.size(), protocol);
+  }
+  if (!bad.empty()) {
+    vz::ShowMessage(kBadHeader, vz::MsgIcon::Stop);
+    return;
+  }
+
+  // A compressed part: the rest of its series when the operator wants it.
+  const size_t H = static_cast<size_t>(CAcquisition::GetCvrnHeaderSize());
+  std::vector<int16_t> points;
+  size_t pointFrames = 0;
+  std::string title = kBaseTitle + name;
+  if (compressed) {
+    const int main = vz::CvrnPartMainChannels(bytes.data(), bytes.size());
+    const bool first = FlagAt(bytes, H - 8) != 0;
+    const bool last = FlagAt(bytes, H - 4) != 0;
+    bool all = false;
+    if (!(first && last))
+      all = vz::ShowMessage(kSeriesQuestion, vz::MsgIcon::Question, vz::MsgButtons::YesNo) == vz::MsgAnswer::Yes;
+    if (all) {
+      const int n = ListCvrnFiles(bytes, main, points, title);
+      if (n < 0) return;  // it said why; nothing has changed
+      pointFrames = static_cast<size_t>(n);
+    } else {
+      const size_t frameBytes = 4 * static_cast<size_t>(main);
+      pointFrames = (bytes.size() - H) / frameBytes;
+      points.resize(pointFrames * 2 * static_cast<size_t>(main));
+      std::memcpy(points.data(), bytes.data() + H, pointFrames * frameBytes);
+    }
+  }
+
+  // 3. The time sweep shows the recording.
+  if (!m_pTimeUnwrapper) {
+    auto* sweep = new CTimeUnwrapper;
+    if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
+    m_pTimeUnwrapper = sweep;
+    sweep->RestoreState();
+    const int state = vz::AppProfile().GetInt("TimeUnwrapper", "WinState", 1);
+    if (state == 3) sweep->showMaximized();
+    else if (state == 2) sweep->showMinimized();
+    else sweep->showNormal();
+  }
+
+  // The recording's set-up into force (the header readers also write the profile).
+  if (!acq.m_DataFile.Open(vz::MapPath(name), BinaryFile::Mode::OpenRead)) return;
+  const bool inForce = compressed ? acq.ReadCvrnHeader(acq.m_DataFile) : acq.ReadVrnHeader(true);
+  acq.m_DataFile.Close();
+  if (!inForce) return;  // the reader said why
+  // The plan's numbers, so that the headers written below carry them.
+  const PlanRecord plan = m_pAcquisitionHost->GetPlanRecord();
+  m_nTubeNumber = plan.OborNomTrubi;
+  m_strControlNumber = vz::FieldToUtf8(plan.OborNomKontrola);
+
+  // 5. The temporary file and the raw data file afresh.
+  DropFile(acq.m_pTempFile, acq.m_TempFileName);
+  DropFile(acq.m_pDataVrnFile, CAcquisition::kDataVrnName);
+  if (!acq.OpenTempFile() || !acq.OpenDataVrnFile()) {
+    vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
+    return;
+  }
+  // 6. The title names the file.
+  acq.m_RecordingName = name;
+  setWindowTitle(QString::fromStdString(title));
+  setWindowFilePath(QString::fromStdString(name));
+
+  CSystemConfigDlg* sheet = SheetOf(m_pSysPropertyFrame);
+  if (compressed) {
+    // 8. Frames of the data channels from the point frames of the main
+    // channels; time stamps and the other channels 0.
+    const int C = CAcquisition::GetChannelCount(1);
+    const int M = CAcquisition::GetChannelCount(2);
+    const std::vector<int16_t> frames = vz::PointFramesToFrames(points.data(), pointFrames, M, C);
+    points = {};
+    const size_t frameBytes = frames.size() * sizeof(int16_t);
+    m_nSamples = static_cast<int32_t>(frames.size());
+    bool written = acq.WriteVrnHeader(1, acq.m_pTempFile.get()) && WriteFrames(*acq.m_pTempFile, frames.data(), frameBytes);
+    acq.CloseTempFile(false);
+    if (!vz::ReopenReadWrite(*acq.m_pTempFile, acq.m_TempFileName)) {
+      vz::ShowMessage(kCannotOpenTemp, vz::MsgIcon::Stop);
+      return;
+    }
+    written = written && acq.WriteVrnHeader(1, acq.m_pDataVrnFile.get()) &&
+              WriteFrames(*acq.m_pDataVrnFile, frames.data(), frameBytes);
+    acq.m_pDataVrnFile->Close();
+    if (acq.m_pSecondTempFile) DropFile(acq.m_pSecondTempFile, acq.m_SecondTempFileName);
+    if (!acq.CreateSecondTempFile()) return;  // it said why
+    written = written && acq.WriteVrnHeader(1, acq.m_pSecondTempFile.get()) &&
+              WriteFrames(*acq.m_pSecondTempFile, frames.data(), frameBytes);
+    acq.CloseSecondTempFile(false);
+    if (!vz::ReopenReadWrite(*acq.m_pSecondTempFile, acq.m_SecondTempFileName)) {
+      vz::ShowMessage(kCannotOpenTemp, vz::MsgIcon::Stop);
+      return;
+    }
+    if (!written) vz::ShowMessage(kCannotWriteTemp, vz::MsgIcon::Stop);
+    // No filtering and no processing for a compressed recording.
+  } else {
+    // 9. The file's bytes as they are (a protocol file without its texts).
+    const size_t L = bytes.size() - (protocol ? vz::kProtocolTextsSize : 0);
+    const bool written = acq.m_pTempFile->Write(bytes.data(), L) && acq.m_pDataVrnFile->Write(bytes.data(), L);
+    acq.m_pDataVrnFile->Close();
+    m_nSamples = static_cast<int32_t>((L - CAcquisition::GetVrnHeaderSize()) / 2);
+    if (protocol) {
+      // hook: the protocol form's fields (CProtocolPage::SetField) once it
+      // exists; until then the texts are kept here.
+      m_ProtocolTexts = vz::ProtocolTexts(bytes.data() + L);
+    }
+    bytes = {};
+    acq.CloseTempFile(false);
+    if (!vz::ReopenReadWrite(*acq.m_pTempFile, acq.m_TempFileName))
+      vz::ShowMessage(kCannotOpenTemp, vz::MsgIcon::Stop);
+    if (!written) vz::ShowMessage(kCannotWriteTemp, vz::MsgIcon::Stop);
+    // Filters of the recording's configuration; a filtered recording keeps
+    // its filtering page locked until the next change of mode.
+    if (sheet) {
+      CCompressDlg& filtering = sheet->m_CompressDlg;
+      FilterDesign& filter = filtering.filter;
+      const bool filtered = filter.HighPassVkl || filter.LowPassVkl || filter.ZazorPassVkl;
+      if (filtered) {
+        DesignFilters(filter);
+        if (filter.MainTaps > 0 || filter.DopTaps > 0) AllocFilterState();
+      }
+      if ((filtered || filter.DecimVkl) && filtering.Initialised()) filtering.setEnabled(false);
+    }
+    ProcessRecord(nullptr, nullptr);
+  }
+
+  // 10. The common tail: the sweep's display data and the redraw.
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->CompressData(true);
+  if (m_bFitMode) RefitTimeSweep();
+  else RedrawUnwrappers(0, 1);
+  // The plan's numbers in the toolbar.
+  if (m_pTubeNumberEdit) m_pTubeNumberEdit->setText(QString::number(m_nTubeNumber));
+  if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(m_strControlNumber));
+  // The colour scheme of the thresholds just loaded.
+  if (sheet) {
+    // hook: CPorogiDlg::WriteColourScheme once the thresholds page writes
+    // "inicolscheme.cip".
+    sheet->m_PorogiDlg.RequestRedraw(1);
+    sheet->m_PorogiDlg.RequestRedraw(0);
+  }
+  // Complex plane 1 shows the display record's main channel.
+  if (CCexUnwrapper* plane = m_pCexUnwrapper[1]; plane && m_pUnwConfigDlg && plane->m_pDlgBar) {
+    UnwDisplayConfig display{};
+    m_pUnwConfigDlg->GetDisplaySettings(display);
+    QComboBox* combo = plane->m_pDlgBar->m_ChannelCombo;
+    const int channel = display.CexWindows[0].MainChannel;
+    if (combo && channel >= 0 && channel < combo->count()) combo->setCurrentIndex(channel);
+  }
+  m_bOpenedFile = 1;
+  RequestCommandUpdate();
+}

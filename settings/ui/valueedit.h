@@ -1,0 +1,21 @@
+// A page's number edit: `textEdited` carries the operator's typing (the
+// page's own refills do not emit it), `focusLost` the moment the edit is
+// left (focus moved away, or Enter).
+#pragma once
+
+#include <QLineEdit>
+
+class CValueEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit CValueEdit(QWidget* parent = nullptr);
+    // Refill from the page: the text only, no signal.
+    void SetShown(const QString& text);
+
+signals:
+    void focusLost();
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
