@@ -16,7 +16,7 @@
 
 #include "platform/message.h"
 #include "records/tubenumbering.h"
-#include "records/ui/spinbutton.h"
+#include "settings/ui/spinbutton.h"
 
 namespace {
 

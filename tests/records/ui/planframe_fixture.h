@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <filesystem>
 #include <memory>
@@ -30,7 +31,7 @@
 #include "platform/profile.h"
 #include "processing/liveacquisition.h"
 #include "records/ui/planirovaniedlg.h"
-#include "records/ui/spinbutton.h"
+#include "settings/ui/spinbutton.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
 
@@ -113,16 +114,9 @@ class PlanFrameTest : public ::testing::Test {
       QApplication::sendEvent(w, &release);
     }
   }
-  // Clicks the upper (or lower) arrow of a spin.
-  static void ClickArrow(QAbstractSpinBox* spin, bool up) {
-    QStyleOptionSpinBox opt;
-    opt.initFrom(spin);
-    opt.subControls = QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown | QStyle::SC_SpinBoxFrame;
-    opt.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
-    opt.buttonSymbols = spin->buttonSymbols();
-    const QRect r = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
-                                                  up ? QStyle::SC_SpinBoxUp : QStyle::SC_SpinBoxDown, spin);
-    QTest::mouseClick(spin, Qt::LeftButton, Qt::NoModifier, r.center());
+  // Clicks the upper (or lower) arrow of a spin button.
+  static void ClickArrow(CSpinButton* spin, bool up) {
+    QTest::mouseClick(up ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
   }
   // No visible control of `page` covers another, and no label, check box or
   // button is narrower than its text.
@@ -130,10 +124,9 @@ class PlanFrameTest : public ::testing::Test {
     std::vector<QWidget*> controls;
     for (QWidget* w : page->findChildren<QWidget*>()) {
       if (!w->isVisibleTo(page)) continue;
-      if (qobject_cast<QLineEdit*>(w) && qobject_cast<QAbstractSpinBox*>(w->parentWidget())) continue;
       if (qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
           qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) ||
-          qobject_cast<QAbstractSpinBox*>(w))
+          qobject_cast<CSpinButton*>(w))
         controls.push_back(w);
     }
     for (size_t i = 0; i < controls.size(); ++i) {
