@@ -62,6 +62,12 @@ void CMainFrame::CreateOwnedObjects() {
     out = m_pConfigurationDlg->m_HardwareRecord;
     return true;
   };
+  // The pages' channel lists and frame layouts follow the board's channels.
+  vz::Hooks().channelCount = [](int kind) { return CAcquisition::GetChannelCount(kind); };
+  // The toolbar's "Центр" is the centring page's "Всё".
+  display.centreAll = [this] {
+    if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet()) m_pSysPropertyFrame->Sheet()->m_CentreDlg.OnCentreAll();
+  };
   // The mixing page's automatic mix reads the channels' newest points; with
   // no block processed yet a point is (0, 0).
   vz::Hooks().channelPoint = [this](int channel, int32_t& x, int32_t& y) {
@@ -91,6 +97,7 @@ void CMainFrame::DeleteSheets() {
   vz::DisplayServices& display = vz::DisplayHooks();
   display.getSysConfig = nullptr;
   display.getHardwareRecord = nullptr;
+  display.centreAll = nullptr;
   CConfigurationDlg* hardware = m_pConfigurationDlg;
   m_pConfigurationDlg = nullptr;
   delete hardware;
@@ -106,6 +113,7 @@ void CMainFrame::DeleteSheets() {
 // each worker suspended once more and deleted.
 void CMainFrame::DeleteOwnedObjects() {
   vz::Hooks().channelPoint = nullptr;
+  vz::Hooks().channelCount = nullptr;
   // hook: delete m_pDbConnection once it exists.
   m_pDbConnection = nullptr;
   // The workers go first: the output worker writes through the acquisition

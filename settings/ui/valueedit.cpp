@@ -6,7 +6,7 @@
 CValueEdit::CValueEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void CValueEdit::SetShown(const QString& text) {
-    if (text == this->text()) return;
+    if (m_typing || text == this->text()) return;
     const int cursor = cursorPosition();
     setText(text);
     if (hasFocus()) setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
@@ -23,5 +23,7 @@ void CValueEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    m_typing = true;
     QLineEdit::keyPressEvent(event);
+    m_typing = false;
 }

@@ -9,7 +9,8 @@ class CValueEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CValueEdit(QWidget* parent = nullptr);
-    // Refill from the page: the text only, no signal.
+    // Refill from the page: the text only, no signal.  While the operator's
+    // key is being handled the edit keeps what is being typed.
     void SetShown(const QString& text);
 
 signals:
@@ -18,4 +19,7 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_typing = false;
 };
