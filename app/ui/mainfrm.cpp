@@ -145,7 +145,7 @@ bool CMainFrame::CreateToolBarControls() {
   m_pDiapazonCombo->setFont(DefaultGuiFont());
   for (const char* item : kRangeItems) m_pDiapazonCombo->addItem(QString::fromUtf8(item));
   int range = vz::AppProfile().GetInt("MainFrame", "MainDiapazon", 2);
-  if (range < 0 || range >= m_pDiapazonCombo->count()) range = -1;
+  if (range < 0 || range >= m_pDiapazonCombo->count()) range = 2;
   m_pDiapazonCombo->setCurrentIndex(range);
   m_nDiapazonIndex = range;
   // 11. Tube number.
