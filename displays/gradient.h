@@ -82,6 +82,11 @@ class CGradient {
   bool operator==(const CGradient& other) const;
 
  private:
+  // The position clamped into 0.0 .. 1.0 and quantised.
+  double Quantised(double position) const;
+  // The scheme's interpolation between two colours at t (0 .. 1).
+  COLORREF Blend(COLORREF from, COLORREF to, double t) const;
+
   COLORREF background_ = 0;
   COLORREF start_ = 0;
   COLORREF end_ = 0xFFFFFF;

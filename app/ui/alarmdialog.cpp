@@ -2,16 +2,14 @@
 
 #include <QPainter>
 
+#include "platform/ui/cellheightfont.h"
 #include "platform/ui/colorref.h"
 #include "resources/ids_workers.h"
 
 CAlarmDialog::CAlarmDialog(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), m_Color(vz::FromColorRef(255)) {
   setObjectName(QStringLiteral("IDD_ALARM_%1").arg(vz::res::IDD_ALARM_WINDOW));
-  m_Font = QFont(QStringLiteral("Arial Cyr"));
-  m_Font.setPixelSize(56);
-  m_Font.setWeight(QFont::Bold);   // 700
-  m_Font.setItalic(true);
+  m_Font = vz::CellHeightFont(QStringLiteral("Arial Cyr"), 56, QFont::Bold, true);  // height 56, weight 700
   m_Font.setStyleHint(QFont::Serif);  // pitch and family 16: the roman family, used only without the face
   resize(300, 120);
   setVisible(false);

@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 
 #include "app/numberedits.h"
 #include "app/ui/maintoolbar.h"
+#include "app/ui/rangecombo.h"
 #include "app/ui/statuslabel.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -133,15 +135,17 @@ bool CMainFrame::CreateToolBarControls() {
   // 10. Range: label and combo box.
   m_pDiapazonLabel = new QLabel("Диапазон: ", m_pToolBar);
   m_pDiapazonLabel->setObjectName("DiapazonLabel");
-  m_pDiapazonCombo = new QComboBox(m_pToolBar);
-  if (!m_pDiapazonCombo) return false;
+  auto* rangeCombo = new CRangeCombo(m_pToolBar);
+  m_pDiapazonCombo = rangeCombo;
+  connect(rangeCombo, &QComboBox::activated, this, [this] { OnRangeSelEndOk(); });
+  connect(rangeCombo, &CRangeCombo::closedUp, this, [this] { OnRangeCloseUp(); });
   m_pDiapazonCombo->setObjectName("DiapazonCombo");
   m_pDiapazonCombo->setFixedWidth(50);
   m_pDiapazonCombo->setMaxVisibleItems(10);
   m_pDiapazonCombo->setFont(DefaultGuiFont());
   for (const char* item : kRangeItems) m_pDiapazonCombo->addItem(QString::fromUtf8(item));
   int range = vz::AppProfile().GetInt("MainFrame", "MainDiapazon", 2);
-  if (range < 0 || range >= m_pDiapazonCombo->count()) range = -1;
+  if (range < 0 || range >= m_pDiapazonCombo->count()) range = 2;
   m_pDiapazonCombo->setCurrentIndex(range);
   m_nDiapazonIndex = range;
   // 11. Tube number.
@@ -151,6 +155,9 @@ bool CMainFrame::CreateToolBarControls() {
   m_pTubeNumberEdit->setObjectName("TubeNumberEdit");
   m_pTubeNumberEdit->setFixedWidth(40);
   m_pTubeNumberEdit->setText(QString::number(m_nTubeNumber));
+  // Digits only, within the planning page's range 0..999999.
+  m_pTubeNumberEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), m_pTubeNumberEdit));
   // 12. Control number.
   m_pControlNumberLabel = new QLabel("Номер контроля: ", m_pToolBar);
   m_pControlNumberLabel->setObjectName("ControlNumberLabel");

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "app/ui/maintoolbar.h"
+#include "app/ui/mdicascade.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
 #include "resources/resource.h"
@@ -301,7 +302,7 @@ void CMainFrame::OnCommand(int id) {
     case ID_FILE_OPEN: OnFileOpen(); break;
     case ID_FILE_SAVE: OnFileSave(); break;
     case ID_FILE_PRINT: OnPrepareProtocol(); break;
-    case ID_WINDOW_CASCADE: m_pMdiArea->cascadeSubWindows(); break;
+    case ID_WINDOW_CASCADE: vz::CascadeSubWindows(*m_pMdiArea); break;
     case ID_APP_ABOUT: theApp.OnAppAbout(); break;
     default:
       // 216 is never carried out; 57600, 57680, 57681 and the controls have no handler.

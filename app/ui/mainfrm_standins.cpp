@@ -7,9 +7,5 @@
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
 void CMainFrame::OnFileSave() {}
 void CMainFrame::OnPrepareProtocol() {}
-void CMainFrame::OnLoadSettings() {}
-void CMainFrame::OnSaveSettings() {}
-void CMainFrame::OnRangeSelEndOk() {}
-void CMainFrame::OnRangeCloseUp() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
 void CMainFrame::CloseIdentificationWindow() {}

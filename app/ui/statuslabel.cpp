@@ -1,4 +1,5 @@
 #include "app/ui/statuslabel.h"
+#include "platform/ui/cellheightfont.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -65,10 +66,7 @@ void CStatusLabel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRect(rect());
   painter.fillRect(rect(), back);
-  QFont font("Arial Cyr");
-  font.setPixelSize(14);
-  font.setWeight(QFont::Medium);
-  painter.setFont(font);
+  painter.setFont(vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Medium));
   painter.setPen(text);
   int flags = Qt::AlignVCenter;
   const Qt::Alignment align = alignment();

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "acquisition/fileproduction.h"
+#include "platform/ui/cellheightfont.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/statuslabel.h"
@@ -34,6 +35,7 @@
 #include "processing/processedblock.h"
 #include "resources/ids_displays.h"
 #include "settings/hardwarerecord.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHost;
@@ -302,7 +304,7 @@ bool CCexUnwrapper::CreateStatusBar() {
   }
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  const int m = DisplayHost::Frame() ? record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1 : 0;
+  const int m = DisplayHost::Frame() ? vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1 : 0;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text = m < 0 ? QStringLiteral("нет")
                        : (m < n ? QStringLiteral("Канал. %1").arg(m + 1) : QStringLiteral("Доп.канал"));
@@ -375,7 +377,8 @@ void CCexUnwrapper::ReadProfileIntList(const std::string& key, int32_t* values, 
 
 void CCexUnwrapper::ReadPlaneSettingsFromProfile(UnwDisplayConfig& record) {
   for (int i = 0; i < 4; ++i) {
-    record.CexWindows[i].MainChannel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0);
+    record.CexWindows[i].MainChannel = vz::InStoredRange(
+        vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0), vz::kMainChannelRange, 0);
     ReadProfileIntList(vz::CexActiveChannelsKey(i), record.CexWindows[i].ActiveChannels, 7, 0);
   }
 }
@@ -409,7 +412,8 @@ void CCexUnwrapper::RestoreWindowState() {
     m_rcPending = QRect(r.left, r.top, r.Width(), r.Height());
   }
   const int sel = DisplayHost::RangeSelection();
-  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : vz::AppProfile().GetInt(section, "DiapazonIndex", 0));
+  const int stored = vz::InStoredRange(vz::AppProfile().GetInt(section, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
+  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
   SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
@@ -424,7 +428,7 @@ void CCexUnwrapper::UpdateChannelLabel() {
     sheet->GetDisplaySettings(record);
   else
     ReadPlaneSettingsFromProfile(record);
-  const int m = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int m = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text;
   QColor back(0x80, 0x80, 0x80);  // no channel: grey
@@ -779,7 +783,7 @@ int CCexUnwrapper::DecimateMinMax(int16_t* frames, int count) const {
 int CCexUnwrapper::ShownChannel(int mainCount, int dataCount, bool* additional) const {
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   *additional = ch == mainCount;
   if (*additional) ch = dataCount - 1;
   if (ch < 0 || ch >= dataCount) return -1;
@@ -871,7 +875,7 @@ void CCexUnwrapper::DrawAll(QPainter& dc, const QRect& client) {
     return;
   }
   const int mainCount = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
-  const int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const bool additional = ch == mainCount;
   const bool mainShown = ch >= 0 && ch < mainCount;
   if (DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
@@ -1140,9 +1144,7 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
     dc.drawEllipse(QRect(QPoint(p1.x() - 5, p1.y() - 5), QPoint(p1.x() + 4, p1.y() + 4)));
     dc.setBrush(QColor(0xFF, 0x00, 0x00));
     dc.drawEllipse(QRect(QPoint(p2.x() - 5, p2.y() - 5), QPoint(p2.x() + 4, p2.y() + 4)));
-    QFont font(QStringLiteral("Arial Cyr"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Bold);
+    const QFont font = vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Bold);
     dc.setFont(font);
     dc.setClipRect(client);
     dc.setBackgroundMode(Qt::OpaqueMode);

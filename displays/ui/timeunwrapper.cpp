@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QProxyStyle>
+#include <QStyleOptionTitleBar>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenu>
@@ -13,11 +15,13 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/ui/cellheightfont.h"
 #include "acquisition/binaryfile.h"
 #include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
@@ -38,6 +42,7 @@
 #include "processing/processedblock.h"
 #include "processing/signalhelpers.h"
 #include "resources/ids_displays.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHooks;
@@ -250,11 +255,37 @@ QPen Pen(COLORREF c, Qt::PenStyle style = Qt::SolidLine, int width = 1) {
   return p;
 }
 
+// "Arial Cyr" of height 14: a character cell of 14 pixels.
+// The title bar of a window without a close box: the application's style
+// with the close button left out of the title bar's drawing, layout and hit test.
+class NoCloseBoxStyle : public QProxyStyle {
+ public:
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget) const override {
+    if (control == CC_TitleBar) {
+      if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) {
+        QStyleOptionTitleBar without(*bar);
+        without.subControls &= ~SC_TitleBarCloseButton;
+        QProxyStyle::drawComplexControl(control, &without, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                       const QWidget* widget) const override {
+    if (control == CC_TitleBar && sub == SC_TitleBarCloseButton) return QRect();
+    return QProxyStyle::subControlRect(control, option, sub, widget);
+  }
+  SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
+                                   const QWidget* widget) const override {
+    const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, point, widget);
+    return control == CC_TitleBar && hit == SC_TitleBarCloseButton ? SC_TitleBarLabel : hit;
+  }
+};
+
 QFont SweepFont(bool bold) {
-  QFont f(QStringLiteral("Arial Cyr"));
-  f.setPixelSize(14);
-  f.setWeight(bold ? QFont::Bold : QFont::Medium);
-  return f;
+  return vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, bold ? QFont::Bold : QFont::Medium);
 }
 
 // The display record when a sheet is missing: channel colours and trace
@@ -359,7 +390,12 @@ CTimeUnwrapper::CTimeUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   layout->addWidget(m_pScroll);
   setWidget(holder);
 
-  // The window's Close is greyed; closing by the user is ignored.
+  // The operator cannot close the sweep: its title bar has the minimise and
+  // maximise boxes but no close box, the Close of its menu is greyed and a
+  // close request is ignored.
+  auto* titleStyle = new NoCloseBoxStyle;
+  titleStyle->setParent(this);
+  setStyle(titleStyle);
   for (QAction* a : systemMenu() ? systemMenu()->actions() : QList<QAction*>{})
     if (a->shortcut() == QKeySequence::Close || a->text().contains(QStringLiteral("Close"), Qt::CaseInsensitive))
       a->setEnabled(false);
@@ -454,7 +490,7 @@ void CTimeUnwrapper::RestoreState() {
   } else {
     vz::ShowMessage("Невозможно восстановить позицию окна Временная развертка", vz::MsgIcon::Information);
   }
-  int index = prof.GetInt(kSection, "DiapazonIndex", 1);
+  int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
   m_nScale = vz::RangeIndexToScale(index);
   if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
@@ -496,6 +532,38 @@ void CTimeUnwrapper::changeEvent(QEvent* e) {
 void CTimeUnwrapper::resizeEvent(QResizeEvent* e) {
   QMdiSubWindow::resizeEvent(e);
   EnsureCanvas();
+  if (HasFrame() && Analysis()) RefitAfterResize();
+}
+
+void CTimeUnwrapper::RefitAfterResize() {
+  // Once the resizes of this turn of the event loop are done: in fit mode
+  // the recording is fitted to the new width again; the picture is drawn
+  // for the new size.
+  if (m_bRefitPending) return;
+  m_bRefitPending = true;
+  QTimer::singleShot(0, this, [this] {
+    m_bRefitPending = false;
+    CMainFrame* f = DisplayHost::Frame();
+    if (!f || !f->m_bAnalysisMode || f->m_pTimeUnwrapper != this || m_bRefitting) return;
+    if (vz::FileProduction::Running()) {
+      // A recording file is being made: the refit waits for it.
+      QPointer<CTimeUnwrapper> self(this);
+      vz::FileProduction::WhenDone(&m_nFitWidth, [self] {
+        if (self) self->RefitAfterResize();
+      });
+      return;
+    }
+    m_bRefitting = true;
+    const bool refit = f->m_bFitMode && m_nFitWidth != m_client->width();
+    if (refit) {
+      f->RefitTimeSweep();
+      m_nFitWidth = m_client->width();
+    }
+    RedrawNow();
+    if (refit)
+      for (int kind : {1, 2, 3, 4, 6, 7, 8}) Redraw(kind, 0);
+    m_bRefitting = false;
+  });
 }
 
 void CTimeUnwrapper::EnsureCanvas() {
@@ -606,6 +674,7 @@ void CTimeUnwrapper::UpdateCompressionFactor() {
   if (frames < 0) return;
   const int c = vz::FitCompression(static_cast<uint64_t>(frames), m_client->width());
   if (c <= 0) return;
+  m_nFitWidth = m_client->width();
   m_dlgBar.m_nCompression = c;
   m_dlgBar.m_nFragment = c * 100;
   m_dlgBar.UpdateData(false);
@@ -937,8 +1006,8 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
     for (int c = 0; c < d; ++c) {
       const int first = m_sorting[3 * c + 2];
       const int last = m_sorting[static_cast<size_t>(S - 1) * stride + 3 * c + 2];
-      if (last >= first + 2 * cfg.lTime) due = true;
-      if (last >= first + 4 * cfg.lTime) trim = true;
+      if (last >= first + 2 * int64_t{cfg.lTime}) due = true;
+      if (last >= first + 4 * int64_t{cfg.lTime}) trim = true;
     }
   }
   const vz::ThresholdMode tmode =
@@ -1057,6 +1126,7 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
   const int d = std::max(1, in.d);
   vz::SweepRaster frameRaster(m_canvas, 0, 0, QRect(0, 0, right, bottom));
   m_strReadouts.clear();
+  m_readoutBoxes.clear();
   for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     frameRaster.DottedHLine(vz::kSweepLeft, right - vz::kSweepReadoutWidth - 1, centre, Px(kGrey));
@@ -1073,7 +1143,21 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
     }
     m_strReadouts.push_back(text);
     w.setFont(SweepFont(false));
-    w.drawText(QRect(right - 35, centre - 5, 35, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+    // At 35 pixels from the right. A value wider than that ends at the
+    // window's edge, and one wider than the margin takes a smaller size of
+    // the font, so that no read-out runs past the window or into the plot.
+    const QString shown = QString::fromStdString(text);
+    QFont font = SweepFont(false);
+    int tw = QFontMetrics(font).horizontalAdvance(shown);
+    while (tw > vz::kSweepReadoutWidth - 1 && font.pixelSize() > 8) {
+      font.setPixelSize(font.pixelSize() - 1);
+      tw = QFontMetrics(font).horizontalAdvance(shown);
+    }
+    w.setFont(font);
+    const QFontMetrics fm(font);
+    const int x = std::min(right - 35, right - 1 - tw);
+    w.drawText(QRect(x, centre - 5, right - x, 16), Qt::AlignLeft | Qt::AlignTop, shown);
+    m_readoutBoxes.push_back(QRect(x, centre - 5, tw, fm.height()));
   }
 
 

@@ -149,6 +149,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   int32_t m_nColourIndex = 32768;
   std::vector<COLORREF> m_crCScan;  // 65537 entries
   std::vector<std::string> m_strReadouts;  // read-outs of the analysis picture, one per row
+  std::vector<QRect> m_readoutBoxes;       // where each read-out's text stands
   vz::SortingLevels m_levels;       // held flag = m_bLevelBuffersHeld
 
   static constexpr int kSampleValues = 49152;
@@ -174,6 +175,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   void RaiseIndication(int level, const vz::SweepConfig& cfg);
   void AfterMarkerMove();
   void OnDestroy();
+  void RefitAfterResize();
   QColor ButtonFace() const;
   vz::SweepOrigin CurrentOrigin() const;
 
@@ -187,5 +189,8 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   int32_t m_nSortingFrames = 0;
   bool m_destroyed = false;
   bool m_painting = false;
+  bool m_bRefitPending = false;  // a refit after a resize is queued
+  bool m_bRefitting = false;
+  int m_nFitWidth = -1;          // client width the last fit was made for
   vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
 };

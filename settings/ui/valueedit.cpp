@@ -6,10 +6,17 @@
 CValueEdit::CValueEdit(QWidget* parent) : QLineEdit(parent) {}
 
 void CValueEdit::SetShown(const QString& text) {
-    if (text == this->text()) return;
+    if (m_typing || text == this->text()) return;
     const int cursor = cursorPosition();
     setText(text);
     if (hasFocus()) setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+}
+
+void CValueEdit::ShowNow(const QString& text) {
+    const bool typing = m_typing;
+    m_typing = false;
+    SetShown(text);
+    m_typing = typing;
 }
 
 void CValueEdit::focusOutEvent(QFocusEvent* event) {
@@ -23,5 +30,7 @@ void CValueEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    m_typing = true;
     QLineEdit::keyPressEvent(event);
+    m_typing = false;
 }

@@ -9,8 +9,11 @@ class CValueEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit CValueEdit(QWidget* parent = nullptr);
-    // Refill from the page: the text only, no signal.
+    // Refill from the page: the text only, no signal.  While the operator's
+    // key is being handled the edit keeps what is being typed.
     void SetShown(const QString& text);
+    // The page's clamp of the value being typed: shown at once.
+    void ShowNow(const QString& text);
 
 signals:
     void focusLost();
@@ -18,4 +21,7 @@ signals:
 protected:
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_typing = false;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/alarmdialog.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -9,12 +10,18 @@
 namespace {
 
 TEST(AlarmDialog, CreatedHiddenAsAPopupWithoutCaption) {
+  vz::InstallFontSubstitutions();
   CAlarmDialog dlg;
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
   EXPECT_EQ(dlg.m_Color, QColor(255, 0, 0));
   EXPECT_EQ(dlg.m_Font.family(), QStringLiteral("Arial Cyr"));
-  EXPECT_EQ(dlg.m_Font.pixelSize(), 56);
+  // Height 56 is the character cell, not the em size.
+  vz::InstallFontSubstitutions();
+  EXPECT_LE(QFontMetrics(dlg.m_Font).height(), 56);
+  QFont larger = dlg.m_Font;
+  larger.setPixelSize(dlg.m_Font.pixelSize() + 1);
+  EXPECT_GT(QFontMetrics(larger).height(), 56);
   EXPECT_EQ(dlg.m_Font.weight(), QFont::Bold);
   EXPECT_TRUE(dlg.m_Font.italic());
   vz::InstallFontSubstitutions();

@@ -23,6 +23,7 @@
 #include "processing/processedblock.h"
 #include "settings/sysconfiguration.h"
 #include "tests/support/testhome.h"
+#include "platform/ui/cellheightfont.h"
 
 namespace {
 
@@ -365,12 +366,12 @@ TEST_F(CexPlaneTest, AnalysisPictureWithPeakToPeakMarks) {
   for (int y = 71; y < 100; ++y)
     for (int x = 10; x < 120; ++x) redText += img.pixel(x, y) == 0xFFFF0000;
   EXPECT_GT(redText, 40);
-  // The texts themselves: red on black in bold "Arial Cyr" of 14 pixels, each
-  // in its own black box at (10, 70) and (10, 85), one pixel lower on the window.
+  // The texts themselves: red on black in bold "Arial Cyr" of height 14 (the
+  // character cell), each in its own black box at (10, 70) and (10, 85), one
+  // pixel lower on the window.
   {
-    QFont font(QStringLiteral("Arial Cyr"));
-    font.setPixelSize(14);
-    font.setWeight(QFont::Bold);
+    const QFont font = vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Bold);
+    EXPECT_EQ(QFontMetrics(font).height(), 14);
     const QFontMetrics fm(font);
     for (auto [text, y] : {std::pair{QString::fromUtf8("Амп.:  4,472"), 70},  // 1118 mV x 4 / 1000
                            std::pair{QString::fromUtf8("Фаза:  -26"), 85}}) {
@@ -557,6 +558,24 @@ TEST_F(CexPlaneTest, ProfileStateOfEachPlaneIsItsOwn) {
   vz::AppProfile().WriteInt("CexUnwrapper 2", "CompressValue", 11);
   second.SaveWindowState();  // minimised: nothing written
   EXPECT_EQ(vz::AppProfile().GetInt("CexUnwrapper 2", "CompressValue", 0), 11);
+}
+
+TEST_F(CexPlaneTest, StoredRangeIndexAndMainChannelOutsideTheirListsTakeTheDefaults) {
+  // Without a main frame the plane reads its range from the profile.
+  DisplayHost::SetHostPresent(false);
+  vz::AppProfile().WriteInt("CexUnwrapper 2", "DiapazonIndex", 2147483647);
+  vz::AppProfile().WriteInt("UnwSysConfiguration", "CexGlavniyChan 2", -2147483647 - 1);
+  CCexUnwrapper second(2);
+  second.RestoreWindowState();
+  EXPECT_EQ(second.m_nScale, 1);  // index 0
+  UnwDisplayConfig record{};
+  second.ReadPlaneSettingsFromProfile(record);
+  EXPECT_EQ(record.CexWindows[1].MainChannel, 0);
+  // Drawing with it draws the plane and no channel.
+  sheet->LiveRecord().CexWindows[0].MainChannel = -2147483647 - 1;
+  plane->UpdateChannelLabel();
+  EXPECT_EQ(plane->m_pChannelLabel->text(), QString::fromUtf8("нет"));
+  DrawEmpty();
 }
 
 TEST(UnwConfigSheet, GatherMakesSixteenPensAndCgrRoundTrips) {

@@ -96,9 +96,13 @@ protected:
 
     // The operator's actions.
     static void Type(CValueEdit* edit, const QString& text) {
+        // Typed over the whole text, as after a double click.
         edit->selectAll();
-        edit->del();
-        QTest::keyClicks(edit, text);
+        if (text.isEmpty()) {
+            QTest::keyClick(edit, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(edit, text);
+        }
     }
     static void Leave(CValueEdit* edit) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
