@@ -3,6 +3,7 @@
 // series' defect count and the transforms.
 #include "acquisition/binaryfile.h"
 #include "acquisition/vxdtest.h"
+#include "app/recordingopen.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -29,5 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<int16_t> points(count * 2 * static_cast<size_t>(layout.mainChannels));
   if (!points.empty()) std::memcpy(points.data(), data + sizeof(CvrnHeader), points.size() * 2);
   vz::CountSeriesDefects(points.data(), count, layout.mainChannels, &host.config);
+  // Opening a part: the whole-file check, then the frames built from its points.
+  if (vz::CheckCvrnPartBytes(data, size, before).empty()) {
+    const int main = vz::CvrnPartMainChannels(data, size);
+    vz::fuzz::Require(main >= 1, "an accepted part without main channels");
+    std::vector<int16_t> opened(count * 2 * static_cast<size_t>(main));
+    if (!opened.empty()) std::memcpy(opened.data(), data + sizeof(CvrnHeader), std::min(opened.size() * 2, size - sizeof(CvrnHeader)));
+    vz::PointFramesToFrames(opened.data(), opened.size() / (2 * static_cast<size_t>(main)), main, layout.channels);
+  }
   return 0;
 }

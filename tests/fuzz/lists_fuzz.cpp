@@ -36,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   vz::ParseTypedNumber(text);
 
-  // Code page 1251 both ways: what came from 1251 goes back unchanged.
+  // Code page 1251 both ways: what came from 1251 goes back unchanged (but
+  // for 0x98, which the code page leaves unassigned and which reads as "?").
   const std::string utf8 = vz::Cp1251ToUtf8(text);
-  vz::fuzz::Require(vz::Utf8ToCp1251(utf8) == text, "a code page 1251 text does not convert back");
+  if (text.find('\x98') == std::string_view::npos)
+    vz::fuzz::Require(vz::Utf8ToCp1251(utf8) == text, "a code page 1251 text does not convert back");
   vz::Utf8ToCp1251(text);  // the bytes taken as UTF-8, valid or not
   char field[31];
   vz::CopyToField(field, text);

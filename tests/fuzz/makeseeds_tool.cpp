@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
+#include "app/recordingopen.h"
+#include "app/windowlayout.h"
+#include "records/planrecord.h"
 #include "displays/colorscheme.h"
 #include "platform/cp1251.h"
 #include "tests/acquisition/fakehost.h"
@@ -261,6 +264,44 @@ int main(int argc, char** argv) {
     Put("corpus", "filterdesign", "defaults.bin", design(6, 150, 3, 16, 10, 180, 15));
     Put("corpus", "filterdesign", "bandpass.bin", design(7, 150, 3, 16, 40, 250, 15));
     Put("corpus", "filterdesign", "highpass.bin", design(1, 400, 1, 16, 50, 180, 200));
+  }
+  // *.cfg: a data-file header and a window layout; *.wpc: the layout alone.
+  {
+    WindowLayout layout;
+    vz::SetLayoutRect(layout.TimeSweepRect, vz::Rect{0, 0, 786, 888});
+    vz::SetLayoutRect(layout.Cex1Rect, vz::Rect{786, 450, 1296, 888});
+    vz::SetLayoutRect(layout.SettingsRect, vz::Rect{786, 0, 1296, 450});
+    layout.TimeSweepShow = layout.Cex1Show = layout.SettingsShow = 1;
+    std::vector<uint8_t> cfg = VrnFile(d, [](FakeHost&) {});
+    cfg.resize(kVrnHeaderSize);
+    const std::vector<uint8_t> wpc = RecordBytes(layout);
+    Put("corpus", "wpc", "three-windows.wpc", wpc);
+    cfg.insert(cfg.end(), wpc.begin(), wpc.end());
+    Put("corpus", "cfg", "defaults.cfg", cfg);
+    WindowLayout far = layout;
+    vz::SetLayoutRect(far.Cex1Rect, vz::Rect{INT_MAX, INT_MIN, INT_MIN, INT_MAX});
+    Put("regressions", "wpc", "corners-far-apart.wpc", RecordBytes(far));
+  }
+  // *.pln
+  {
+    PlanRecord plan = EmptyPlanRecord();
+    PlanValues values;
+    values.general.Predpr = "Завод";
+    values.object.AZavNum = "Труба_17";
+    values.object.Speed = "1,5";
+    GatherPlan(values, plan);
+    const fs::path path = vz::fuzz::Scratch("seed.pln");
+    WritePlnFile(path, plan, error);
+    Put("corpus", "pln", "plan.pln", FileBytes(path));
+  }
+  // *.prt: a recording with the 26 protocol texts behind it.
+  {
+    std::vector<uint8_t> prt = VrnFile(d, [](FakeHost&) {});
+    std::vector<uint8_t> texts(vz::kProtocolTextsSize, 0);
+    const std::string name = vz::Utf8ToCp1251("Протокол контроля № 17");
+    std::memcpy(texts.data(), name.data(), name.size());
+    prt.insert(prt.end(), texts.begin(), texts.end());
+    Put("corpus", "prt", "protocol.prt", prt);
   }
   std::printf("seeds written under %s\n", g_root.c_str());
   return 0;

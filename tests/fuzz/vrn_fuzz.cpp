@@ -2,11 +2,13 @@
 // and put into force, then the frames behind it through the processing of
 // recordings and the displays' helpers.
 #include "acquisition/vxdtest.h"
+#include "app/recordingopen.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vz::fuzz::Init();
+  vz::CheckDataFileBytes(data, size, false);  // opening a recording checks the whole file first
   const std::string name = "C:\\fuzz.vrn";
   vz::fuzz::WriteInput(vz::MapPathForWriting(name), data, size);
   FakeHost host;
