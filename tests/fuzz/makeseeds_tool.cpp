@@ -15,6 +15,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/recordingopen.h"
 #include "app/windowlayout.h"
+#include "records/identification.h"
 #include "records/planrecord.h"
 #include "displays/colorscheme.h"
 #include "platform/cp1251.h"
@@ -302,6 +303,14 @@ int main(int argc, char** argv) {
     std::memcpy(texts.data(), name.data(), name.size());
     prt.insert(prt.end(), texts.begin(), texts.end());
     Put("corpus", "prt", "protocol.prt", prt);
+  }
+  // "reestfile.rsf"
+  {
+    std::string registry = vz::RegisterName("", "261226А12_17_1_");
+    registry = vz::RegisterName(registry, "261226А12_18_1_");
+    const fs::path path = vz::fuzz::Scratch("seed.rsf");
+    vz::WriteRegistryFile(path, registry);
+    Put("corpus", "rsf", "reestfile.rsf", FileBytes(path));
   }
   std::printf("seeds written under %s\n", g_root.c_str());
   return 0;
