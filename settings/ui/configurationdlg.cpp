@@ -111,6 +111,10 @@ void CConfigurationDlg::showEvent(QShowEvent* event) {
 
 void CConfigurationDlg::OnOK() {
     TakePages();
+    if (!m_AutoSaveCfgDlg.CheckDirectory()) {
+        m_tabs->setCurrentWidget(&m_AutoSaveCfgDlg);
+        return;  // the sheet stays open; nothing is put into force
+    }
     BuildHardwareRecord();
     WriteProfileSettings();
     const auto& hooks = vz::Hooks();
