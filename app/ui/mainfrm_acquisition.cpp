@@ -22,6 +22,7 @@
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
+#include "records/ui/planirovaniedlg.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -70,6 +71,8 @@ vz::LiveAcquisition& CMainFrame::Live() {
     s.storeAutoSaveCompression = [this](int compression) {
       if (!m_pConfigurationDlg) return;
       m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveCompression = compression;
+      // An open sheet's pages hold edits not confirmed yet: no profile write.
+      if (m_pConfigurationDlg->IsOpen()) return;
       m_pConfigurationDlg->m_AutoSaveCfgDlg.compression = compression;
       m_pConfigurationDlg->WriteProfileSettings();
     };
@@ -278,12 +281,20 @@ void CMainFrame::OnStop() {
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
-  // The length by speed (vz::TubeLengthText) goes into the planning sheet
-  // here once that sheet exists.
+  if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {
+    COborudPage& page = m_pPlanirovanieDlg->m_OborudPage;
+    page.m.ObrazObozn = vz::TubeLengthText(page.m.Speed, static_cast<long long>(m_ElapsedTime));
+    page.ToControls();
+    m_pPlanirovanieDlg->GatherPlan();
+    m_pPlanirovanieDlg->SavePlanToProfile();
+  }
   OnAnalysisMode();
-  if (m_bAutomatic && live.processor.valuesWritten != 0) OnFileSave();
-  // COborudPage::NextTubeNumber advances the tube number here once the
-  // planning sheet exists.
+  if (m_bAutomatic && live.processor.valuesWritten != 0) {
+    // The tube's save advances the numbering once its file is written.
+    OnFileSave();
+  } else if (!m_bAutomatic && m_pPlanirovanieDlg) {
+    m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+  }
   m_bAutomatic = 0;
   RequestCommandUpdate();
 }
@@ -458,12 +469,27 @@ QPoint CMainFrame::GetTimeSweepSpan() const {
 
 int CMainFrame::ComputeAutoSavePortion() {
   vz::LiveAcquisition& live = Live();
-  const HardwareRecord hw = live.services.hardwareRecord();
-  const AutoSaveSettings autoSave = live.services.autoSaveSettings();
+  HardwareRecord hw = live.services.hardwareRecord();
+  AutoSaveSettings autoSave = live.services.autoSaveSettings();
   const SysConfiguration cfg = live.services.getSysConfig();
+  // While the hardware sheet is open, its pages hold edits that are not in
+  // force: the computation works on them and shows its result on the
+  // autosave page only; the settings, the profile and the recording take it
+  // when the sheet is confirmed.
+  CConfigurationDlg* sheet = m_pConfigurationDlg;
+  const bool editing = sheet && sheet->IsOpen();
+  if (editing) {
+    hw.AdcFreq = sheet->m_BistrodeystvieDlg.SpeedIndex;
+    autoSave.AutoSaveCompressionAuto = sheet->m_AutoSaveCfgDlg.compressionAuto;
+    autoSave.AutoSaveCompression = sheet->m_AutoSaveCfgDlg.compression;
+  }
   const vz::AutoSavePortion p = vz::ComputeAutoSavePortion(
       hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), live.services.portionSeconds(),
       autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);
+  if (editing) {
+    if (autoSave.AutoSaveCompressionAuto) sheet->m_AutoSaveCfgDlg.compression = p.compression;
+    return p.recordsPerPart;
+  }
   if (autoSave.AutoSaveCompressionAuto) live.services.storeAutoSaveCompression(p.compression);
   live.processor.recordsPerPart = p.recordsPerPart;
   return p.recordsPerPart;
