@@ -71,6 +71,8 @@ vz::LiveAcquisition& CMainFrame::Live() {
     s.storeAutoSaveCompression = [this](int compression) {
       if (!m_pConfigurationDlg) return;
       m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveCompression = compression;
+      // An open sheet's pages hold edits not confirmed yet: no profile write.
+      if (m_pConfigurationDlg->IsOpen()) return;
       m_pConfigurationDlg->m_AutoSaveCfgDlg.compression = compression;
       m_pConfigurationDlg->WriteProfileSettings();
     };
@@ -469,12 +471,27 @@ QPoint CMainFrame::GetTimeSweepSpan() const {
 
 int CMainFrame::ComputeAutoSavePortion() {
   vz::LiveAcquisition& live = Live();
-  const HardwareRecord hw = live.services.hardwareRecord();
-  const AutoSaveSettings autoSave = live.services.autoSaveSettings();
+  HardwareRecord hw = live.services.hardwareRecord();
+  AutoSaveSettings autoSave = live.services.autoSaveSettings();
   const SysConfiguration cfg = live.services.getSysConfig();
+  // While the hardware sheet is open, its pages hold edits that are not in
+  // force: the computation works on them and shows its result on the
+  // autosave page only; the settings, the profile and the recording take it
+  // when the sheet is confirmed.
+  CConfigurationDlg* sheet = m_pConfigurationDlg;
+  const bool editing = sheet && sheet->IsOpen();
+  if (editing) {
+    hw.AdcFreq = sheet->m_BistrodeystvieDlg.SpeedIndex;
+    autoSave.AutoSaveCompressionAuto = sheet->m_AutoSaveCfgDlg.compressionAuto;
+    autoSave.AutoSaveCompression = sheet->m_AutoSaveCfgDlg.compression;
+  }
   const vz::AutoSavePortion p = vz::ComputeAutoSavePortion(
       hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), live.services.portionSeconds(),
       autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);
+  if (editing) {
+    if (autoSave.AutoSaveCompressionAuto) sheet->m_AutoSaveCfgDlg.compression = p.compression;
+    return p.recordsPerPart;
+  }
   if (autoSave.AutoSaveCompressionAuto) live.services.storeAutoSaveCompression(p.compression);
   live.processor.recordsPerPart = p.recordsPerPart;
   return p.recordsPerPart;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "platform/message.h"
 #include "settings/settingshooks.h"
 
 namespace {
@@ -21,12 +22,16 @@ public:
     }
 };
 
-void RunPortionComputation() {
-    const auto& compute = vz::Hooks().computeAutoSaveCompression;
-    if (compute) compute();
-}
-
 }  // namespace
+
+void CAutoSaveCfgDlg::RunPortionComputation() {
+    const auto& compute = vz::Hooks().computeAutoSaveCompression;
+    if (!compute) return;
+    compute();
+    // The control shows the computed compression, so that "OK" keeps it.
+    const QSignalBlocker block(m_compression);
+    m_compression->setValue(compression);
+}
 
 CAutoSaveCfgDlg::CAutoSaveCfgDlg(QWidget* parent) : CHardwarePage(parent) {
     auto* form = new QFormLayout(this);
@@ -78,6 +83,15 @@ void CAutoSaveCfgDlg::UpdateControls() {
     m_auto->setChecked(compressionAuto);
     m_database->setChecked(database);
     m_use->setChecked(use);
+}
+
+bool CAutoSaveCfgDlg::CheckDirectory() {
+    if (!use || dir.find_first_not_of(" \t") != std::string::npos) return true;
+    vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
+                    "сохраняются данные.",
+                    vz::MsgIcon::Exclamation);
+    m_dir->setFocus();
+    return false;
 }
 
 void CAutoSaveCfgDlg::TakeControls() {
