@@ -405,7 +405,9 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
 }
 
 TEST_F(AutomaticTest, ASaveThatCannotBeWrittenStopsAutomaticOperation) {
+  fs::create_directories(vz::MapPath("d:\\AutoSave").parent_path());
   { std::ofstream(vz::MapPath("d:\\AutoSave"), std::ios::binary) << "not a directory"; }
+  ASSERT_TRUE(fs::is_regular_file(vz::MapPath("d:\\AutoSave")));
   frame->m_pTubeNumberEdit->setText("41");
   frame->OnAutomaticMode();
   ASSERT_NO_FATAL_FAILURE(RunTube());
