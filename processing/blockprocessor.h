@@ -120,6 +120,7 @@ class BlockProcessor {
     int FramesInRecord() const { return framesInRecord_; }
     int RecordsInPart() const { return recordsInPart_; }
     bool AutoSaveDisabled() const { return autoSaveDisabled_; }
+    bool AutoSavePartStarted() const { return autoSavePartStarted_; }
     uint64_t AveragedFrames() const { return averagedFrames_; }
     int ClearingMark() const { return clearingMark_; }
     const Extremes& RecordA(int c) const { return recordA_[c]; }

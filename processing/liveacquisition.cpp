@@ -235,6 +235,11 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
         if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
         if (!acq_->CloseResultsFile(true, 1)) ok = false;
         if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+    } else if (autoSave.AutoSaveUse && processor.AutoSaveDisabled() && processor.AutoSavePartStarted() &&
+               !acq_->m_SeriesName.empty()) {
+        // Autosave stopped during the recording: the parts it wrote are
+        // still entered, up to the last one.
+        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
     }
     bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());
     acq_->CloseTempFile(false);

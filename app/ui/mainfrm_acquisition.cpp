@@ -277,8 +277,7 @@ void CMainFrame::OnStop() {
   m_bTubeEnd = 0;
   m_bAcquiring = 0;
   live.processor.state.endless = m_bEndless != 0;
-  // The series goes into the second database here once that save exists.
-  live.FinishRecording(nullptr);
+  live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
