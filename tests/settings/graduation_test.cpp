@@ -13,6 +13,7 @@
 #include "settings/graddepth.h"
 #include "settings/gradfit.h"
 #include "tests/settings/locales.h"
+#include "tests/settings/settings_fixture.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -209,6 +210,46 @@ TEST(GradSample, AnnouncedCountsBeyondTheTableOrTheFileAreRefused) {
     EXPECT_EQ(rows[0].depth, 0);
     EXPECT_EQ(rows[1].depth, 34);
     EXPECT_EQ(rows[1].phase, 180);
+}
+
+TEST(GradProfile, CurvesRoundTripAndDefaultsReadUnderEachLocale) {
+    UnderEachLocale([] {
+        settings_test::PageSet source;
+        source.graduirovka.curveCount = 3;
+        source.graduirovka.curves[0] = GradCurve{1.5, -0.25, 80, 12, 1, 90, 3, 2, 0.5, 1, "Кривая1", "первая"};
+        source.graduirovka.curves[1] = GradCurve{51, 0, -1, 50, 0, -1, 12.125, 1234.5, -1, 0, "Кривая2", ""};
+        source.graduirovka.curves[2] = GradCurve{0, 0, 70.5, 20, 1, 60, 3, 1, 1, 0, "третья", "с; точкой с запятой"};
+        auto profile = settings_test::ProfileWith("");
+        SaveSheetToProfile(source.Pages(), *profile);
+        EXPECT_EQ(profile->GetString("Graduirovka", "GradKriv2Outer"), "-1,000;12,125;1234,500;-1,000");
+        settings_test::PageSet loaded;
+        LoadSheetFromProfile(loaded.Pages(), *profile, nullptr);
+        ASSERT_EQ(loaded.graduirovka.curveCount, 3);
+        for (int i = 0; i < 3; ++i) {
+            const GradCurve& a = source.graduirovka.curves[static_cast<size_t>(i)];
+            const GradCurve& b = loaded.graduirovka.curves[static_cast<size_t>(i)];
+            EXPECT_DOUBLE_EQ(b.InnerIntercept, a.InnerIntercept) << i;
+            EXPECT_DOUBLE_EQ(b.InnerSlope, a.InnerSlope) << i;
+            EXPECT_DOUBLE_EQ(b.HolePhase, a.HolePhase) << i;
+            EXPECT_DOUBLE_EQ(b.HoleDepth, a.HoleDepth) << i;
+            EXPECT_EQ(b.HoleFlag, a.HoleFlag) << i;
+            EXPECT_DOUBLE_EQ(b.OuterPhaseOrigin, a.OuterPhaseOrigin) << i;
+            EXPECT_DOUBLE_EQ(b.OuterDepthOffset, a.OuterDepthOffset) << i;
+            EXPECT_DOUBLE_EQ(b.OuterFactor, a.OuterFactor) << i;
+            EXPECT_DOUBLE_EQ(b.OuterExponent, a.OuterExponent) << i;
+            EXPECT_EQ(b.ReverseFlag, a.ReverseFlag) << i;
+            EXPECT_EQ(b.Name, a.Name) << i;
+            EXPECT_EQ(b.Comment, a.Comment) << i;
+        }
+        // The default "Outer" text mixes the comma and the point.
+        auto defaults = settings_test::ProfileWith("[Graduirovka]\r\nGradKrivNum=1\r\n");
+        settings_test::PageSet d;
+        LoadSheetFromProfile(d.Pages(), *defaults, nullptr);
+        EXPECT_DOUBLE_EQ(d.graduirovka.curves[0].OuterPhaseOrigin, 90);
+        EXPECT_DOUBLE_EQ(d.graduirovka.curves[0].OuterDepthOffset, 3);
+        EXPECT_DOUBLE_EQ(d.graduirovka.curves[0].OuterFactor, 1);
+        EXPECT_DOUBLE_EQ(d.graduirovka.curves[0].OuterExponent, 1);
+    });
 }
 
 }  // namespace
