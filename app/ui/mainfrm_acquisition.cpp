@@ -445,8 +445,7 @@ QPoint CMainFrame::RotateChannel(int x, int y, int channel, const SysConfigurati
 
 QPoint CMainFrame::TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const {
   const SysConfiguration cfg = configuration ? *configuration : SheetConfig(m_pSysPropertyFrame);
-  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetChannelCount(1),
-                                      CAcquisition::GetChannelCount(2)));
+  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetFrameLayout()));
 }
 
 int CMainFrame::GapCorrection(int v) const {
