@@ -114,25 +114,34 @@ int CGradient::AddPeg(COLORREF colour, float position) {
   if (!(position >= 0.0f)) position = 0.0f;  // also NaN
   if (position > 1.0f) position = 1.0f;
   const int id = nextId_++;
-  // after every peg at the same or a smaller position: a stable insertion
-  auto at = std::upper_bound(pegs_.begin(), pegs_.end(), position,
-                             [](float p, const CPeg& peg) { return p < peg.position; });
+  // After the last peg at the same or a smaller position: a stable insertion
+  // (the pegs of a file may stand in any order).
+  auto at = pegs_.begin();
+  for (auto it = pegs_.begin(); it != pegs_.end(); ++it)
+    if (!(position < it->position)) at = it + 1;
   const auto index = at - pegs_.begin();
   pegs_.insert(at, CPeg{colour, position, id});
+  SortForDrawing();
   return static_cast<int>(index);
 }
 
 bool CGradient::RemovePeg(int index) {
   if (index < 0 || index >= PegCount()) return false;
   pegs_.erase(pegs_.begin() + index);
+  SortForDrawing();
   return true;
 }
 
 void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
   pegs_ = pegs;
-  std::stable_sort(pegs_.begin(), pegs_.end(),
-                   [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); });
   for (auto& p : pegs_) p.id = nextId_++;
+  SortForDrawing();
+}
+
+void CGradient::SortForDrawing() {
+  drawn_ = pegs_;
+  std::stable_sort(drawn_.begin(), drawn_.end(),
+                   [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); });
 }
 
 COLORREF CGradient::ColourAt(double position) const {
@@ -144,11 +153,11 @@ COLORREF CGradient::ColourAt(double position) const {
   }
   // Keys: start, pegs in order, end. The segment is the last one of nonzero
   // length that starts at or before p.
-  const size_t n = pegs_.size() + 2;
+  const size_t n = drawn_.size() + 2;
   auto keyAt = [&](size_t i) -> Key {
     if (i == 0) return {0.0, start_};
     if (i == n - 1) return {1.0, end_};
-    const CPeg& peg = pegs_[i - 1];
+    const CPeg& peg = drawn_[i - 1];
     return {Placed(peg.position), peg.colour};
   };
   Key a = keyAt(0), b = keyAt(n - 1);

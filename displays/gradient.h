@@ -60,13 +60,18 @@ class CGradient {
   int AddPeg(COLORREF colour, float position);
   // Removes the peg at an index; false when there is none.
   bool RemovePeg(int index);
-  void RemoveAllPegs() { pegs_.clear(); }
+  void RemoveAllPegs() {
+    pegs_.clear();
+    drawn_.clear();
+  }
   int PegCount() const { return static_cast<int>(pegs_.size()); }
   const CPeg& Peg(int index) const { return pegs_.at(static_cast<size_t>(index)); }
+  // The pegs in the order they are kept and written.
   const std::vector<CPeg>& Pegs() const { return pegs_; }
-  // Puts pegs exactly as given (file reading): positions as they are, order
-  // sorted stably by position (one outside 0.0 .. 1.0 or not a number sorts
-  // where the colour maths places it), numbers given afresh.
+  // Puts pegs exactly as given (file reading): positions and order as they
+  // are, so that the scheme is written back as it was read; numbers given
+  // afresh. The colours are computed from the pegs sorted stably by position
+  // (one outside 0.0 .. 1.0 or not a number where the colour maths places it).
   void SetPegs(const std::vector<CPeg>& pegs);
 
   // The colour at a position (clamped into 0.0 .. 1.0), quantisation applied;
@@ -88,6 +93,9 @@ class CGradient {
   uint32_t useBackground_ = 0;
   int32_t quantization_ = -1;
   uint32_t method_ = FlatStart;
-  std::vector<CPeg> pegs_;
+  void SortForDrawing();
+
+  std::vector<CPeg> pegs_;   // as kept and written
+  std::vector<CPeg> drawn_;  // sorted by position, for the colours
   int nextId_ = 1;
 };
