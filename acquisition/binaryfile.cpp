@@ -81,6 +81,14 @@ size_t BinaryFile::ReadAt(int64_t offset, void* data, size_t size) const {
   return done;
 }
 
+bool BinaryFile::Resize(int64_t length) {
+  if (fd_ < 0 || length < 0) return false;
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 bool BinaryFile::Seek(int64_t offset) {
   if (fd_ < 0 || offset < 0) return false;
   return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);

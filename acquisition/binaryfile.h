@@ -36,6 +36,8 @@ class BinaryFile {
   // long operation use it, so they never move the operation's position.
   size_t ReadAt(int64_t offset, void* data, size_t size) const;
   bool Seek(int64_t offset);
+  // Sets the file's length (of the open file, whatever its name is now).
+  bool Resize(int64_t length);
   int64_t Tell() const;     // -1 when not open
   int64_t Length() const;   // -1 when not open or when the status cannot be read
   bool Flush();

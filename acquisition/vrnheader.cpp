@@ -14,5 +14,7 @@ std::string CheckVrnHeader(const VrnHeader& header) {
   if (!bad.empty()) return "недопустимые аппаратные параметры (" + bad + ")";
   bad = CheckSysConfiguration(header.Config());
   if (!bad.empty()) return "недопустимые значения настроек (" + bad + ")";
+  bad = vz::CheckDisplayRecord(header.Display());
+  if (!bad.empty()) return "недопустимые настройки разверток (" + bad + ")";
   return {};
 }

@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "acquisition/vxdtest.h"
 #include "platform/clock.h"
@@ -41,8 +43,20 @@ std::string CAcquisition::MakePartName(const std::string& dir, bool automatic, c
 }
 
 bool CAcquisition::CreateResultsFile(bool automatic, bool firstPart) {
-  CloseResultsFile(!firstPart, 0);
-  if (!m_pHost) return false;
+  // A new series closes what is open without touching it. A part that
+  // continues the series is made first: the previous part is closed as not
+  // the last only once the next one exists with its header; otherwise the
+  // previous part is closed as the series' last.
+  if (firstPart) CloseResultsFile(false, 0);
+  if (!m_pHost) {
+    CloseResultsFile(true, 1);
+    return false;
+  }
+  std::unique_ptr<BinaryFile> previous = std::move(m_pResultsFile);
+  auto endSeriesAtPrevious = [&] {
+    m_pResultsFile = std::move(previous);
+    CloseResultsFile(true, 1);
+  };
   const std::string base = MakePartName(m_pHost->GetAutoSaveDir(), automatic, vz::LocalTimeNow());
   // Exclusive creation: a part of the same name (two parts within one
   // second) is never truncated; the new part takes a suffix.
@@ -55,17 +69,27 @@ bool CAcquisition::CreateResultsFile(bool automatic, bool firstPart) {
     if (!created && file->LastOpenError() != EEXIST) break;
   }
   if (!created) {
+    endSeriesAtPrevious();
     vz::ShowMessage(kCannotCreatePart, vz::MsgIcon::Stop);
     return false;
+  }
+  m_pResultsFile = std::move(file);
+  if (!WriteCvrnHeader(firstPart ? 1 : 0, 1)) {
+    // A part without its header is no part of the series.
+    m_pResultsFile.reset();
+    std::error_code ec;
+    std::filesystem::remove(vz::MapPath(name), ec);
+    endSeriesAtPrevious();
+    vz::ShowMessage(kCannotCreatePart, vz::MsgIcon::Stop);
+    return false;
+  }
+  if (previous) {
+    std::swap(previous, m_pResultsFile);
+    CloseResultsFile(true, 0);
+    m_pResultsFile = std::move(previous);
   }
   m_PartName = name;
   if (firstPart) m_SeriesName = name;
-  m_pResultsFile = std::move(file);
-  if (!WriteCvrnHeader(firstPart ? 1 : 0, 1)) {
-    m_pResultsFile.reset();
-    vz::ShowMessage(kCannotCreatePart, vz::MsgIcon::Stop);
-    return false;
-  }
   m_pHost->SetPartRecordCount(1);
   return true;
 }

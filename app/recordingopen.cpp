@@ -23,9 +23,13 @@ bool HasCvrnMagic(const void* data, size_t size) {
 }
 
 std::string CheckDataFileBytes(const uint8_t* data, size_t size, bool protocol) {
+  return CheckDataFileHeader(data, size, size, protocol);
+}
+
+std::string CheckDataFileHeader(const uint8_t* data, size_t headBytes, uint64_t fileSize, bool protocol) {
   const size_t least = kVrnHeaderSize + (protocol ? kProtocolTextsSize : 0);
-  if (!data || size < least)
-    return "файл короче заголовка (" + std::to_string(size) + " байт из " + std::to_string(least) + ")";
+  if (!data || fileSize < least || headBytes < kVrnHeaderSize)
+    return "файл короче заголовка (" + std::to_string(fileSize) + " байт из " + std::to_string(least) + ")";
   auto header = std::make_unique<VrnHeader>();
   std::memcpy(header->bytes, data, kVrnHeaderSize);
   std::string bad = CheckVrnHeader(*header);
@@ -129,6 +133,83 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
   ::close(fd);
   bytes.resize(got);
   out = std::move(bytes);
+  return true;
+}
+
+bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t bytes, std::vector<uint8_t>& out,
+                  uint64_t& length) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  length = static_cast<uint64_t>(st.st_size);
+  const uint64_t available = offset < length ? length - offset : 0;
+  std::vector<uint8_t> buf(static_cast<size_t>(std::min<uint64_t>(bytes, available)));
+  size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t n = ::pread(fd, buf.data() + got, buf.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got < buf.size()) return false;
+  out = std::move(buf);
+  return true;
+}
+
+bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  uint64_t done = 0;
+  bool inKernel = true;
+  std::vector<uint8_t> buf;
+  while (done < bytes) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(bytes - done, size_t{1} << 24));
+    ssize_t n = -1;
+    if (inKernel) {
+      loff_t inOff = static_cast<loff_t>(done), outOff = static_cast<loff_t>(done);
+      n = ::copy_file_range(in, &inOff, out, &outOff, want, 0);
+      if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+        inKernel = false;  // the system cannot copy these two files itself
+        continue;
+      }
+    } else {
+      if (buf.size() < want) buf.resize(want);
+      n = ::pread(in, buf.data(), want, static_cast<off_t>(done));
+      if (n > 0) {
+        ssize_t written = 0;
+        while (written < n) {
+          const ssize_t w = ::pwrite(out, buf.data() + written, static_cast<size_t>(n - written),
+                                     static_cast<off_t>(done + static_cast<uint64_t>(written)));
+          if (w < 0 && errno == EINTR) continue;
+          if (w <= 0) {
+            n = -1;
+            break;
+          }
+          written += w;
+        }
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // an error, or the source ended early
+    done += static_cast<uint64_t>(n);
+  }
+  ::close(in);
+  const bool closed = ::close(out) == 0;
+  if (done < bytes || !closed) {
+    std::error_code ec;
+    std::filesystem::remove(to, ec);
+    return false;
+  }
   return true;
 }
 

@@ -28,6 +28,8 @@ bool HasCvrnMagic(const void* data, size_t size);
 // and its channel layout (at least one data channel, the main channels
 // within the frame). Empty when it can be opened.
 std::string CheckDataFileBytes(const uint8_t* data, size_t size, bool protocol);
+// The same from the file's first `headBytes` bytes and its length.
+std::string CheckDataFileHeader(const uint8_t* head, size_t headBytes, uint64_t fileSize, bool protocol);
 
 // The same for a compressed part: its length, magic and version, its
 // hardware fields, the configuration `current` would become with the part's
@@ -68,5 +70,13 @@ bool GatherCvrnSeries(const std::filesystem::path& opened, const uint8_t* opened
 
 // The whole of a file, or false (errno tells why).
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+// Up to `bytes` bytes of a regular file from `offset` (fewer at its end),
+// and its length; false when it cannot be read.
+bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t bytes, std::vector<uint8_t>& out,
+                  uint64_t& length);
+// The first `bytes` bytes of `from` as the new file `to` (an old one is
+// replaced), copied inside the system where it can. False when not all
+// could be read or written; a partial `to` is then removed.
+bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes);
 
 }  // namespace vz

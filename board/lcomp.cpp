@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,19 +72,19 @@ sim::SignalSettings LoadBaseSettings() {
   const std::string dir = LibraryDir();
   if (!dir.empty()) {
     std::ifstream in(dir + "/liblcomp.conf");
-    std::string line;
-    while (std::getline(in, line)) {
-      const size_t hash = line.find('#');
-      if (hash != std::string::npos) line.resize(hash);
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      s.Set(Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));  // bad lines are ignored
-    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    // A refused line keeps the setting's default; the key is named.
+    for (const std::string& key : s.SetFromText(text.str()))
+      std::fprintf(stderr, "liblcomp.conf: недопустимое значение ключа \"%s\", оставлено прежнее\n",
+                   key.c_str());
   }
   for (const char* key : kSettingKeys) {
     std::string name = "LCOMP_";
     for (const char* p = key; *p; ++p) name += static_cast<char>(std::toupper(*p));
-    if (const char* v = std::getenv(name.c_str())) s.Set(key, Trim(v));
+    if (const char* v = std::getenv(name.c_str()); v && !s.Set(key, Trim(v)))
+      std::fprintf(stderr, "liblcomp: недопустимое значение переменной %s, оставлено прежнее\n",
+                   name.c_str());
   }
   return s;
 }

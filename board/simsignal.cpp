@@ -1,6 +1,7 @@
 #include "board/simsignal.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -78,12 +79,19 @@ bool SignalSettings::Set(const std::string& key, const std::string& value) {
     else return false;
     return true;
   }
-  if (!ParseDouble(value, v)) return false;
   if (key == "seed") {
-    if (v < 0) return false;
-    seed = static_cast<uint64_t>(v);
+    // Whole decimal digits that fit 64 bits; anything else (a sign, a
+    // fraction, "1e300") is refused rather than cast.
+    if (value.empty() || value.size() > 20 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    errno = 0;
+    const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+    if (errno == ERANGE) return false;
+    seed = n;
     return true;
   }
+  if (!ParseDouble(value, v)) return false;
   struct Field {
     const char* name;
     double SignalSettings::*member;
@@ -110,6 +118,29 @@ bool SignalSettings::Set(const std::string& key, const std::string& value) {
     }
   }
   return false;
+}
+
+std::vector<std::string> SignalSettings::SetFromText(const std::string& text) {
+  std::vector<std::string> refused;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    auto trim = [](const std::string& t) {
+      const size_t b = t.find_first_not_of(" \t\r\n");
+      if (b == std::string::npos) return std::string();
+      return t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
+    };
+    const std::string key = trim(line.substr(0, eq));
+    if (!Set(key, trim(line.substr(eq + 1)))) refused.push_back(key);
+  }
+  return refused;
 }
 
 void SignalGenerator::Begin(const SignalSettings& settings, const uint32_t* channelWords,

@@ -25,6 +25,9 @@ struct SignalSettings {
 
   // Sets one key ("noise_mv" ...); false for an unknown key or bad value.
   bool Set(const std::string& key, const std::string& value);
+  // Sets every "key = value" line of a settings text ("#" starts a comment,
+  // lines without "=" are skipped); returns the keys whose line was refused.
+  std::vector<std::string> SetFromText(const std::string& text);
 };
 
 // The inputs of the board: main sensors 0..13 and the additional (gap) sensor,

@@ -27,16 +27,37 @@ int32_t TruncAtanDeg(double num, double den) {
   return static_cast<int32_t>(std::trunc(Degrees(std::atan(num / den))));
 }
 
-// Brings an angle within centre +- 180 by whole turns.
+// Brings an angle within centre +- 180 by whole turns, in one step
+// whatever the distance: a stored angle far out of range costs no more than
+// one within it.
 double IntoHalfTurn(double a, double centre) {
-  while (a > centre + 180) a -= 360;
-  while (a < centre - 180) a += 360;
+  if (!std::isfinite(a) || !std::isfinite(centre)) return a;
+  if (a > centre + 180) a -= 360 * std::ceil((a - centre - 180) / 360);
+  else if (a < centre - 180) a += 360 * std::ceil((centre - 180 - a) / 360);
+  // Rounding of the step may leave the angle just outside.
+  if (a > centre + 180) a -= 360;
+  else if (a < centre - 180) a += 360;
   return a;
 }
 
-bool InLiveSector(int32_t phase, int32_t c, int32_t o) {
+// Brings an angle within centre .. centre + 360 by whole turns, in one step.
+double IntoFullTurnFrom(double a, double centre) {
+  if (!std::isfinite(a) || !std::isfinite(centre)) return a;
+  if (a > centre + 360) a -= 360 * std::ceil((a - centre - 360) / 360);
+  else if (a < centre) a += 360 * std::ceil((centre - a) / 360);
+  if (a > centre + 360) a -= 360;
+  else if (a < centre) a += 360;
+  return a;
+}
+
+bool InLiveSector(int32_t phase, double c, double o) {
   double p = IntoHalfTurn(phase, c);
   return c - o < p && p < c + o;
+}
+
+// A threshold in millivolts as plane counts, held within the 32-bit range.
+int32_t ThresholdCountsClamped(int32_t mV) {
+  return static_cast<int32_t>(std::clamp(std::trunc(mV * kCountsPerMv), -2147483648.0, 2147483647.0));
 }
 
 }  // namespace
@@ -161,9 +182,7 @@ int ThresholdColourLevel(const SysConfiguration& cfg, int32_t x, int32_t y) {
     const double phi = Degrees(std::atan2(double(-y), double(x)));
     const double c = p.FirstAngle, lo = c - p.LastAngle, hi = c + p.LastAngle;
     const double phi1 = IntoHalfTurn(phi, c);
-    double phi2 = phi;
-    while (phi2 > c + 360) phi2 -= 360;
-    while (phi2 < c) phi2 += 360;
+    const double phi2 = IntoFullTurnFrom(phi, c);
     auto radiusLevel = [&] {
       if (p.Radius2 > 0 && a >= p.Radius2 * kCountsPerMv) return 2;
       if (p.Radius > 0 && a >= p.Radius * kCountsPerMv) return 1;
@@ -182,8 +201,8 @@ int LiveZoneLevel(const SysConfiguration& cfg, int32_t x, int32_t y) {
   const double r1 = p.Radius / 1000.0 * 6553.6, r2 = p.Radius2 / 1000.0 * 6553.6;
   if (!(r2 > 0)) return 0;
   const int32_t phi = PhaseOfScreenVector(x, y);
-  const bool inSector = InLiveSector(phi, p.FirstAngle, p.LastAngle) ||
-                        (p.bInv && InLiveSector(phi, p.FirstAngle + 180, p.LastAngle));
+  const double c = p.FirstAngle, o = p.LastAngle;
+  const bool inSector = InLiveSector(phi, c, o) || (p.bInv && InLiveSector(phi, c + 180, o));
   if (!inSector) return 0;
   if (v > r2) return 2;
   if (r1 < v && v < r2) return 1;
@@ -317,12 +336,12 @@ SectorZone ComputeSectorZone(const SysConfiguration& cfg, const PlaneGeometry& g
   const int64_t H = g.plotBottom - g.plotTop;
   SectorZone z;
   z.gridRadius = 10.0 * g.step;
-  z.r1 = double(int64_t{p.Radius} * H * scale) / 10000;
-  z.r2 = double(int64_t{p.Radius2} * H * scale) / 10000;
+  z.r1 = double(p.Radius) * double(H) * scale / 10000;
+  z.r2 = double(p.Radius2) * double(H) * scale / 10000;
   if (p.Radius2 == 0) z.r2 = z.gridRadius;
   if (p.Radius == 0) z.r1 = z.r2;
-  z.a1 = p.FirstAngle - p.LastAngle;
-  z.a2 = p.FirstAngle + p.LastAngle;
+  z.a1 = static_cast<double>(p.FirstAngle) - p.LastAngle;
+  z.a2 = static_cast<double>(p.FirstAngle) + p.LastAngle;
   z.a3 = z.a1 + 180;
   z.a4 = z.a2 + 180;
   z.inverse = p.bInv != 0;
@@ -339,7 +358,7 @@ ProjectionBoxes ComputeProjectionBoxes(const SysConfiguration& cfg, const PlaneG
                                        int clientHeight, int scale) {
   const PorogiConfiguration& p = cfg.Porogi;
   auto px = [&](int32_t t) {
-    return ValueToPixels(static_cast<int32_t>(std::trunc(t * kCountsPerMv)), clientHeight, scale);
+    return ValueToPixels(ThresholdCountsClamped(t), clientHeight, scale);
   };
   // One pair of sides: centre -+ the threshold in pixels, or the given pair
   // when the threshold is 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -121,77 +122,117 @@ int CGradient::AddPeg(COLORREF colour, float position) {
     if (!(position < it->position)) at = it + 1;
   const auto index = at - pegs_.begin();
   pegs_.insert(at, CPeg{colour, position, id});
-  SortForDrawing();
   return static_cast<int>(index);
 }
 
 bool CGradient::RemovePeg(int index) {
   if (index < 0 || index >= PegCount()) return false;
   pegs_.erase(pegs_.begin() + index);
-  SortForDrawing();
   return true;
 }
 
 void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
+  // Kept in the stored order, so that the scheme is written back as it was
+  // read; the colour maths sorts the pegs by position for itself.
   pegs_ = pegs;
   for (auto& p : pegs_) p.id = nextId_++;
-  SortForDrawing();
 }
 
-void CGradient::SortForDrawing() {
-  drawn_ = pegs_;
-  std::stable_sort(drawn_.begin(), drawn_.end(),
-                   [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); });
+namespace {
+
+// The keys of a scheme for the colour maths: start, the pegs by position
+// (stably, so pegs at one position keep their order), end.
+std::vector<Key> SortedKeys(COLORREF start, const std::vector<CPeg>& pegs, COLORREF end) {
+  std::vector<Key> keys;
+  keys.reserve(pegs.size() + 2);
+  keys.push_back({0.0, start});
+  for (const CPeg& peg : pegs) keys.push_back({Placed(peg.position), peg.colour});
+  auto byPos = [](const Key& a, const Key& b) { return a.pos < b.pos; };
+  if (!std::is_sorted(keys.begin() + 1, keys.end(), byPos)) std::stable_sort(keys.begin() + 1, keys.end(), byPos);
+  keys.push_back({1.0, end});
+  return keys;
 }
 
-COLORREF CGradient::ColourAt(double position) const {
+// For each key index m (0 .. n - 2) the segment a position at or after key
+// m and before key m + 1 falls in: the last segment of nonzero length that
+// starts at or before key m, or -1 when there is none.
+std::vector<int> SegmentsUpTo(const std::vector<Key>& keys) {
+  std::vector<int> seg(keys.size() > 1 ? keys.size() - 1 : 0, -1);
+  int last = -1;
+  for (size_t i = 0; i + 1 < keys.size(); ++i) {
+    if (keys[i].pos < keys[i + 1].pos) last = static_cast<int>(i);
+    seg[i] = last;
+  }
+  return seg;
+}
+
+}  // namespace
+
+double CGradient::Quantised(double position) const {
   double p = std::isfinite(position) ? std::clamp(position, 0.0, 1.0) : 0.0;
   if (quantization_ >= 1) {
     const double q = quantization_;
     const double band = std::min(std::floor(p * q), q - 1.0);
     p = (band + 0.5) / q;
   }
-  // Keys: start, pegs in order, end. The segment is the last one of nonzero
-  // length that starts at or before p.
-  const size_t n = drawn_.size() + 2;
-  auto keyAt = [&](size_t i) -> Key {
-    if (i == 0) return {0.0, start_};
-    if (i == n - 1) return {1.0, end_};
-    const CPeg& peg = drawn_[i - 1];
-    return {Placed(peg.position), peg.colour};
-  };
-  Key a = keyAt(0), b = keyAt(n - 1);
-  bool found = false;
-  for (size_t i = 0; i + 1 < n; ++i) {
-    const Key k0 = keyAt(i), k1 = keyAt(i + 1);
-    if (k0.pos < k1.pos && k0.pos <= p) {
-      a = k0;
-      b = k1;
-      found = true;
-    }
-    if (k0.pos > p) break;
-  }
-  if (!found) return a.colour;
-  const double t = std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0);
+  return p;
+}
+
+COLORREF CGradient::Blend(COLORREF from, COLORREF to, double t) const {
   switch (method_) {
-    case Linear: return Lerp(a.colour, b.colour, t);
-    case FlatStart: return t < 1.0 ? a.colour : b.colour;
-    case FlatMid: return t < 0.5 ? a.colour : b.colour;
-    case FlatEnd: return t > 0.0 ? b.colour : a.colour;
-    case Cosine: return Lerp(a.colour, b.colour, (1.0 - std::cos(t * M_PI)) / 2.0);
-    case HslClockwise: return HslBlend(a.colour, b.colour, t, 1);
-    case HslAnticlockwise: return HslBlend(a.colour, b.colour, t, -1);
-    case HslShortest: return HslBlend(a.colour, b.colour, t, 0);
-    case HslLongest: return HslBlend(a.colour, b.colour, t, 2);
-    case Reverse: return Lerp(b.colour, a.colour, t);
-    default: return Lerp(a.colour, b.colour, t);
+    case Linear: return Lerp(from, to, t);
+    case FlatStart: return t < 1.0 ? from : to;
+    case FlatMid: return t < 0.5 ? from : to;
+    case FlatEnd: return t > 0.0 ? to : from;
+    case Cosine: return Lerp(from, to, (1.0 - std::cos(t * M_PI)) / 2.0);
+    case HslClockwise: return HslBlend(from, to, t, 1);
+    case HslAnticlockwise: return HslBlend(from, to, t, -1);
+    case HslShortest: return HslBlend(from, to, t, 0);
+    case HslLongest: return HslBlend(from, to, t, 2);
+    case Reverse: return Lerp(to, from, t);
+    default: return Lerp(from, to, t);
   }
 }
 
+// Keys: start, pegs by position, end. The segment is the last one of
+// nonzero length that starts at or before p.
+COLORREF CGradient::ColourAt(double position) const {
+  const double p = Quantised(position);
+  const std::vector<Key> keys = SortedKeys(start_, pegs_, end_);
+  const std::vector<int> seg = SegmentsUpTo(keys);
+  // Keys at or before p, then the last key index a segment may start at.
+  const auto after = std::upper_bound(keys.begin(), keys.end(), p,
+                                      [](double v, const Key& k) { return v < k.pos; });
+  const std::ptrdiff_t atOrBefore = after - keys.begin();
+  if (atOrBefore == 0) return keys.front().colour;
+  const size_t m = std::min<size_t>(static_cast<size_t>(atOrBefore - 1), keys.size() - 2);
+  const int i = seg[m];
+  if (i < 0) return keys.front().colour;
+  const Key& a = keys[static_cast<size_t>(i)];
+  const Key& b = keys[static_cast<size_t>(i) + 1];
+  return Blend(a.colour, b.colour, std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0));
+}
+
+// One pass over the sorted keys: the positions of the entries only grow, so
+// the key index only moves forward.
 void CGradient::MakeEntries(COLORREF* table, int n) const {
   if (!table || n <= 0) return;
-  for (int i = 0; i < n; ++i)
-    table[i] = ColourAt(n == 1 ? 0.0 : static_cast<double>(i) / (n - 1));
+  const std::vector<Key> keys = SortedKeys(start_, pegs_, end_);
+  const std::vector<int> seg = SegmentsUpTo(keys);
+  size_t atOrBefore = 0;
+  for (int e = 0; e < n; ++e) {
+    const double p = Quantised(n == 1 ? 0.0 : static_cast<double>(e) / (n - 1));
+    while (atOrBefore < keys.size() && keys[atOrBefore].pos <= p) ++atOrBefore;
+    int i = -1;
+    if (atOrBefore > 0) i = seg[std::min(atOrBefore - 1, keys.size() - 2)];
+    if (i < 0) {
+      table[e] = keys.front().colour;
+      continue;
+    }
+    const Key& a = keys[static_cast<size_t>(i)];
+    const Key& b = keys[static_cast<size_t>(i) + 1];
+    table[e] = Blend(a.colour, b.colour, std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0));
+  }
   if (useBackground_) table[0] = background_;
 }
 

@@ -60,10 +60,7 @@ class CGradient {
   int AddPeg(COLORREF colour, float position);
   // Removes the peg at an index; false when there is none.
   bool RemovePeg(int index);
-  void RemoveAllPegs() {
-    pegs_.clear();
-    drawn_.clear();
-  }
+  void RemoveAllPegs() { pegs_.clear(); }
   int PegCount() const { return static_cast<int>(pegs_.size()); }
   const CPeg& Peg(int index) const { return pegs_.at(static_cast<size_t>(index)); }
   // The pegs in the order they are kept and written.
@@ -87,15 +84,17 @@ class CGradient {
   bool operator==(const CGradient& other) const;
 
  private:
+  // The position clamped into 0.0 .. 1.0 and quantised.
+  double Quantised(double position) const;
+  // The scheme's interpolation between two colours at t (0 .. 1).
+  COLORREF Blend(COLORREF from, COLORREF to, double t) const;
+
   COLORREF background_ = 0;
   COLORREF start_ = 0;
   COLORREF end_ = 0xFFFFFF;
   uint32_t useBackground_ = 0;
   int32_t quantization_ = -1;
   uint32_t method_ = FlatStart;
-  void SortForDrawing();
-
-  std::vector<CPeg> pegs_;   // as kept and written
-  std::vector<CPeg> drawn_;  // sorted by position, for the colours
+  std::vector<CPeg> pegs_;
   int nextId_ = 1;
 };

@@ -134,15 +134,15 @@ int CScanComponentLevel(const SweepConfig& cfg, int channel, int component, int3
 int ZoneLevel(const SweepConfig& cfg, int32_t x, int32_t y) {
   const double a = std::hypot(static_cast<double>(x), static_cast<double>(y));
   const double phi0 = std::atan2(-static_cast<double>(y), static_cast<double>(x)) * 180.0 / M_PI;
+  const double c = cfg.firstAngle, o = cfg.lastAngle;
   auto bring = [&](double phi) {
-    if (phi < cfg.firstAngle - 180) phi += 360;
-    else if (phi > cfg.firstAngle + 180) phi -= 360;
+    if (phi < c - 180) phi += 360;
+    else if (phi > c + 180) phi -= 360;
     return phi;
   };
   const double phi = bring(phi0), phiInv = bring(phi0 + 180.0);
   auto inside = [&](double p, int32_t radius) {
-    return radius > 0 && a >= radius * 6.5534 && cfg.firstAngle - cfg.lastAngle <= p &&
-           p <= cfg.firstAngle + cfg.lastAngle;
+    return radius > 0 && a >= radius * 6.5534 && c - o <= p && p <= c + o;
   };
   int level = 0;
   if (inside(phi, cfg.radius)) level = 1;

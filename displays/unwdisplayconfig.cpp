@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/profile.h"
+#include "settings/storedranges.h"
 
 namespace vz {
 
@@ -131,7 +132,7 @@ void SaveDisplayRecordToProfile(const UnwDisplayConfig& live, ProfileFile& profi
 void LoadDisplayRecordFromProfile(const ProfileFile& profile, UnwPageValues& pages) {
   const std::string_view s = kUnwProfileSection;
   pages.CexWindows[0].BackColor = static_cast<ColorRef>(profile.GetInt(s, CexBackColorKey(0), 0));
-  pages.CexWindows[0].MainChannel = profile.GetInt(s, CexMainChannelKey(0), 1);
+  pages.CexWindows[0].MainChannel = InStoredRange(profile.GetInt(s, CexMainChannelKey(0), 1), kMainChannelRange, 1);
   pages.TimeFragment.BackColor = static_cast<ColorRef>(profile.GetInt(s, "TFBackColor", 0));
   ReadTraceLists(profile.GetString(s, "TFActiveChannelsX"), profile.GetString(s, "TFActiveChannelsY"),
                  pages.TimeFragment.ActiveTraces, kDisplayChannelElements, 0);
@@ -196,8 +197,20 @@ bool ReadCgrFile(const std::filesystem::path& path, UnwDisplayConfig& record, st
     if (error) *error = "Файл настроек разверток поврежден: он короче 604 байт.";
     return false;
   }
-  record = LoadDisplayImage(image);
+  const UnwDisplayConfig read = LoadDisplayImage(image);
+  const std::string bad = CheckDisplayRecord(read);
+  if (!bad.empty()) {
+    if (error) *error = "Файл настроек разверток содержит недопустимые значения (" + bad + ").";
+    return false;
+  }
+  record = read;
   return true;
+}
+
+std::string CheckDisplayRecord(const UnwDisplayConfig& record) {
+  for (const CexWindowSettings& w : record.CexWindows)
+    if (!kMainChannelRange.Holds(w.MainChannel)) return "основной канал комплексной плоскости";
+  return {};
 }
 
 }  // namespace vz

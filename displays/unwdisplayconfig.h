@@ -139,10 +139,15 @@ UnwDisplayConfig LoadDisplayImage(const uint8_t* image);
 
 // *.cgr files: the bare 604-byte image. Writing replaces the file whole
 // (a failure leaves an old file as it was); reading takes the first 604
-// bytes and refuses a shorter file. On failure `error` gets a Russian text.
+// bytes and refuses a shorter file or one whose values are out of range
+// (CheckDisplayRecord). On failure `error` gets a Russian text.
 bool WriteCgrFile(const std::filesystem::path& path, const UnwDisplayConfig& record,
                   std::string* error = nullptr);
 bool ReadCgrFile(const std::filesystem::path& path, UnwDisplayConfig& record,
                  std::string* error = nullptr);
+
+// What is wrong with a stored record before it is put into force (Russian),
+// empty when it can be taken: each plane's main channel must be 0..16.
+std::string CheckDisplayRecord(const UnwDisplayConfig& record);
 
 }  // namespace vz

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/cp1251.h"
+#include "platform/message.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -166,18 +167,51 @@ std::string FileStamp(const fs::path& path) {
 
 ProfileFile::ProfileFile(fs::path path) : path_(std::move(path)) {}
 
+class ProfileFile::RefusalNotice {
+ public:
+  explicit RefusalNotice(const ProfileFile& file) : file_(file) {}
+  ~RefusalNotice() {
+    if (!file_.refusalPending_.exchange(false)) return;
+    uintmax_t bytes = 0;
+    {
+      std::lock_guard lock(file_.mutex_);
+      bytes = file_.oversizedBytes_;
+    }
+    ShowMessage("Файл настроек " + file_.path_.string() + " слишком велик (" + std::to_string(bytes) +
+                    " байт, допускается не более " + std::to_string(kMaxProfileBytes / (1024 * 1024)) +
+                    " МБ) и не прочитан. Программа работает с настройками по умолчанию; файл не изменён.",
+                MsgIcon::Exclamation);
+  }
+  RefusalNotice(const RefusalNotice&) = delete;
+  RefusalNotice& operator=(const RefusalNotice&) = delete;
+
+ private:
+  const ProfileFile& file_;
+};
+
 const std::vector<std::string>& ProfileFile::LinesLocked() const {
   if (batchDepth_ > 0) return lines_;  // the batch's image is the truth
   const std::string stamp = FileStamp(path_);
   if (stamp == stamp_) return lines_;
   lines_.clear();
+  stamp_ = stamp;
+  struct stat st {};
+  oversized_ = ::stat(path_.c_str(), &st) == 0 && static_cast<uintmax_t>(st.st_size) > kMaxProfileBytes;
+  if (oversized_) {
+    oversizedBytes_ = static_cast<uintmax_t>(st.st_size);
+    if (refusedStamp_ != stamp) refusalPending_ = true;  // once for each version of the file
+    refusedStamp_ = stamp;
+    return lines_;
+  }
   std::ifstream in(path_, std::ios::binary);
+  // At most the bound is read, even when the file grew since it was measured.
   std::string line;
-  while (std::getline(in, line)) {
+  uintmax_t read = 0;
+  while (read <= kMaxProfileBytes && std::getline(in, line)) {
+    read += line.size() + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines_.push_back(line);
   }
-  stamp_ = stamp;
   return lines_;
 }
 
@@ -187,6 +221,7 @@ bool ProfileFile::SaveLocked(const std::vector<std::string>& lines) {
     batchDirty_ = true;
     return true;
   }
+  if (oversized_) return false;  // the refused file stays as it is
   const fs::path dir = path_.parent_path();
   if (!dir.empty() && !MakePrivateDirs(dir)) return false;
   std::string text;
@@ -226,6 +261,7 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
                                    std::string_view def) const {
   const std::string s = Utf8ToCp1251(Trim(section));
   const std::string k = Utf8ToCp1251(Trim(key));
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   const auto& lines = LinesLocked();
   const size_t at = FindKey(lines, FindSection(lines, s), k);
@@ -245,6 +281,7 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int def)
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
   const std::string s = Utf8ToCp1251(Trim(section));
   const std::string k = Utf8ToCp1251(Trim(key));
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   const auto& lines = LinesLocked();
   return FindKey(lines, FindSection(lines, s), k) != std::string::npos;
@@ -256,6 +293,7 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
   const std::string k = Utf8ToCp1251(Trim(key));
   if (s.empty() || k.empty()) return false;
   const std::string v = Utf8ToCp1251(OneLine(value));
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   std::vector<std::string> lines = LinesLocked();
   const SectionRange r = FindSection(lines, s);
@@ -276,6 +314,7 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
 }
 
 void ProfileFile::BeginBatch() {
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   if (batchDepth_ == 0) {
     LinesLocked();  // start from the file as it is now
@@ -285,6 +324,7 @@ void ProfileFile::BeginBatch() {
 }
 
 bool ProfileFile::EndBatch() {
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   if (batchDepth_ == 0 || --batchDepth_ > 0 || !batchDirty_) return true;
   batchDirty_ = false;
@@ -301,6 +341,7 @@ bool ProfileFile::WriteInt(std::string_view section, std::string_view key, int v
 bool ProfileFile::Remove(std::string_view section, std::string_view key) {
   const std::string s = Utf8ToCp1251(Trim(section));
   const std::string k = Utf8ToCp1251(Trim(key));
+  RefusalNotice notice(*this);
   std::lock_guard lock(mutex_);
   std::vector<std::string> lines = LinesLocked();
   const SectionRange r = FindSection(lines, s);

@@ -5,6 +5,7 @@
 // GetPrivateProfileInt. The file is code page 1251 with CR LF lines; every
 // write reaches disk atomically (temporary file, flush, rename).
 // All texts in and out of this module are UTF-8.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -21,6 +22,10 @@ struct Rect {
   int32_t Height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
 };
+
+// A profile or win.ini larger than this is refused: the program works with
+// the defaults and leaves the file as it is.
+inline constexpr uintmax_t kMaxProfileBytes = 16u * 1024 * 1024;
 
 class ProfileFile {
  public:
@@ -63,8 +68,18 @@ class ProfileFile {
   const std::vector<std::string>& LinesLocked() const;
   bool SaveLocked(const std::vector<std::string>& lines);
 
+  // Shows the refusal of an oversized file once the lock is released.
+  class RefusalNotice;
+  friend class RefusalNotice;
+
   std::filesystem::path path_;
   mutable std::mutex mutex_;
+  // The file on disk is larger than kMaxProfileBytes: it is read as empty
+  // and never written over.
+  mutable bool oversized_ = false;
+  mutable uintmax_t oversizedBytes_ = 0;
+  mutable std::string refusedStamp_;
+  mutable std::atomic<bool> refusalPending_{false};
   mutable std::vector<std::string> lines_;
   mutable std::string stamp_;
   int batchDepth_ = 0;

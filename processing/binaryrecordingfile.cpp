@@ -21,9 +21,7 @@ bool BinaryRecordingFile::Seek(uint64_t position) {
 
 bool BinaryRecordingFile::SetLength(uint64_t length) {
     if (!Usable()) return false;  // writes go straight to the system: nothing to flush first
-    std::error_code ec;
-    std::filesystem::resize_file(file_->Path(), length, ec);
-    return !ec;
+    return file_->Resize(static_cast<int64_t>(length));
 }
 
 uint64_t BinaryRecordingFile::Length() {

@@ -208,7 +208,7 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
     for (int c = 0; c < M; ++c) {
         const CalibrationEntry& e = cfg.Calibration[0][c];
-        const double phi = (common.sdvig + e.sdvig) * std::numbers::pi / 180.0;
+        const double phi = (static_cast<double>(common.sdvig) + e.sdvig) * std::numbers::pi / 180.0;
         mc[c] = {cfg.Centre[c].x * kCountsPerMillivolt, cfg.Centre[c].y * kCountsPerMillivolt,
                  cfg.Smesh[c].x * kCountsPerMillivolt,  cfg.Smesh[c].y * kCountsPerMillivolt,
                  (common.koef / 1000.0) * (e.koef / 1000.0), std::cos(phi), std::sin(phi)};

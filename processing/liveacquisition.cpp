@@ -75,47 +75,91 @@ void RemoveFile(const std::string& windowsName) {
     std::filesystem::remove(MapPath(windowsName), ec);
 }
 
-// Drops the file object of a slot and the file, then makes it anew with a full header.
-bool Remake(CAcquisition& acq, std::unique_ptr<BinaryFile>& slot, const char* name, bool (CAcquisition::*open)()) {
-    if (slot) {
-        slot->Close();
-        slot.reset();
-        RemoveFile(name);
-    }
-    return (acq.*open)() && slot && acq.WriteVrnHeader(1, slot.get());
-}
-
 }  // namespace
 
-LiveAcquisition::StartResult LiveAcquisition::BeginRecording(bool automatic, uint32_t tick) {
-    if (!acq_) return StartResult::FileFailed;
+LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
+    AbandonRecording();
+    if (!acq_ || acq_->m_TempFileName.empty()) return StartResult::FileFailed;
+    const AutoSaveSettings autoSave = AutoSaveOf(services);
+    keptPartName_ = acq_->m_PartName;
+    keptSeriesName_ = acq_->m_SeriesName;
+
+    // The autosave part of a recording started by hand comes first: a
+    // directory that fails costs nothing.
+    if (autoSave.AutoSaveUse && !automatic) {
+        if (!processor.OpenAutoSavePart(autoSave_, false, true)) {
+            AbandonRecording();
+            return StartResult::AutoSavePartFailed;
+        }
+        partPrepared_ = true;
+    }
+    // Each new file is made whole beside the one it replaces.
+    const std::string names[3] = {acq_->m_TempFileName, CAcquisition::kDataVrnName, CAcquisition::kAutoDataName};
+    for (int i = 0; i < 3; ++i) {
+        PreparedFile& p = prepared_[i];
+        p.target = MapPathForWriting(names[i]);
+        p.path = p.target;
+        p.path += ".new";
+        p.file = std::make_unique<BinaryFile>();
+        // A file can take the place of a file only (a folder in its place stays).
+        std::error_code ec;
+        const bool replaceable = !std::filesystem::exists(p.target, ec) || std::filesystem::is_regular_file(p.target, ec);
+        if (!replaceable || !p.file->Open(p.path, BinaryFile::Mode::CreateTruncate) ||
+            !acq_->WriteVrnHeader(1, p.file.get())) {
+            AbandonRecording();
+            return StartResult::FileFailed;
+        }
+    }
+    return StartResult::Started;
+}
+
+void LiveAcquisition::AbandonRecording() {
+    for (PreparedFile& p : prepared_) {
+        if (p.file) {
+            p.file->Close();
+            p.file.reset();
+            std::error_code ec;
+            std::filesystem::remove(p.path, ec);
+        }
+        p = PreparedFile{};
+    }
+    if (partPrepared_ && acq_) {
+        const std::string part = acq_->m_PartName;
+        acq_->CloseResultsFile(false, 0);
+        RemoveFile(part);
+        acq_->m_PartName = keptPartName_;
+        acq_->m_SeriesName = keptSeriesName_;
+    }
+    partPrepared_ = false;
+}
+
+bool LiveAcquisition::CommitRecording(uint32_t tick) {
+    if (!acq_ || !prepared_[0].file || !prepared_[1].file || !prepared_[2].file) {
+        AbandonRecording();
+        return false;
+    }
+    std::unique_ptr<BinaryFile>* slots[3] = {&acq_->m_pTempFile, &acq_->m_pDataVrnFile, &acq_->m_pAutoDataFile};
+    for (int i = 0; i < 3; ++i) {
+        PreparedFile& p = prepared_[i];
+        std::error_code ec;
+        std::filesystem::rename(p.path, p.target, ec);
+        if (ec) {
+            AbandonRecording();
+            return false;
+        }
+        // The old file object goes; the new one is already open at its name.
+        if (*slots[i]) (*slots[i])->Close();
+        *slots[i] = std::move(p.file);
+        p = PreparedFile{};
+    }
+    partPrepared_ = false;
+
     shown_.clear();
     const SysConfiguration cfg = Config();
     const AutoSaveSettings autoSave = AutoSaveOf(services);
     processor.ResetForStart(tick);
     pending.Clear();
     lastBlock.count = 0;
-
-    // The autosave part of a recording started by hand comes first, so that a
-    // directory that fails costs nothing of the previous recording.
-    bool partOpened = false;
-    if (autoSave.AutoSaveUse && !automatic) {
-        if (!processor.OpenAutoSavePart(autoSave_, false, true)) return StartResult::AutoSavePartFailed;
-        partOpened = true;
-    }
-    auto undoPart = [&] {
-        if (!partOpened) return;
-        const std::string part = acq_->m_PartName;
-        acq_->CloseResultsFile(false, 0);
-        RemoveFile(part);
-    };
-    if (!acq_->OpenTempFile() || acq_->m_TempFileName.empty() || !acq_->m_pTempFile ||
-        !acq_->WriteVrnHeader(1, acq_->m_pTempFile.get())) {
-        acq_->CloseTempFile(false);
-        undoPart();
-        return StartResult::FileFailed;
-    }
-
     const HardwareRecord hw = services.hardwareRecord ? services.hardwareRecord() : CurrentChannelLayout;
     const int portion = services.portionSeconds ? services.portionSeconds() : autoSave.AutoSavePortionTime;
     const AutoSavePortion p =
@@ -124,15 +168,14 @@ LiveAcquisition::StartResult LiveAcquisition::BeginRecording(bool automatic, uin
     if (autoSave.AutoSaveCompressionAuto && services.storeAutoSaveCompression)
         services.storeAutoSaveCompression(p.compression);
     processor.recordsPerPart = p.recordsPerPart;
-
-    if (!Remake(*acq_, acq_->m_pDataVrnFile, CAcquisition::kDataVrnName, &CAcquisition::OpenDataVrnFile) ||
-        !Remake(*acq_, acq_->m_pAutoDataFile, CAcquisition::kAutoDataName, &CAcquisition::OpenAutoDataFile)) {
-        acq_->CloseTempFile(false);
-        undoPart();
-        return StartResult::FileFailed;
-    }
     filters.Alloc(cfg.Filter);
-    return StartResult::Started;
+    return true;
+}
+
+LiveAcquisition::StartResult LiveAcquisition::BeginRecording(bool automatic, uint32_t tick) {
+    const StartResult prepared = PrepareRecording(automatic);
+    if (prepared != StartResult::Started) return prepared;
+    return CommitRecording(tick) ? StartResult::Started : StartResult::FileFailed;
 }
 
 bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -55,12 +57,22 @@ class LiveAcquisition {
     FrameAccumulator pending;
     ProcessedBlock lastBlock;
 
-    // Start, once the board runs: the autosave part of a recording started by
-    // hand, the temporary, raw and automatic data files with full headers,
-    // the part length, the accumulators, fresh delay lines. On failure
-    // nothing of the previous recording is lost and nothing stays open
+    // Start, first step, while the previous recording is still on show: the
+    // autosave part of a recording started by hand, then the new temporary,
+    // raw and automatic data files with full headers, each made beside the
+    // file it replaces. On failure what was made is removed, and the
+    // previous recording, its files and file objects are as they were
     // (FileFailed: the caller shows "Невозможно открыть временный файл";
     // AutoSavePartFailed: the acquisition object has shown its message).
+    StartResult PrepareRecording(bool automatic);
+    // Second step, once the frame has left analysis mode: the new files take
+    // the places of the old ones, then the part length, the accumulators and
+    // fresh delay lines. False when a file could not take its place (the
+    // prepared files are removed).
+    bool CommitRecording(uint32_t tick);
+    // Removes what PrepareRecording made (nothing when none is pending).
+    void AbandonRecording();
+    // Both steps at once.
     StartResult BeginRecording(bool automatic, uint32_t tick);
 
     // One timer tick: reads the board unless in analysis mode, keeps the
@@ -94,6 +106,16 @@ class LiveAcquisition {
     AcquisitionAutoSave autoSave_{nullptr};
     BinaryRecordingFile temp_, raw_, auto_;
     std::set<std::string> shown_;
+
+    // The files of a Start being prepared: temporary, raw, automatic.
+    struct PreparedFile {
+        std::unique_ptr<BinaryFile> file;
+        std::filesystem::path path;    // where it is made
+        std::filesystem::path target;  // the file it replaces
+    };
+    PreparedFile prepared_[3];
+    bool partPrepared_ = false;
+    std::string keptPartName_, keptSeriesName_;
 };
 
 }  // namespace vz

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 #include "platform/message.h"
@@ -34,6 +35,51 @@ struct DenseGrid {
   }
 };
 
+// Four lanes of doubles, mapped onto whatever vector registers the machine
+// has; the lanes are summed in the same order everywhere, so a design gives
+// the same coefficients on every machine.
+typedef double Lane4 __attribute__((vector_size(32), aligned(8)));
+
+// Abscissa of the padding entries (weight 0): outside [-1, 1], so that no
+// grid point meets it.
+constexpr double kPadAbscissa = 4.0;
+
+// The wide-vector version is chosen when the program loads; that runs
+// before ThreadSanitizer's runtime is up, so a build with it keeps the plain
+// version only.
+#if defined(__SANITIZE_THREAD__)
+#define VZ_REMEZ_CLONES
+#else
+#define VZ_REMEZ_CLONES __attribute__((target_clones("avx2", "default")))
+#endif
+
+// The second barycentric form sum(c_j y_j) / sum(c_j), c_j = ad_j / (xc - x_j),
+// over `count` entries (a multiple of 8). Not finite when xc is one of the x_j.
+VZ_REMEZ_CLONES
+double BarycentricSum(double xc, const double* x, const double* ad, const double* y, int count) {
+  const Lane4 xc4 = {xc, xc, xc, xc};
+  Lane4 n0 = {0, 0, 0, 0};
+  Lane4 n1 = n0, d0 = n0, d1 = n0;
+  for (int j = 0; j < count; j += 8) {
+    Lane4 x0, x1, a0, a1, y0, y1;
+    std::memcpy(&x0, x + j, sizeof x0);
+    std::memcpy(&x1, x + j + 4, sizeof x1);
+    std::memcpy(&a0, ad + j, sizeof a0);
+    std::memcpy(&a1, ad + j + 4, sizeof a1);
+    std::memcpy(&y0, y + j, sizeof y0);
+    std::memcpy(&y1, y + j + 4, sizeof y1);
+    const Lane4 c0 = a0 / (xc4 - x0);
+    const Lane4 c1 = a1 / (xc4 - x1);
+    d0 += c0;
+    d1 += c1;
+    n0 += c0 * y0;
+    n1 += c1 * y1;
+  }
+  const Lane4 d = d0 + d1;
+  const Lane4 n = n0 + n1;
+  return ((n[0] + n[1]) + (n[2] + n[3])) / ((d[0] + d[1]) + (d[2] + d[3]));
+}
+
 // The Remez exchange on a dense grid with `nfcns` cosine functions, that is
 // nfcns + 1 extremals.
 class Exchange {
@@ -43,10 +89,11 @@ class Exchange {
   Exchange(const DenseGrid& grid, int nfcns)
       : g_(grid),
         nz_(nfcns + 1),
+        paddedCount_((nz_ + 7) / 8 * 8),
         ext_(nz_ + 1),
-        x_(nz_),
-        ad_(nz_),
-        y_(nz_) {
+        x_(paddedCount_, kPadAbscissa),
+        ad_(paddedCount_, 0.0),
+        y_(paddedCount_, 0.0) {
     // Extremals spread evenly over the grid, the last on its last point.
     const int n = g_.Size();
     const double step = static_cast<double>(n - 1) / nfcns;
@@ -175,19 +222,16 @@ class Exchange {
   }
 
   // The weighted error (amplitude minus desired) at grid point l. The search
-  // never evaluates at an extremal abscissa, so no term is singular.
+  // never evaluates at an extremal abscissa; should it, the interpolation
+  // takes the extremal's value.
   double Error(int l) const {
     const double xc = g_.x[l];
-    double numer = 0.0;
-    double denom = 0.0;
+    const double a = BarycentricSum(xc, x_.data(), ad_.data(), y_.data(), paddedCount_);
+    if (std::isfinite(a)) return (a - g_.desired[l]) * g_.weight[l];
     for (int j = 0; j < nz_; ++j) {
-      double c = xc - x_[j];
-      if (c == 0.0) return (y_[j] - g_.desired[l]) * g_.weight[l];
-      c = ad_[j] / c;
-      denom += c;
-      numer += c * y_[j];
+      if (xc == x_[j]) return (y_[j] - g_.desired[l]) * g_.weight[l];
     }
-    return (numer / denom - g_.desired[l]) * g_.weight[l];
+    return (a - g_.desired[l]) * g_.weight[l];
   }
 
   // From a point whose signed error beats `comp`, moves up while the error
@@ -329,6 +373,7 @@ class Exchange {
 
   const DenseGrid& g_;
   int nz_;
+  int paddedCount_;  // nz_ rounded up to a multiple of 8; the padding adds nothing
   std::vector<int> ext_;  // nz_ extremal grid indices and the grid size after them
   std::vector<double> x_;
   std::vector<double> ad_;

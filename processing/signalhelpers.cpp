@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -81,7 +82,7 @@ SignalPoint RotateChannel(int x, int y, int channel, const SysConfiguration& cfg
     } else {
         g = Entry(cfg, kCommonCalibrationEntry).koef / 1000.0 * GapFactor(cfg) * (Entry(cfg, e).koef / 1000.0);
         g = std::clamp(g, 0.001, 30.0);
-        phi = Entry(cfg, kCommonCalibrationEntry).sdvig + Entry(cfg, e).sdvig;
+        phi = static_cast<double>(Entry(cfg, kCommonCalibrationEntry).sdvig) + Entry(cfg, e).sdvig;
         if (phi > 180) phi -= 360;
         else if (phi < -180) phi += 360;
     }
@@ -114,7 +115,7 @@ SignalPoint TransformSample(int x, int y, int channel, const SysConfiguration& c
     double g = Entry(cfg, kCommonCalibrationEntry).koef / 1000.0 * GapFactor(cfg) *
                (Entry(cfg, channel).koef / 1000.0);
     g = std::clamp(g, 0.01, 30.0);
-    const double phi = Entry(cfg, kCommonCalibrationEntry).sdvig + Entry(cfg, channel).sdvig;
+    const double phi = static_cast<double>(Entry(cfg, kCommonCalibrationEntry).sdvig) + Entry(cfg, channel).sdvig;
     double X, Y;
     Rotate(xc, yc, phi, g, X, Y);
     X = Truncate(X + cfg.Smesh[channel].x * kCountsPerMillivolt);
@@ -131,7 +132,11 @@ int GapCorrection(int v, const SysConfiguration& cfg) {
     const double g = gap * 1000.0;
     const double nom = cfg.DopChan.NomZazor;
     const double k = (g < nom ? cfg.DopChan.ParamKorr1 : cfg.DopChan.ParamKorr2) / 1000.0;
-    return static_cast<int>(Truncate(k * (g - nom) + 1000.0));
+    // Saturated: a stored nominal gap or slope far out of range must not
+    // overflow the cast.
+    const double r = Truncate(k * (g - nom) + 1000.0);
+    if (!(r > INT32_MIN)) return r != r ? 1000 : INT32_MIN;
+    return r >= INT32_MAX ? INT32_MAX : static_cast<int>(r);
 }
 
 SweepSpan GetTimeSweepSpan(const TimeSweepView* sweep, const FragmentView* fragment) {

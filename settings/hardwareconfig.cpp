@@ -149,9 +149,12 @@ std::string CheckHardwareRecord(const HardwareRecord& hw) {
     std::string bad;
     auto add = [&bad](const char* what) { bad += (bad.empty() ? "" : ", ") + std::string(what); };
     auto gainOk = [](uint8_t g) { return g == 1 || g == 4 || g == 16 || g == 64; };
-    if (hw.Configured != 0 && hw.Configured != 1) add("признак настройки");
-    if (hw.DopChan != 0 && hw.DopChan != 1) add("дополнительный канал");
-    const int mainChannels = (hw.AdcChannels + 1) / 2 - hw.DopChan;
+    // The Configured word carries no meaning in a stored record: no reader
+    // tests it. The single fields first, then what is derived from them.
+    const bool dopOk = hw.DopChan == 0 || hw.DopChan == 1;
+    if (!dopOk) add("дополнительный канал");
+    const int64_t mainChannels =
+        (int64_t{hw.AdcChannels} + 1) / 2 - (dopOk ? int64_t{hw.DopChan} : 0);
     if (hw.AdcChannels % 2 == 0 || mainChannels < 1 || mainChannels > 15) add("число каналов");
     if (hw.LayoutByte != 2) add("раскладка каналов");
     if (!gainOk(hw.GeneralUsil)) add("усиление основных каналов");

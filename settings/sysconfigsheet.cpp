@@ -9,6 +9,7 @@
 #include "platform/numtext.h"
 #include "platform/profile.h"
 #include "settings/recordfile.h"
+#include "settings/storedranges.h"
 
 namespace {
 
@@ -343,6 +344,13 @@ void LoadSheetFromProfile(const SheetPages& pages, const vz::ProfileFile& p,
         ParseProfileIntList(p.GetString(kCalibration, "AmpPik", ""), &k->tables[1][0].amp, 17, stride);
         ParseProfileIntList(p.GetString(kCalibration, "PhasePik", ""), &k->tables[1][0].phase, 17,
                             stride);
+        // A phase or shift beyond a half turn takes its default.
+        for (int m = 0; m < 2; ++m) {
+            for (CalibrationEntry& e : k->tables[m]) {
+                e.phase = vz::InStoredRange(e.phase, vz::kPhaseRange, 0);
+                e.sdvig = vz::InStoredRange(e.sdvig, vz::kPhaseRange, 0);
+            }
+        }
         for (auto& e : k->tables[0]) e.amp = e.phase = 0;
     }
     if (CompressPageData* c = pages.compress) {
@@ -362,23 +370,26 @@ void LoadSheetFromProfile(const SheetPages& pages, const vz::ProfileFile& p,
     }
     if (PorogiPageData* pg = pages.porogi) {
         PorogiConfiguration& r = pg->rec;
-        r.PrPorogX = p.GetInt(kPorogi, "PrPorogX", 0);
-        r.PrPorogY = p.GetInt(kPorogi, "PrPorogY", 125);
-        r.PrPorogX2 = p.GetInt(kPorogi, "PrPorogX2", 0);
-        r.PrPorogY2 = p.GetInt(kPorogi, "PrPorogY2", 250);
+        const vz::StoredRange mv = vz::kThresholdRange;
+        r.PrPorogX = GetIntIn(p, kPorogi, "PrPorogX", 0, mv.lo, mv.hi);
+        r.PrPorogY = GetIntIn(p, kPorogi, "PrPorogY", 125, mv.lo, mv.hi);
+        r.PrPorogX2 = GetIntIn(p, kPorogi, "PrPorogX2", 0, mv.lo, mv.hi);
+        r.PrPorogY2 = GetIntIn(p, kPorogi, "PrPorogY2", 250, mv.lo, mv.hi);
         r.PrPorogVkl = p.GetInt(kPorogi, "PrPorogVkl", 1);
         r.bVklSignalize = p.GetInt(kPorogi, "bVklSignalize", 1);
         r.ZadergkaIndex = p.GetInt(kPorogi, "ZadergkaIndex", 1);
-        r.FirstAngle = p.GetInt(kPorogi, "FirstAngle", 0);
-        r.LastAngle = p.GetInt(kPorogi, "LastAngle", 0);
-        r.Radius = p.GetInt(kPorogi, "Radius", 0);
-        r.Radius2 = p.GetInt(kPorogi, "Radius2", 0);
+        r.FirstAngle = GetIntIn(p, kPorogi, "FirstAngle", 0, vz::kFirstAngleRange.lo,
+                                vz::kFirstAngleRange.hi);
+        r.LastAngle = GetIntIn(p, kPorogi, "LastAngle", 0, vz::kLastAngleRange.lo,
+                               vz::kLastAngleRange.hi);
+        r.Radius = GetIntIn(p, kPorogi, "Radius", 0, mv.lo, mv.hi);
+        r.Radius2 = GetIntIn(p, kPorogi, "Radius2", 0, mv.lo, mv.hi);
         r.bInv = p.GetInt(kPorogi, "bInv", 0);
         r.bVkl = p.GetInt(kPorogi, "bVkl", 0);
         if (pg->windowFlag == 0) pg->selectedChannel = pg->selectedPlane = 0;
         r.bVklIsDefect = 0;
         r.bVklIsDefectEx = 0;
-        r.lTime = p.GetInt(kPorogi, "lTime", 50);
+        r.lTime = GetIntIn(p, kPorogi, "lTime", 50, vz::kTimeWindowRange.lo, vz::kTimeWindowRange.hi);
         r.iNumber = p.GetInt(kPorogi, "iNumber", 3);
         r.bVklIsDefectPorog2 = 0;
         r.bVklIsDefectPorog2Ex = 0;
@@ -394,10 +405,11 @@ void LoadSheetFromProfile(const SheetPages& pages, const vz::ProfileFile& p,
         r.DopCentreX = p.GetInt(kDopChan, "DopCentreX", 0);
         r.DopCentreY = p.GetInt(kDopChan, "DopCentreY", 0);
         r.DopKoef = p.GetInt(kDopChan, "DopKoef", 1000);
-        r.DopSdvig = p.GetInt(kDopChan, "DopSdvig", 0);
-        r.NomZazor = p.GetInt(kDopChan, "NomZazor", 4000);
-        r.ParamKorr1 = p.GetInt(kDopChan, "ParamKorr1", 500);
-        r.ParamKorr2 = p.GetInt(kDopChan, "ParamKorr2", 4000);
+        const vz::StoredRange slope = vz::kParamKorrRange;
+        r.DopSdvig = GetIntIn(p, kDopChan, "DopSdvig", 0, vz::kPhaseRange.lo, vz::kPhaseRange.hi);
+        r.NomZazor = GetIntIn(p, kDopChan, "NomZazor", 4000, vz::kNomZazorRange.lo, vz::kNomZazorRange.hi);
+        r.ParamKorr1 = GetIntIn(p, kDopChan, "ParamKorr1", 500, slope.lo, slope.hi);
+        r.ParamKorr2 = GetIntIn(p, kDopChan, "ParamKorr2", 4000, slope.lo, slope.hi);
         r.DalayStart = p.GetInt(kDopChan, "DalayStart", 500);
         r.DelayStop = p.GetInt(kDopChan, "DelayStop", 500);
         r.DopVklKorr = 0;
@@ -460,6 +472,25 @@ std::string CheckSysConfiguration(const SysConfiguration& b) {
         bad.push_back("частота среза");
     if (!std::isfinite(b.DopChan.DalayStart) || !std::isfinite(b.DopChan.DelayStop))
         bad.push_back("задержка");
+    bool phasesOk = vz::kPhaseRange.Holds(b.DopChan.DopSdvig);
+    for (const auto& table : b.Calibration)
+        for (const CalibrationEntry& e : table)
+            phasesOk = phasesOk && vz::kPhaseRange.Holds(e.phase) && vz::kPhaseRange.Holds(e.sdvig);
+    if (!phasesOk) bad.push_back("фаза или сдвиг калибровки");
+    const PorogiConfiguration& p = b.Porogi;
+    if (!vz::kFirstAngleRange.Holds(p.FirstAngle) || !vz::kLastAngleRange.Holds(p.LastAngle))
+        bad.push_back("углы зоны");
+    for (int32_t t : {p.Radius, p.Radius2, p.PrPorogX, p.PrPorogY, p.PrPorogX2, p.PrPorogY2}) {
+        if (!vz::kThresholdRange.Holds(t)) {
+            bad.push_back("пороги");
+            break;
+        }
+    }
+    if (!vz::kTimeWindowRange.Holds(p.lTime)) bad.push_back("интервал");
+    if (!vz::kNomZazorRange.Holds(b.DopChan.NomZazor) ||
+        !vz::kParamKorrRange.Holds(b.DopChan.ParamKorr1) ||
+        !vz::kParamKorrRange.Holds(b.DopChan.ParamKorr2))
+        bad.push_back("коррекция по зазору");
     std::string out;
     for (const auto& s : bad) out += (out.empty() ? "" : ", ") + s;
     return out;

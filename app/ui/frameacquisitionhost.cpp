@@ -5,6 +5,7 @@
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "records/ui/planirovaniedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
@@ -88,18 +89,29 @@ void CFrameAcquisitionHost::SetSysConfigFromCvrn(const SysConfiguration& config)
   }
 }
 
-// hook: the planning sheet's GatherPlan / record / SetPlan / SavePlanToProfile
-// once CPlanirovanieDlg exists; until then the record lives here with the
-// frame's tube number.
 PlanRecord CFrameAcquisitionHost::GatherPlan() {
-  const int32_t tube = frame_->m_nTubeNumber;
-  plan_.OborNomTrubi = tube;
-  return plan_;
+  CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
+  if (!sheet) return EmptyPlanRecord();
+  sheet->GatherPlan();
+  return sheet->m_Plan;
 }
 
-PlanRecord CFrameAcquisitionHost::GetPlanRecord() { return plan_; }
-void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) { plan_ = plan; }
-void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& plan) { plan_ = plan; }
+PlanRecord CFrameAcquisitionHost::GetPlanRecord() {
+  return frame_->m_pPlanirovanieDlg ? frame_->m_pPlanirovanieDlg->m_Plan : EmptyPlanRecord();
+}
+
+void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) {
+  if (frame_->m_pPlanirovanieDlg) frame_->m_pPlanirovanieDlg->m_Plan = plan;
+}
+
+void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& plan) {
+  CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
+  if (!sheet) return;
+  sheet->m_Plan = plan;
+  sheet->SetPlan(plan);
+  sheet->SavePlanToProfile();
+  if (sheet->isVisible()) sheet->RefreshPages();
+}
 
 UnwDisplayConfig CFrameAcquisitionHost::GetDisplaySettings() {
   UnwDisplayConfig display{};

@@ -40,6 +40,4 @@ class CFrameAcquisitionHost : public AcquisitionHost {
 
  private:
   CMainFrame* frame_;
-  // Until the planning sheet is built, its record is kept here.
-  PlanRecord plan_{};
 };

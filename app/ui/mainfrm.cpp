@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -144,7 +145,7 @@ bool CMainFrame::CreateToolBarControls() {
   m_pDiapazonCombo->setFont(DefaultGuiFont());
   for (const char* item : kRangeItems) m_pDiapazonCombo->addItem(QString::fromUtf8(item));
   int range = vz::AppProfile().GetInt("MainFrame", "MainDiapazon", 2);
-  if (range < 0 || range >= m_pDiapazonCombo->count()) range = -1;
+  if (range < 0 || range >= m_pDiapazonCombo->count()) range = 2;
   m_pDiapazonCombo->setCurrentIndex(range);
   m_nDiapazonIndex = range;
   // 11. Tube number.
@@ -154,6 +155,9 @@ bool CMainFrame::CreateToolBarControls() {
   m_pTubeNumberEdit->setObjectName("TubeNumberEdit");
   m_pTubeNumberEdit->setFixedWidth(40);
   m_pTubeNumberEdit->setText(QString::number(m_nTubeNumber));
+  // Digits only, within the planning page's range 0..999999.
+  m_pTubeNumberEdit->setValidator(
+      new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), m_pTubeNumberEdit));
   // 12. Control number.
   m_pControlNumberLabel = new QLabel("Номер контроля: ", m_pToolBar);
   m_pControlNumberLabel->setObjectName("ControlNumberLabel");

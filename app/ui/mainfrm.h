@@ -411,6 +411,7 @@ class CMainFrame : public QMainWindow {
   void RemoveTemporaryFiles();
   void SetPlanTubeNumber(int32_t number);
   void SetPlanControlNumber(const std::string& number);
+  void PublishNumbers(int32_t tube, const std::string& control);
   bool HasTempFileObject() const;
   bool IsPacketNumbering() const;
   bool BoardHasDopChan() const;

@@ -22,6 +22,7 @@
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
+#include "records/ui/planirovaniedlg.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -70,6 +71,8 @@ vz::LiveAcquisition& CMainFrame::Live() {
     s.storeAutoSaveCompression = [this](int compression) {
       if (!m_pConfigurationDlg) return;
       m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveCompression = compression;
+      // An open sheet's pages hold edits not confirmed yet: no profile write.
+      if (m_pConfigurationDlg->IsOpen()) return;
       m_pConfigurationDlg->m_AutoSaveCfgDlg.compression = compression;
       m_pConfigurationDlg->WriteProfileSettings();
     };
@@ -140,39 +143,42 @@ void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
-  const bool wasAnalysis = m_bAnalysisMode != 0;
-  const int32_t openedFile = m_bOpenedFile;
-  const std::string recordingName = m_pAcquisition ? m_pAcquisition->m_RecordingName : std::string();
-  const QString title = windowTitle();
-  const QString filePath = windowFilePath();
-  // A Start that cannot begin leaves the program as it was: the recording
-  // shown before, its name in the title, analysis mode.
-  auto giveUp = [&] {
-    m_bAcquiring = 0;
-    m_bRecording = 0;
-    m_bTubeEnd = 0;
-    m_bOpenedFile = openedFile;
-    if (m_pAcquisition) m_pAcquisition->m_RecordingName = recordingName;
-    setWindowTitle(title);
-    setWindowFilePath(filePath);
-    if (wasAnalysis && !m_bAnalysisMode) OnAnalysisMode();
+  // A Start that cannot begin leaves the program exactly as it found it: the
+  // recording on show with its files, its view and its title, analysis
+  // mode. So what can fail (the board set-up, the new files) is done before
+  // anything of the previous recording is touched.
+  if (!m_bBoardInit2) {
+    const HardwareRecord layout = CurrentChannelLayout;
+    const HardwareRecord boardRecord = m_pAcquisition ? m_pAcquisition->m_BoardRecord : HardwareRecord{};
+    const bool ok = SetUpBoard();
+    m_bBoardInit2 = ok ? 1 : 0;
+    if (!ok) {
+      // The layout of the recording on show stays in force.
+      CurrentChannelLayout = layout;
+      if (m_pAcquisition) m_pAcquisition->m_BoardRecord = boardRecord;
+      RequestCommandUpdate();
+      return;
+    }
+  }
+  const auto prepared = live.PrepareRecording(m_bAutomatic != 0);
+  if (prepared != vz::LiveAcquisition::StartResult::Started) {
+    if (prepared == vz::LiveAcquisition::StartResult::FileFailed) vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
     RequestCommandUpdate();
-  };
+    return;
+  }
 
   if (m_bAnalysisMode) OnAnalysisMode();
   m_bOpenedFile = 0;
   if (m_pAcquisition) m_pAcquisition->m_RecordingName.clear();
   setWindowTitle("VERLUN RZ-B  ");
   setWindowFilePath(QString());
-
   m_bBoardInit = m_bBoardInit2;
-  if (!m_bBoardInit) {
-    const bool ok = SetUpBoard();
-    m_bBoardInit = m_bBoardInit2 = ok ? 1 : 0;
-    if (!ok) {
-      giveUp();
-      return;
-    }
+  if (!live.CommitRecording(vz::GetTickCount())) {
+    // A new file could not take the place of the old one.
+    vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
+    if (!m_bAnalysisMode) OnAnalysisMode();
+    RequestCommandUpdate();
+    return;
   }
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
@@ -182,13 +188,6 @@ void CMainFrame::OnStart() {
   m_bRecording = m_bTubeEnd = m_bAutomatic ? 0 : 1;
   m_bEndless = 0;
   m_bBoardStopped = 0;
-
-  const auto result = live.BeginRecording(m_bAutomatic != 0, vz::GetTickCount());
-  if (result != vz::LiveAcquisition::StartResult::Started) {
-    if (result == vz::LiveAcquisition::StartResult::FileFailed) vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
-    giveUp();
-    return;
-  }
   m_nSamples = 0;
 
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->ClearData();
@@ -267,6 +266,9 @@ void CMainFrame::ProcessBlock() {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  // No tick may come while Stop finishes the files, not even during a
+  // message box that Stop raises (its event loop would run the timer).
+  if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   vz::LiveAcquisition& live = Live();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_pOutputThread) m_pOutputThread->RequestOutputTrim();
@@ -277,15 +279,22 @@ void CMainFrame::OnStop() {
   // The series goes into the second database here once that save exists.
   live.FinishRecording(nullptr);
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
-  if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
-  // The length by speed (vz::TubeLengthText) goes into the planning sheet
-  // here once that sheet exists.
+  if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {
+    COborudPage& page = m_pPlanirovanieDlg->m_OborudPage;
+    page.m.ObrazObozn = vz::TubeLengthText(page.m.Speed, static_cast<long long>(m_ElapsedTime));
+    page.ToControls();
+    m_pPlanirovanieDlg->GatherPlan();
+    m_pPlanirovanieDlg->SavePlanToProfile();
+  }
   OnAnalysisMode();
-  if (m_bAutomatic && live.processor.valuesWritten != 0) OnFileSave();
-  // COborudPage::NextTubeNumber advances the tube number here once the
-  // planning sheet exists.
+  if (m_bAutomatic && live.processor.valuesWritten != 0) {
+    // The tube's save advances the numbering once its file is written.
+    OnFileSave();
+  } else if (!m_bAutomatic && m_pPlanirovanieDlg) {
+    m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+  }
   m_bAutomatic = 0;
   RequestCommandUpdate();
 }
@@ -460,12 +469,27 @@ QPoint CMainFrame::GetTimeSweepSpan() const {
 
 int CMainFrame::ComputeAutoSavePortion() {
   vz::LiveAcquisition& live = Live();
-  const HardwareRecord hw = live.services.hardwareRecord();
-  const AutoSaveSettings autoSave = live.services.autoSaveSettings();
+  HardwareRecord hw = live.services.hardwareRecord();
+  AutoSaveSettings autoSave = live.services.autoSaveSettings();
   const SysConfiguration cfg = live.services.getSysConfig();
+  // While the hardware sheet is open, its pages hold edits that are not in
+  // force: the computation works on them and shows its result on the
+  // autosave page only; the settings, the profile and the recording take it
+  // when the sheet is confirmed.
+  CConfigurationDlg* sheet = m_pConfigurationDlg;
+  const bool editing = sheet && sheet->IsOpen();
+  if (editing) {
+    hw.AdcFreq = sheet->m_BistrodeystvieDlg.SpeedIndex;
+    autoSave.AutoSaveCompressionAuto = sheet->m_AutoSaveCfgDlg.compressionAuto;
+    autoSave.AutoSaveCompression = sheet->m_AutoSaveCfgDlg.compression;
+  }
   const vz::AutoSavePortion p = vz::ComputeAutoSavePortion(
       hw.AdcFreq, cfg.CompressV, 2 * CAcquisition::GetChannelCount(0), live.services.portionSeconds(),
       autoSave.AutoSaveCompressionAuto != 0, autoSave.AutoSaveCompression);
+  if (editing) {
+    if (autoSave.AutoSaveCompressionAuto) sheet->m_AutoSaveCfgDlg.compression = p.compression;
+    return p.recordsPerPart;
+  }
   if (autoSave.AutoSaveCompressionAuto) live.services.storeAutoSaveCompression(p.compression);
   live.processor.recordsPerPart = p.recordsPerPart;
   return p.recordsPerPart;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -94,26 +95,63 @@ void CMainFrame::OnFileOpen() {
   if (!chosen) return;
   const std::string name = acq.m_DataFileName;
 
-  // The whole file, checked before anything of it is taken: a file that
-  // fails leaves the recording on screen, its files and the title as they are.
+  // The file is checked before anything of it is taken: a file that fails
+  // leaves the recording on screen, its files and the title as they are.
+  // A data file is judged by its length and header, a compressed part
+  // (read whole) by its header.
+  const fs::path path = vz::MapPath(name);
+  const size_t headerBytes = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+  uint64_t length = 0;
   std::vector<uint8_t> bytes;
-  if (!vz::ReadWholeFile(vz::MapPath(name), bytes)) {
-    if (errno == ENOMEM) vz::ShowMessage("Невозможно выделить память", vz::MsgIcon::Stop);
-    return;  // a file that cannot be opened ends the command quietly
-  }
+  if (!vz::ReadFilePart(path, 0, headerBytes, bytes, length)) return;  // cannot be opened: ends quietly
   const bool compressed = vz::HasCvrnMagic(bytes.data(), bytes.size());
   std::string bad;
   if (compressed) {
+    if (!vz::ReadWholeFile(path, bytes)) {
+      if (errno == ENOMEM) vz::ShowMessage("Невозможно выделить память", vz::MsgIcon::Stop);
+      return;
+    }
     auto current = std::make_unique<SysConfiguration>();
     if (CSystemConfigDlg* sheet = SheetOf(m_pSysPropertyFrame)) sheet->GetSysConfig(*current);
     bad = protocol ? "протокол не может быть сжатым файлом"
                    : vz::CheckCvrnPartBytes(bytes.data(), bytes.size(), *current);
   } else {
-    bad = vz::CheckDataFileBytes(bytes.data(), bytes.size(), protocol);
+    bad = vz::CheckDataFileHeader(bytes.data(), bytes.size(), length, protocol);
   }
   if (!bad.empty()) {
     vz::ShowMessage(kBadHeader, vz::MsgIcon::Stop);
     return;
+  }
+
+  // What the opening writes to the profile reaches the disk once, at its end.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
+
+  // A data file: its recording (without a protocol file's texts) copied
+  // beside the temporary and raw data files first, so that a failing copy
+  // changes nothing either. The two copies run at once.
+  const uint64_t recordingBytes = length - (protocol && !compressed ? vz::kProtocolTextsSize : 0);
+  std::vector<uint8_t> texts;
+  const fs::path tempPath = vz::MapPathForWriting(acq.m_TempFileName);
+  const fs::path rawPath = vz::MapPathForWriting(CAcquisition::kDataVrnName);
+  const fs::path tempNew = tempPath.string() + ".new";
+  const fs::path rawNew = rawPath.string() + ".new";
+  auto dropCopies = [&] {
+    std::error_code ec;
+    fs::remove(tempNew, ec);
+    fs::remove(rawNew, ec);
+  };
+  if (!compressed) {
+    uint64_t again = 0;
+    bool rawCopied = false;
+    std::thread rawCopy([&] { rawCopied = vz::CopyFileHead(path, rawNew, recordingBytes); });
+    const bool tempCopied = vz::CopyFileHead(path, tempNew, recordingBytes);
+    rawCopy.join();
+    if ((protocol && !vz::ReadFilePart(path, recordingBytes, vz::kProtocolTextsSize, texts, again)) ||
+        !tempCopied || !rawCopied) {
+      dropCopies();
+      vz::ShowMessage(kCannotWriteTemp, vz::MsgIcon::Stop);
+      return;
+    }
   }
 
   // A compressed part: the rest of its series when the operator wants it.
@@ -153,10 +191,13 @@ void CMainFrame::OnFileOpen() {
   }
 
   // The recording's set-up into force (the header readers also write the profile).
-  if (!acq.m_DataFile.Open(vz::MapPath(name), BinaryFile::Mode::OpenRead)) return;
-  const bool inForce = compressed ? acq.ReadCvrnHeader(acq.m_DataFile) : acq.ReadVrnHeader(true);
+  bool inForce = acq.m_DataFile.Open(path, BinaryFile::Mode::OpenRead);
+  inForce = inForce && (compressed ? acq.ReadCvrnHeader(acq.m_DataFile) : acq.ReadVrnHeader(true));
   acq.m_DataFile.Close();
-  if (!inForce) return;  // the reader said why
+  if (!inForce) {  // the reader said why
+    dropCopies();
+    return;
+  }
   // The plan's numbers, so that the headers written below carry them.
   const PlanRecord plan = m_pAcquisitionHost->GetPlanRecord();
   m_nTubeNumber = plan.OborNomTrubi;
@@ -165,9 +206,22 @@ void CMainFrame::OnFileOpen() {
   // 5. The temporary file and the raw data file afresh.
   DropFile(acq.m_pTempFile, acq.m_TempFileName);
   DropFile(acq.m_pDataVrnFile, CAcquisition::kDataVrnName);
-  if (!acq.OpenTempFile() || !acq.OpenDataVrnFile()) {
-    vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
-    return;
+  if (compressed) {
+    if (!acq.OpenTempFile() || !acq.OpenDataVrnFile()) {
+      vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
+      return;
+    }
+  } else {
+    std::error_code ec;
+    fs::rename(tempNew, tempPath, ec);
+    if (!ec) fs::rename(rawNew, rawPath, ec);
+    if (ec) {
+      dropCopies();
+      vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
+      return;
+    }
+    acq.m_pTempFile = std::make_unique<BinaryFile>();
+    acq.m_pDataVrnFile = std::make_unique<BinaryFile>();
   }
   // 6. The title names the file.
   acq.m_RecordingName = name;
@@ -205,21 +259,18 @@ void CMainFrame::OnFileOpen() {
     if (!written) vz::ShowMessage(kCannotWriteTemp, vz::MsgIcon::Stop);
     // No filtering and no processing for a compressed recording.
   } else {
-    // 9. The file's bytes as they are (a protocol file without its texts).
-    const size_t L = bytes.size() - (protocol ? vz::kProtocolTextsSize : 0);
-    const bool written = acq.m_pTempFile->Write(bytes.data(), L) && acq.m_pDataVrnFile->Write(bytes.data(), L);
-    acq.m_pDataVrnFile->Close();
-    m_nSamples = static_cast<int32_t>((L - CAcquisition::GetVrnHeaderSize()) / 2);
+    // 9. The file's bytes as they are (a protocol file without its texts),
+    // copied above; the raw data file is closed, the temporary file open
+    // for reading and writing.
+    if (acq.m_pDataVrnFile->Open(rawPath, BinaryFile::Mode::OpenReadWrite)) acq.m_pDataVrnFile->Close();
+    m_nSamples = static_cast<int32_t>((recordingBytes - headerBytes) / 2);
     if (protocol) {
       // hook: the protocol form's fields (CProtocolPage::SetField) once it
       // exists; until then the texts are kept here.
-      m_ProtocolTexts = vz::ProtocolTexts(bytes.data() + L);
+      m_ProtocolTexts = vz::ProtocolTexts(texts.data());
     }
-    bytes = {};
-    acq.CloseTempFile(false);
     if (!vz::ReopenReadWrite(*acq.m_pTempFile, acq.m_TempFileName))
       vz::ShowMessage(kCannotOpenTemp, vz::MsgIcon::Stop);
-    if (!written) vz::ShowMessage(kCannotWriteTemp, vz::MsgIcon::Stop);
     // Filters of the recording's configuration; a filtered recording keeps
     // its filtering page locked until the next change of mode.
     if (sheet) {

@@ -6,6 +6,7 @@
 // commands.
 #include <QMdiArea>
 #include <QMenuBar>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -67,7 +68,7 @@ void CMainFrame::RestoreWindowRect() {
   }
   // 4. Compression of control mode, tube and control number.
   m_nControlCompression = profile.GetInt(kSection, "ContrCompress", 1);
-  m_nTubeNumber = profile.GetInt("PlanConfiguration", "OborNomTrubi", 1);
+  m_nTubeNumber = std::clamp(profile.GetInt("PlanConfiguration", "OborNomTrubi", 1), 0, 999999);
   m_strControlNumber = profile.GetString("PlanConfiguration", "OborNomKontrola", "1");
 }
 

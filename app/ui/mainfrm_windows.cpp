@@ -19,6 +19,7 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/profile.h"
 #include "processing/processedblock.h"
+#include "records/ui/planirovaniedlg.h"
 
 namespace {
 
@@ -130,6 +131,7 @@ void CMainFrame::OnDisplaySettings() {
 void CMainFrame::OnControlInformation() {
   m_bPlanShown = 1;
   if (auto& h = vz::DisplayHooks(); h.runPlanningSheet) h.runPlanningSheet();
+  else if (m_pPlanirovanieDlg) m_pPlanirovanieDlg->exec();
   m_bPlanShown = 0;
   RedrawAfterSheet(this);
 }

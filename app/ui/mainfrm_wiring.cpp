@@ -2,7 +2,9 @@
 // acquisition object, database connection holder, alarm window, workers).
 // A function marked "hook" does the least that keeps the frame going until
 // the class it reaches is built; it is then wired here.
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QSignalBlocker>
 #include <QWidget>
 #include <filesystem>
 #include <system_error>
@@ -18,6 +20,7 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "processing/liveacquisition.h"
+#include "records/ui/planirovaniedlg.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -31,7 +34,15 @@
 void CMainFrame::CreateOwnedObjects() {
   m_pConfigurationDlg = new CConfigurationDlg("Аппаратные настройки");
   m_pUnwConfigDlg = new CUnwConfigDlg("Настройки разверток");
-  // hook: CPlanirovanieDlg("Информация о контроле") once it exists.
+  m_pPlanirovanieDlg = new CPlanirovanieDlg("Информация о контроле");
+  m_pPlanirovanieDlg->noLengthMeasuredYet = [this] { return m_bBoardStopped != 0; };
+  m_pPlanirovanieDlg->askFileName = [this](bool save, const std::string& filter) {
+    return save ? AskSaveFileName(filter) : AskOpenFileName(filter);
+  };
+  m_pPlanirovanieDlg->m_OborudPage.publishNumbers = [this](int32_t tube, const std::string& control) {
+    PublishNumbers(tube, control);
+  };
+  m_pPlanirovanieDlg->m_OborudPage.numberingModeChanged = [this] { RequestCommandUpdate(); };
   m_pAlarmDialog = new CAlarmDialog(this);
   m_pAlarmDialog->hide();
   m_pAcquisitionHost = new CFrameAcquisitionHost(this);
@@ -75,7 +86,10 @@ void CMainFrame::LoadSheetsFromProfile() {
     m_pUnwConfigDlg->LoadDisplaySettingsFromProfile();
     m_pUnwConfigDlg->GatherDisplaySettings();
   }
-  // hook: m_pPlanirovanieDlg LoadPlanFromProfile + GatherPlan once it exists.
+  if (m_pPlanirovanieDlg) {
+    m_pPlanirovanieDlg->LoadPlanFromProfile();
+    m_pPlanirovanieDlg->GatherPlan();
+  }
 }
 
 // Destroy handler step 10: hardware, display and planning sheets, in this order.
@@ -90,8 +104,9 @@ void CMainFrame::DeleteSheets() {
   CUnwConfigDlg* displaySheet = m_pUnwConfigDlg;
   delete displaySheet;
   m_pUnwConfigDlg = nullptr;
-  // hook: delete m_pPlanirovanieDlg once it exists.
+  CPlanirovanieDlg* plan = m_pPlanirovanieDlg;
   m_pPlanirovanieDlg = nullptr;
+  delete plan;
 }
 
 // Destructor: the database connection holder, the acquisition object, then
@@ -172,13 +187,27 @@ void CMainFrame::RemoveTemporaryFiles() {
   }
 }
 
-void CMainFrame::SetPlanTubeNumber(int32_t) {
-  // hook: the planning sheet's plan record (OborNomTrubi) and the object page's tube number.
+void CMainFrame::SetPlanTubeNumber(int32_t number) {
+  if (m_pPlanirovanieDlg) m_pPlanirovanieDlg->m_OborudPage.SetTubeNumber(number);
 }
 
-void CMainFrame::SetPlanControlNumber(const std::string&) {
-  // hook: the plan record's 100-byte control-number field (vz::CopyToField)
-  // and the object page's control number.
+void CMainFrame::SetPlanControlNumber(const std::string& number) {
+  if (m_pPlanirovanieDlg) m_pPlanirovanieDlg->m_OborudPage.SetControlNumber(number);
+}
+
+// The planning page changed the numbers: the frame's copies and its edits
+// follow (the edits' own handlers do not run again).
+void CMainFrame::PublishNumbers(int32_t tube, const std::string& control) {
+  m_nTubeNumber = tube;
+  m_strControlNumber = control;
+  if (m_pTubeNumberEdit) {
+    QSignalBlocker block(m_pTubeNumberEdit);
+    m_pTubeNumberEdit->setText(QString::number(tube));
+  }
+  if (m_pControlNumberEdit) {
+    QSignalBlocker block(m_pControlNumberEdit);
+    m_pControlNumberEdit->setText(QString::fromStdString(control));
+  }
 }
 
 bool CMainFrame::HasTempFileObject() const {
@@ -186,7 +215,8 @@ bool CMainFrame::HasTempFileObject() const {
 }
 
 bool CMainFrame::IsPacketNumbering() const {
-  return false;  // hook: the planning sheet's numbering mode == 1
+  return m_pPlanirovanieDlg &&
+         m_pPlanirovanieDlg->m_OborudPage.m.NumberingMode == static_cast<uint8_t>(NumberingMode::Packet);
 }
 
 bool CMainFrame::BoardHasDopChan() const {

@@ -38,10 +38,12 @@ void SystemSheetCexAccess::UpdateCalibrationPage(int channel, int method) {
   if (CSystemConfigDlg* s = Sheet()) s->m_KalibrovkaDlg.UpdatePage(channel, method);
 }
 
-// The calibration page's method controls and its reset are its own; until
-// it offers them the plane's calls leave the page as it is.
-void SystemSheetCexAccess::UpdateMethodControls() {}
-void SystemSheetCexAccess::ResetCalibration() {}
+void SystemSheetCexAccess::UpdateMethodControls() {
+  if (CSystemConfigDlg* s = Sheet()) s->m_KalibrovkaDlg.UpdateMethodControls();
+}
+void SystemSheetCexAccess::ResetCalibration() {
+  if (CSystemConfigDlg* s = Sheet()) s->m_KalibrovkaDlg.OnReset();
+}
 
 int32_t SystemSheetCexAccess::Gain(int c) const {
   return Sheet() && ValidChannel(c) ? Sheet()->m_KalibrovkaDlg.tables[0][c].koef : 1000;

@@ -35,6 +35,7 @@
 #include "processing/processedblock.h"
 #include "resources/ids_displays.h"
 #include "settings/hardwarerecord.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHost;
@@ -307,7 +308,7 @@ bool CCexUnwrapper::CreateStatusBar() {
   }
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  const int m = DisplayHost::Frame() ? record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1 : 0;
+  const int m = DisplayHost::Frame() ? vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1 : 0;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text = m < 0 ? QStringLiteral("нет")
                        : (m < n ? QStringLiteral("Канал. %1").arg(m + 1) : QStringLiteral("Доп.канал"));
@@ -380,7 +381,8 @@ void CCexUnwrapper::ReadProfileIntList(const std::string& key, int32_t* values, 
 
 void CCexUnwrapper::ReadPlaneSettingsFromProfile(UnwDisplayConfig& record) {
   for (int i = 0; i < 4; ++i) {
-    record.CexWindows[i].MainChannel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0);
+    record.CexWindows[i].MainChannel = vz::InStoredRange(
+        vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(i), 0), vz::kMainChannelRange, 0);
     ReadProfileIntList(vz::CexActiveChannelsKey(i), record.CexWindows[i].ActiveChannels, 7, 0);
   }
 }
@@ -414,7 +416,8 @@ void CCexUnwrapper::RestoreWindowState() {
     m_rcPending = QRect(r.left, r.top, r.Width(), r.Height());
   }
   const int sel = DisplayHost::RangeSelection();
-  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : vz::AppProfile().GetInt(section, "DiapazonIndex", 0));
+  const int stored = vz::InStoredRange(vz::AppProfile().GetInt(section, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
+  m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
   SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
@@ -429,7 +432,7 @@ void CCexUnwrapper::UpdateChannelLabel() {
     sheet->GetDisplaySettings(record);
   else
     ReadPlaneSettingsFromProfile(record);
-  const int m = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int m = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text;
   QColor back(0x80, 0x80, 0x80);  // no channel: grey
@@ -784,7 +787,7 @@ int CCexUnwrapper::DecimateMinMax(int16_t* frames, int count) const {
 int CCexUnwrapper::ShownChannel(int mainCount, int dataCount, bool* additional) const {
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(record);
-  int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   *additional = ch == mainCount;
   if (*additional) ch = dataCount - 1;
   if (ch < 0 || ch >= dataCount) return -1;
@@ -876,7 +879,7 @@ void CCexUnwrapper::DrawAll(QPainter& dc, const QRect& client) {
     return;
   }
   const int mainCount = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
-  const int ch = record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel - 1;
+  const int ch = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const bool additional = ch == mainCount;
   const bool mainShown = ch >= 0 && ch < mainCount;
   if (DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())

@@ -42,6 +42,7 @@
 #include "processing/processedblock.h"
 #include "processing/signalhelpers.h"
 #include "resources/ids_displays.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHooks;
@@ -489,7 +490,7 @@ void CTimeUnwrapper::RestoreState() {
   } else {
     vz::ShowMessage("Невозможно восстановить позицию окна Временная развертка", vz::MsgIcon::Information);
   }
-  int index = prof.GetInt(kSection, "DiapazonIndex", 1);
+  int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
   m_nScale = vz::RangeIndexToScale(index);
   if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
@@ -1005,8 +1006,8 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
     for (int c = 0; c < d; ++c) {
       const int first = m_sorting[3 * c + 2];
       const int last = m_sorting[static_cast<size_t>(S - 1) * stride + 3 * c + 2];
-      if (last >= first + 2 * cfg.lTime) due = true;
-      if (last >= first + 4 * cfg.lTime) trim = true;
+      if (last >= first + 2 * int64_t{cfg.lTime}) due = true;
+      if (last >= first + 4 * int64_t{cfg.lTime}) trim = true;
     }
   }
   const vz::ThresholdMode tmode =

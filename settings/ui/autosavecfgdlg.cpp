@@ -21,12 +21,16 @@ public:
     }
 };
 
-void RunPortionComputation() {
-    const auto& compute = vz::Hooks().computeAutoSaveCompression;
-    if (compute) compute();
-}
-
 }  // namespace
+
+void CAutoSaveCfgDlg::RunPortionComputation() {
+    const auto& compute = vz::Hooks().computeAutoSaveCompression;
+    if (!compute) return;
+    compute();
+    // The control shows the computed compression, so that "OK" keeps it.
+    const QSignalBlocker block(m_compression);
+    m_compression->setValue(compression);
+}
 
 CAutoSaveCfgDlg::CAutoSaveCfgDlg(QWidget* parent) : CHardwarePage(parent) {
     auto* form = new QFormLayout(this);

@@ -24,6 +24,9 @@ public:
     QCheckBox* UseBox() const { return m_use; }
 
 private:
+    // The portion computation (automatic compression), its result shown.
+    void RunPortionComputation();
+
     QLineEdit* m_dir = nullptr;
     QSpinBox* m_portion = nullptr;
     QSpinBox* m_compression = nullptr;

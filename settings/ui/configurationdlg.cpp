@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
+#include "displays/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
@@ -22,13 +23,18 @@ constexpr const char* kClbFilter = "VERLUN Data Files (*.clb)|*.clb||";
 std::string AskClbName(bool save, const std::string& initial) {
     const auto& hooks = vz::Hooks();
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
-    if (ask) return ask(kClbFilter, "clb");
-    const QString filter = "VERLUN Data Files (*.clb)";
-    const QString start = QString::fromStdString(initial);
-    QString name = save ? QFileDialog::getSaveFileName(nullptr, QString(), start, filter)
-                        : QFileDialog::getOpenFileName(nullptr, QString(), start, filter);
-    if (save && !name.isEmpty() && !name.contains('.')) name += ".clb";
-    return name.toStdString();
+    std::string name;
+    if (ask) {
+        name = ask(kClbFilter, "clb");
+    } else {
+        const QString filter = "VERLUN Data Files (*.clb)";
+        const QString start = QString::fromStdString(initial);
+        name = (save ? QFileDialog::getSaveFileName(nullptr, QString(), start, filter)
+                     : QFileDialog::getOpenFileName(nullptr, QString(), start, filter))
+                   .toStdString();
+    }
+    // The default extension when the file name itself has none.
+    return save ? vz::WithDefaultExtension(name, "clb") : name;
 }
 
 }  // namespace
@@ -102,6 +108,9 @@ void CConfigurationDlg::TakePages() {
 void CConfigurationDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (event->spontaneous()) return;
+    m_kept = {m_ChannelsDlg, m_BistrodeystvieDlg, m_AutoSaveCfgDlg, m_HardwareRecord,
+              m_AutoSaveSettings};
+    m_open = true;
     // Each opening starts from the profile; the records change only at OK.
     ReadHardwareProfile(Pages(), vz::AppProfile());
     // The pages are shown before the sheet: a sampling-rate page that opens
@@ -109,15 +118,22 @@ void CConfigurationDlg::showEvent(QShowEvent* event) {
     // switches to it.
     if (m_BistrodeystvieDlg.isVisible()) m_BistrodeystvieDlg.RecomputeRate();
     RefreshPages();
-    if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression)
+    if (m_AutoSaveCfgDlg.compressionAuto && vz::Hooks().computeAutoSaveCompression) {
         vz::Hooks().computeAutoSaveCompression();
+        m_AutoSaveCfgDlg.UpdateControls();
+    }
 }
 
 void CConfigurationDlg::OnOK() {
     TakePages();
+    m_open = false;
     BuildHardwareRecord();
-    WriteProfileSettings();
     const auto& hooks = vz::Hooks();
+    // The automatic compression for the confirmed portion and rate, into the
+    // settings, the page and the profile.
+    if (m_AutoSaveSettings.AutoSaveCompressionAuto && hooks.computeAutoSaveCompression)
+        hooks.computeAutoSaveCompression();
+    WriteProfileSettings();
     if (hooks.filteringPageRecord && hooks.designFilters) {
         if (FilterDesign* f = hooks.filteringPageRecord()) {
             if (f->HighPassVkl || f->LowPassVkl || f->ZazorPassVkl) hooks.designFilters(*f);
@@ -127,7 +143,18 @@ void CConfigurationDlg::OnOK() {
     accept();
 }
 
-void CConfigurationDlg::OnCancel() { QDialog::reject(); }
+void CConfigurationDlg::OnCancel() {
+    if (m_open) {
+        static_cast<ChannelsPageData&>(m_ChannelsDlg) = m_kept.channels;
+        static_cast<BistrodeystviePageData&>(m_BistrodeystvieDlg) = m_kept.speed;
+        static_cast<AutoSavePageData&>(m_AutoSaveCfgDlg) = m_kept.autoSave;
+        m_HardwareRecord = m_kept.record;
+        m_AutoSaveSettings = m_kept.autoSaveSettings;
+        m_open = false;
+        RefreshPages();
+    }
+    QDialog::reject();
+}
 
 void CConfigurationDlg::reject() { OnCancel(); }
 

@@ -50,6 +50,9 @@ public:
 
     QTabWidget* Tabs() const { return m_tabs; }
     HardwarePages Pages();
+    // From its showing until "OK" or "Отмена": the pages hold edits that are
+    // not in force yet.
+    bool IsOpen() const { return m_open; }
 
     // Members, in the sheet's order.
     CBistrodeystvieDlg m_BistrodeystvieDlg;
@@ -71,4 +74,14 @@ private:
 
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_buttons[4] = {};
+    bool m_open = false;
+    // What the pages and records held when the sheet was opened; "Отмена"
+    // puts it back.
+    struct Kept {
+        ChannelsPageData channels;
+        BistrodeystviePageData speed;
+        AutoSavePageData autoSave;
+        HardwareRecord record;
+        AutoSaveSettings autoSaveSettings;
+    } m_kept;
 };

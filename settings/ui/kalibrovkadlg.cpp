@@ -1,47 +1,548 @@
 #include "settings/ui/kalibrovkadlg.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
+#include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
+#include "app/ui/mainfrm.h"
+#include "displays/cexplane.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
+#include "platform/message.h"
 #include "platform/numtext.h"
-#include "settings/hardwareconfig.h"
+#include "settings/calibration.h"
+#include "settings/pagevalues.h"
 #include "settings/settingshooks.h"
+#include "settings/ui/centredlg.h"
+#include "settings/ui/spinbutton.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+#include "settings/ui/valueedit.h"
 
 namespace {
 const char* const kMethods[] = {"По метке", "От пика до пика", "По максимуму"};
+const char* const kMethodCaptions[] = {"Метка", "От пика до пика", "Максимальный сигнал"};
+constexpr const char* kNoData = "Калибровка не возможна!\nОтсутствуют данные контроля";
+constexpr const char* kNoPlane = "Калибровка не возможна!\nНеобходимо открыть окно комплексной плоскости";
+constexpr const char* kWrongChannel = "Калибровка не возможна!\nКанал должен быть выбран на комплексной плоскости";
+constexpr const char* kNoMarker = "Калибровка не возможна!\nМетка не выбрана";
+const QPoint kNoMarkerPoint(-6, -6);
+
+int Count(int kind, int fallback) {
+    const auto& count = vz::Hooks().channelCount;
+    return count ? count(kind) : fallback;
 }
+}  // namespace
 
 CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
-    AddValueRow("Режим", [this] { return QString(kMethods[std::clamp(method, 0, 2)]); });
-    AddValueRow("Канал", [this] {
-        return channelIndex >= channelCount ? QString("все") : QString::number(channelIndex + 1);
+    auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Режим", this));
+    m_cbMethod = new QComboBox(this);
+    m_cbMethod->setObjectName("Method");
+    for (const char* m : kMethods) m_cbMethod->addItem(m);
+    top->addWidget(m_cbMethod);
+    top->addWidget(new QLabel("Канал", this));
+    m_cbChannel = new QComboBox(this);
+    m_cbChannel->setObjectName("Channel");
+    top->addWidget(m_cbChannel);
+    top->addStretch(1);
+    layout->addLayout(top);
+
+    auto* signal = new QGroupBox("Сигнал", this);
+    auto* sg = new QGridLayout(signal);
+    m_edKoef = AddEdit(sg, 0, 0, "Коэффициент", "Koef", &m_spKoef);
+    m_btReset = AddButton(sg, 0, 3, "Сброс", "Reset");
+    m_edSdvig = AddEdit(sg, 1, 0, "Сдвиг", "Sdvig", &m_spSdvig);
+    m_btResetAll = AddButton(sg, 1, 3, "Сброс всех", "ResetAll");
+    layout->addWidget(signal);
+
+    m_gbMethod = new QGroupBox(kMethodCaptions[1], this);
+    auto* mg = new QGridLayout(m_gbMethod);
+    m_edAmplitude = AddEdit(mg, 0, 0, "Амплитуда", "Amplitude", &m_spAmplitude);
+    m_chCalibrateGain = AddCheck(mg, 0, 3, "Калибровать", "CalibrateGain");
+    m_edPhase = AddEdit(mg, 1, 0, "Фаза", "Phase", &m_spPhase);
+    m_chCalibratePhase = AddCheck(mg, 1, 3, "Калибровать", "CalibratePhase");
+    m_chShowMarker = AddCheck(mg, 2, 0, "Показать метку", "ShowMarker", 2);
+    m_btMethodReset = AddButton(mg, 2, 3, "Сброс", "MethodReset");
+    layout->addWidget(m_gbMethod);
+    m_btCalibrate = new QPushButton("Провести калибровку", this);
+    m_btCalibrate->setObjectName("Calibrate");
+    m_btCalibrate->setAutoDefault(false);
+    layout->addWidget(m_btCalibrate);
+    layout->addStretch(1);
+    for (int i = 1; i <= channelCount; ++i) m_cbChannel->addItem(QString::number(i));
+    m_cbChannel->addItem("все");
+
+    connect(m_cbMethod, &QComboBox::activated, this, [this](int index) {
+        CCexUnwrapper* plane = ActivePlane();
+        if (plane && showMarker) plane->ShowCalibrationMarker(true);
+        method = std::clamp(index, 0, 2);
+        UpdateMethodControls();
+        UpdatePage(channelIndex, method);
     });
-    AddValueRow("Коэффициент", [this] { return Num(coefficient, 3); });
-    AddValueRow("Сдвиг", [this] { return QString::number(shift); });
-    AddValueRow("Амплитуда", [this] { return QString::fromStdString(ampText); });
-    AddValueRow("Фаза", [this] { return QString::number(phase); });
+    connect(m_cbChannel, &QComboBox::activated, this, [this](int index) {
+        CCexUnwrapper* plane = ActivePlane();
+        const bool marker = method == 0 && plane && showMarker;
+        if (marker) plane->ShowCalibrationMarker(true);
+        channelIndex = std::clamp(index, 0, channelCount);
+        UpdatePage(channelIndex, method);
+        UpdateMethodControls();
+        if (marker) plane->ShowCalibrationMarker(true);
+    });
+    connect(m_edAmplitude, &QLineEdit::textEdited, this, [this] { OnChangeReferenceAmplitude(); });
+    connect(m_edAmplitude, &CValueEdit::focusLost, this, [this] {
+        OnChangeReferenceAmplitude();
+        UpdateControls();
+    });
+    connect(m_spAmplitude, &CSpinButton::stepped, this, [this](int step) {
+        const double shown = vz::ParseDecimal(ampText).value_or(0) + step * 0.1;
+        const vz::ReferenceAmplitude r = vz::ReferenceFromShown(shown);
+        ampText = r.text;
+        refAmplitude = r.counts;
+        tables[method][0].amp = refAmplitude;
+        UpdateControls();
+        Marker();
+    });
+    connect(m_edPhase, &QLineEdit::textEdited, this, [this] { OnPhaseChanged(); });
+    connect(m_edPhase, &CValueEdit::focusLost, this, [this] {
+        const int32_t clamped = std::clamp(phase, -180, 180);
+        if (clamped != phase) {
+            phase = clamped;
+            UpdateControls();
+        }
+        tables[method][0].phase = phase;
+        Marker();
+    });
+    connect(m_spPhase, &CSpinButton::stepped, this, [this](int step) {
+        phase = std::clamp(phase + step, -180, 180);
+        tables[method][0].phase = phase;
+        UpdateControls();
+        Marker();
+    });
+    connect(m_edSdvig, &QLineEdit::textEdited, this, [this] { OnSdvigChanged(); });
+    connect(m_edSdvig, &CValueEdit::focusLost, this, [this] {
+        const int32_t clamped = std::clamp(shift, -180, 180);
+        if (clamped != shift) {
+            shift = clamped;
+            UpdateControls();
+        }
+        tables[0][Entry()].sdvig = shift;
+    });
+    connect(m_spSdvig, &CSpinButton::stepped, this, [this](int step) {
+        shift = std::clamp(shift + step, -180, 180);
+        tables[0][Entry()].sdvig = shift;
+        UpdateControls();
+        Apply();
+    });
+    connect(m_edKoef, &QLineEdit::textEdited, this, [this] { OnKoefChanged(); });
+    connect(m_edKoef, &CValueEdit::focusLost, this, [this] {
+        const double clamped = std::clamp(coefficient, 0.001, 30.0);
+        if (clamped != coefficient) {
+            coefficient = clamped;
+            UpdateControls();
+        }
+        tables[0][Entry()].koef = vz::GainFromShown(coefficient);
+    });
+    connect(m_spKoef, &CSpinButton::stepped, this, [this](int step) {
+        coefficient = vz::RoundShown(std::clamp(coefficient + step * 0.01, 0.001, 30.0), 3);
+        tables[0][Entry()].koef = vz::GainFromShown(coefficient);
+        UpdateControls();
+        Apply();
+    });
+    connect(m_btReset, &QPushButton::clicked, this, [this] {
+        const int c = Entry();
+        for (auto& table : tables) {
+            table[c].sdvig = 0;
+            table[c].koef = 1000;
+        }
+        UpdatePage(channelIndex, method);
+        Finish();
+    });
+    connect(m_btResetAll, &QPushButton::clicked, this, [this] { OnReset(); });
+    connect(m_btMethodReset, &QPushButton::clicked, this, [this] {
+        refAmplitude = 0;
+        ampText = "0,000";
+        tables[method][0].amp = tables[method][0].phase = 0;
+        phase = 0;
+        UpdateControls();
+        CCexUnwrapper* plane = ActivePlane();
+        if (method == 0 && plane) {
+            const QRect c = plane->ClientRect();
+            plane->DrawCalibrationMarker(c.width() / 2, (c.height() + 10) / 2);
+        }
+    });
+    connect(m_chCalibratePhase, &QCheckBox::clicked, this, [this] {
+        calibratePhase = calibratePhase ? 0 : 1;
+        UpdateControls();
+    });
+    connect(m_chCalibrateGain, &QCheckBox::clicked, this, [this] {
+        calibrateGain = calibrateGain ? 0 : 1;
+        UpdateControls();
+    });
+    connect(m_chShowMarker, &QCheckBox::clicked, this, [this] {
+        CCexUnwrapper* plane = ActivePlane();
+        if (!plane) {
+            UpdateControls();
+            return;
+        }
+        showMarker = showMarker ? 0 : 1;
+        UpdateControls();
+        plane->ShowCalibrationMarker(!showMarker);
+    });
+    connect(m_btCalibrate, &QPushButton::clicked, this, [this] { OnCalibrate(); });
 }
 
 void CKalibrovkaDlg::OnInitDialog() {
-    const auto& count = vz::Hooks().channelCount;
-    if (count) channelCount = std::clamp(count(2), 0, 15);
+    if (MainFrame()) channelCount = std::clamp(Count(2, 15), 0, 15);
+    m_cbChannel->clear();
+    for (int i = 1; i <= channelCount; ++i) m_cbChannel->addItem(QString::number(i));
+    m_cbChannel->addItem("все");
     channelIndex = std::clamp(channelIndex, 0, channelCount);
     method = 1;
+    UpdateMethodControls();
     UpdatePage(channelIndex, method);
     windowFlag = 1;
+}
+
+void CKalibrovkaDlg::showEvent(QShowEvent* event) {
+    CSettingsPage::showEvent(event);
+    OnShowWindow(true);
+}
+
+void CKalibrovkaDlg::hideEvent(QHideEvent* event) {
+    CSettingsPage::hideEvent(event);
+    OnShowWindow(false);
+}
+
+void CKalibrovkaDlg::OnShowWindow(bool shown) {
+    if (!windowFlag) return;
+    if (CCexUnwrapper* plane = ActivePlane()) {
+        if (showMarker && method == 0) plane->ShowCalibrationMarker(!shown);
+        if (shown) UpdateMethodControls();
+    }
+    UpdateMethodControls();
+}
+
+int CKalibrovkaDlg::Entry() const { return channelIndex >= channelCount ? 15 : std::clamp(channelIndex, 0, 16); }
+
+CCexUnwrapper* CKalibrovkaDlg::ActivePlane() const {
+    CMainFrame* f = MainFrame();
+    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return nullptr;
+    return f->m_pCexUnwrapper[f->m_nActiveCex];
 }
 
 void CKalibrovkaDlg::UpdatePage(int channel, int m) {
     m = std::clamp(m, 0, 2);
     const int c = channel == channelCount ? 15 : std::clamp(channel, 0, 16);
     refAmplitude = tables[m][0].amp;
-    ampText = vz::FormatFixed(refAmplitude * 4 / 6553.6, 3);
+    ampText = vz::ReferenceText(refAmplitude);
     phase = tables[m][0].phase;
     shift = tables[0][c].sdvig;
     coefficient = tables[0][c].koef / 1000.0;
     const auto& hooks = vz::Hooks();
-    if (hooks.isAnalysisMode && hooks.isAnalysisMode() && hooks.redrawUnwrappers) {
+    if (AnalysisMode() && hooks.redrawUnwrappers) {
         hooks.redrawUnwrappers(0, 0);
         hooks.redrawUnwrappers(5, 0);
     }
     UpdateControls();
+}
+
+void CKalibrovkaDlg::UpdateControls() {
+    if (!m_edKoef) return;
+    m_cbMethod->setCurrentIndex(std::clamp(method, 0, 2));
+    if (channelIndex < m_cbChannel->count()) m_cbChannel->setCurrentIndex(channelIndex);
+    m_edKoef->SetShown(Num(coefficient, 3));
+    m_edSdvig->SetShown(QString::number(shift));
+    m_edAmplitude->SetShown(QString::fromStdString(ampText));
+    m_edPhase->SetShown(QString::number(phase));
+    m_chCalibratePhase->setChecked(calibratePhase);
+    m_chCalibrateGain->setChecked(calibrateGain);
+    m_chShowMarker->setChecked(showMarker);
+}
+
+void CKalibrovkaDlg::UpdateMethodControls() {
+    if (!m_edKoef) return;
+    for (QWidget* w : {static_cast<QWidget*>(m_edAmplitude), static_cast<QWidget*>(m_edPhase),
+                       static_cast<QWidget*>(m_edSdvig), static_cast<QWidget*>(m_edKoef),
+                       static_cast<QWidget*>(m_btResetAll)})
+        w->setEnabled(true);
+    m_btCalibrate->setEnabled(AnalysisMode());
+    const int m = std::clamp(method, 0, 2);
+    m_chShowMarker->setEnabled(m == 0);
+    m_gbMethod->setTitle(kMethodCaptions[m]);
+}
+
+void CKalibrovkaDlg::OnReset() {
+    for (auto& table : tables)
+        for (int c = 0; c <= 15; ++c) {
+            table[c].sdvig = 0;
+            table[c].koef = 1000;
+        }
+    UpdatePage(channelIndex, method);
+    Finish();
+}
+
+// ----- the edits -----
+
+void CKalibrovkaDlg::OnKoefChanged() {
+    coefficient = vz::ParseTypedValue(TextOf(m_edKoef), false).value_or(0.001);
+    tables[0][Entry()].koef = vz::GainFromShown(std::clamp(coefficient, 0.001, 30.0));
+    Apply();
+}
+
+void CKalibrovkaDlg::OnSdvigChanged() {
+    shift = vz::StoredFromShown(vz::ParseTypedValue(TextOf(m_edSdvig), true).value_or(0));
+    tables[0][Entry()].sdvig = std::clamp(shift, -180, 180);
+    Apply();
+}
+
+void CKalibrovkaDlg::OnPhaseChanged() {
+    phase = vz::StoredFromShown(vz::ParseTypedValue(TextOf(m_edPhase), true).value_or(0));
+    tables[method][0].phase = std::clamp(phase, -180, 180);
+    Marker();
+}
+
+void CKalibrovkaDlg::OnChangeReferenceAmplitude() {
+    const double shown = vz::ParseTypedValue(TextOf(m_edAmplitude), false).value_or(0);
+    const vz::ReferenceAmplitude r = vz::ReferenceFromShown(shown);
+    ampText = r.text;
+    refAmplitude = r.counts;
+    tables[method][0].amp = refAmplitude;
+    Marker();
+}
+
+void CKalibrovkaDlg::Marker() {
+    if (method == 0) PlaceReferenceMarker(tables[0][0].amp, channelIndex);
+}
+
+bool CKalibrovkaDlg::PlaceReferenceMarker(int32_t amplitude, int) {
+    CMainFrame* f = MainFrame();
+    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return false;
+    CCexUnwrapper* plane = f->m_pCexUnwrapper[f->m_nActiveCex];
+    if (!plane) return true;
+    const int scale = f->DiapazonToScale(f->m_nDiapazonIndex);
+    QRect c = plane->ClientRect();
+    c.setTop(c.top() - 30);
+    c.setBottom(c.bottom() - 19);
+    const double cx = c.width() / 2.0, cy = c.height() / 2.0;
+    const double h = c.height() - 60;
+    const double r = amplitude * h * scale / 65536.0;
+    const double theta = tables[0][0].phase * 3.141592653589793 / 180.0;
+    plane->DrawCalibrationMarker(static_cast<int>(std::trunc(r * std::cos(theta) + cx)),
+                                 static_cast<int>(cy - std::trunc(r * std::sin(theta))));
+    return true;
+}
+
+// ----- the calibration -----
+
+QPoint CKalibrovkaDlg::CurrentPoint(int channel, bool rotateDopChan) {
+    CMainFrame* f = MainFrame();
+    if (!f) return {};
+    if (!f->m_bAnalysisMode) return f->GetChannelPoint(static_cast<uint8_t>(channel));
+    SysConfiguration cfg{};
+    if (f->m_pSysPropertyFrame && f->m_pSysPropertyFrame->Sheet()) f->m_pSysPropertyFrame->Sheet()->GetSysConfig(cfg);
+    const QPoint span = f->GetTimeSweepSpan();
+    const int64_t m = (static_cast<int64_t>(span.x()) + span.y()) / 2;
+    const int n = Count(1, 16);
+    cfg.DopChan.GapKorrKoef = 1000;
+    if (cfg.DopChan.DopVklKorr && CurrentChannelLayout.DopChan == 1 && f->m_pAcquisition) {
+        const SamplePair d =
+            f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, vz::DopChanPairIndex(n)), 1);
+        const int y = rotateDopChan ? f->RotateChannel(d.x, d.y, 15, cfg).y() : d.y;
+        cfg.DopChan.GapKorrKoef = f->GapCorrection(y);
+    }
+    if (!f->m_pAcquisition) return {};
+    const SamplePair s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 1);
+    return f->RotateChannel(s.x, s.y, channel, cfg);
+}
+
+int CKalibrovkaDlg::ReadSpan(std::vector<int16_t>& buffer, int channel) {
+    CMainFrame* f = MainFrame();
+    CCexUnwrapper* plane = ActivePlane();
+    if (!f || !plane || !f->m_pAcquisition) return 0;
+    const QPoint span = f->GetTimeSweepSpan();
+    const int n = Count(1, 16);
+    const int64_t a = std::max(0, span.x()), b = std::max(span.x(), span.y());
+    const int64_t bytes = 6 * n * (b - a) + 3 * static_cast<int64_t>(channel);
+    const int64_t offset = 6 * n * a;
+    if (bytes <= 0 || bytes > (1 << 28) || offset > INT32_MAX) return 0;
+    buffer.assign(static_cast<size_t>(bytes), 0);  // twice the bytes, as 16-bit values
+    const int frames = f->m_pAcquisition->ReadTempFrames(buffer.data(), static_cast<int>(offset), static_cast<int>(bytes), 1);
+    return plane->DecimateMinMax(buffer.data(), frames);
+}
+
+bool CKalibrovkaDlg::CalibrateGain(int k) {
+    CCexUnwrapper* plane = ActivePlane();
+    CMainFrame* f = MainFrame();
+    if (!plane || !f) {
+        vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
+        return false;
+    }
+    CalibrationEntry& e = tables[0][std::clamp(k, 0, 16)];
+    if (method == 0) {
+        const QPoint p = CurrentPoint(k, true);
+        const double ax = static_cast<int16_t>(p.x()), ay = static_cast<int16_t>(p.y());
+        const double a = std::trunc(std::sqrt(ax * ax + ay * ay));
+        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        if (marker == kNoMarkerPoint) {
+            vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
+            return false;
+        }
+        const QPoint q = f->ScreenToPlane(marker, static_cast<uint8_t>(f->m_nActiveCex));
+        const double qx = std::abs(q.x()), qy = std::abs(q.y());
+        e.koef = vz::CalibratedGain(e.koef, std::trunc(std::sqrt(qx * qx + qy * qy)), a);
+    } else if (method == 1 || method == 2) {
+        std::vector<int16_t> buffer;
+        const int count = ReadSpan(buffer, k);
+        const int ch = std::clamp(k, 0, 15);
+        double measured = 0;
+        if (method == 1) {
+            plane->FindPeakToPeak(buffer.data(), count, ch);
+            // The distance of the two peaks in counts, not the read-out's millivolts.
+            const double dx = plane->m_ptPeak2[ch].x - plane->m_ptPeak1[ch].x;
+            const double dy = plane->m_ptPeak2[ch].y - plane->m_ptPeak1[ch].y;
+            measured = std::sqrt(dx * dx + dy * dy);
+        } else {
+            plane->FindMaxPoint(buffer.data(), count, ch);
+            const double x = plane->m_ptPeak1[ch].x, y = plane->m_ptPeak1[ch].y;
+            measured = std::sqrt(x * x + y * y);
+        }
+        e.koef = vz::CalibratedGain(e.koef, tables[method][0].amp, measured);
+    } else {
+        return false;
+    }
+    UpdatePage(k, method);
+    return true;
+}
+
+bool CKalibrovkaDlg::CalibratePhase(int k) {
+    CCexUnwrapper* plane = ActivePlane();
+    CMainFrame* f = MainFrame();
+    if (!plane || !f) {
+        vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
+        return false;
+    }
+    CalibrationEntry& e = tables[0][std::clamp(k, 0, 16)];
+    if (method == 0) {
+        const QPoint p = CurrentPoint(k, false);
+        const int32_t x = plane->ValueToPixels(static_cast<int16_t>(p.x()));
+        const int32_t y = plane->ValueToPixels(static_cast<int16_t>(p.y()));
+        const int32_t alpha = vz::CalibrationAngle(x, y);
+        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        if (marker == kNoMarkerPoint) {
+            vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
+            return false;
+        }
+        QRect c = plane->ClientRect();
+        c.setBottom(c.bottom() + 19);
+        const int32_t beta = vz::CalibrationAngle(marker.x() - c.width() / 2, marker.y() - c.height() / 2);
+        e.sdvig = vz::WrapDegreesOnce(e.sdvig - (alpha - beta));
+    } else if (method == 1 || method == 2) {
+        if (!f->m_bAnalysisMode) return false;
+        std::vector<int16_t> buffer;
+        const int count = ReadSpan(buffer, k);
+        const int ch = std::clamp(k, 0, 15);
+        const vz::PlanePoint r =
+            method == 1 ? plane->FindPeakToPeak(buffer.data(), count, ch) : plane->FindMaxPoint(buffer.data(), count, ch);
+        if (method == 1) {
+            // The channel is centred on the midpoint of the two peaks first.
+            CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+            if (sheet) {
+                CCentreDlg& centring = sheet->m_CentreDlg;
+                centring.target = CfgPoint{(plane->m_ptPeak1[ch].x + plane->m_ptPeak2[ch].x) / 2,
+                                           (plane->m_ptPeak1[ch].y + plane->m_ptPeak2[ch].y) / 2};
+                const int selected = centring.selectedChannel;
+                centring.selectedChannel = k;
+                centring.CentreChannel();
+                centring.selectedChannel = selected;
+                centring.target = CfgPoint{-5, -5};
+            }
+        }
+        e.sdvig = vz::CalibratedShift(e.sdvig, r.y, tables[method][0].phase);
+    } else {
+        return false;
+    }
+    UpdatePage(k, method);
+    return true;
+}
+
+void CKalibrovkaDlg::OnCalibrate() {
+    CMainFrame* f = MainFrame();
+    if (!f) return;
+    const bool all = channelIndex >= channelCount;
+    const int c = all ? 15 : channelIndex;
+    CAcquisition* acq = f->m_pAcquisition;
+    if (!acq || !acq->m_pSecondTempFile || !acq->m_pSecondTempFile->IsOpen()) {
+        vz::ShowMessage(kNoData, vz::MsgIcon::Stop);
+        return;
+    }
+    if (!f->m_bAcquiring && !f->m_bAnalysisMode) return;
+    // Everything is checked before anything changes.
+    CCexUnwrapper* plane = ActivePlane();
+    if (!plane) {
+        vz::ShowMessage(kNoPlane, vz::MsgIcon::Stop);
+        return;
+    }
+    if (!all) {
+        UnwDisplayConfig display{};
+        if (CUnwConfigDlg* sheet = vz::DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(display);
+        const int planeIndex = std::clamp(f->m_nActiveCex - 1, 0, 3);
+        if (display.CexWindows[planeIndex].MainChannel != channelIndex + 1) {
+            vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
+            return;
+        }
+    }
+    if (method == 0 && CCexUnwrapper::MarkerPosition() == kNoMarkerPoint) {
+        vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
+        return;
+    }
+    const int n = std::clamp(Count(2, 15), 0, 15);
+    // The offsets of the calibrated channels go, so that they do not move the
+    // measured points.
+    CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+    if (sheet) {
+        CCentreDlg& centring = sheet->m_CentreDlg;
+        if (all) {
+            for (int k = 0; k < n; ++k) centring.smesh[k] = CfgPoint{};
+        } else {
+            centring.smesh[c] = CfgPoint{};
+        }
+        if (centring.windowFlag) centring.SelectChannel(centring.selectedChannel);
+    }
+    if (f->m_bAnalysisMode) {
+        f->RedrawUnwrappers(0, 0);
+        f->RedrawUnwrappers(5, 0);
+    }
+    SerialThread* progress = f->m_pProgressThread;
+    if (progress) progress->PostTextCommand("Калибровка сигнала", 2 * n, 0);
+    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 0;
+    if (all) {
+        for (int k = 0; k < n; ++k) {
+            if (progress) progress->SetProgressPosition(2 * k);
+            if (calibratePhase) CalibratePhase(k);
+            if (progress) progress->SetProgressPosition(2 * k + 1);
+            if (calibrateGain) CalibrateGain(k);
+        }
+        UpdatePage(channelIndex, method);
+    } else {
+        if (calibratePhase) CalibratePhase(c);
+        if (progress) progress->SetProgressPosition(n);
+        if (calibrateGain) CalibrateGain(c);
+    }
+    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 1;
+    if (progress) progress->EndProgress();
+    Finish();
 }

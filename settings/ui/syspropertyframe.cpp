@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "displays/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"
@@ -24,11 +25,16 @@ QString QtFilter() { return "VERLUN Data Files (*.clp)"; }
 std::string AskFileName(bool save) {
     const auto& hooks = vz::Hooks();
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
-    if (ask) return ask(kClpFilter, "clp");
-    QString name = save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), QtFilter())
-                        : QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFilter());
-    if (save && !name.isEmpty() && !name.contains('.')) name += ".clp";
-    return name.toStdString();
+    std::string name;
+    if (ask) {
+        name = ask(kClpFilter, "clp");
+    } else {
+        name = (save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), QtFilter())
+                     : QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFilter()))
+                   .toStdString();
+    }
+    // The default extension when the file name itself has none.
+    return save ? vz::WithDefaultExtension(name, "clp") : name;
 }
 
 }  // namespace
@@ -117,8 +123,16 @@ void CSysPropertyFrame::SavePosition() {
 void CSysPropertyFrame::RestorePosition() {
     vz::Rect r;
     vz::GetProfileRect(r, kSection, "Rectangle", kDefaultRect);
-    // The frame keeps the size of its sheet; the rectangle gives its place.
-    move(r.left, r.top);
+    // A rectangle without area cannot be a place: the frame keeps its own.
+    if (r.right - r.left <= 0 || r.bottom - r.top <= 0) {
+        vz::ShowMessage("Невозможно восстановить позицию окна Программные настройки",
+                        vz::MsgIcon::Information);
+        return;
+    }
+    // The frame never gets smaller than its sheet and buttons need, so that
+    // nothing of them is cut off.
+    const QSize size = QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint());
+    setGeometry(QRect(QPoint(r.left, r.top), size));
     m_normalRect = geometry();
 }
 

@@ -12,6 +12,13 @@ void CValueEdit::SetShown(const QString& text) {
     if (hasFocus()) setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
 }
 
+void CValueEdit::ShowNow(const QString& text) {
+    const bool typing = m_typing;
+    m_typing = false;
+    SetShown(text);
+    m_typing = typing;
+}
+
 void CValueEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     emit focusLost();

@@ -12,6 +12,8 @@ public:
     // Refill from the page: the text only, no signal.  While the operator's
     // key is being handled the edit keeps what is being typed.
     void SetShown(const QString& text);
+    // The page's clamp of the value being typed: shown at once.
+    void ShowNow(const QString& text);
 
 signals:
     void focusLost();

@@ -16,6 +16,7 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "tests/acquisition/fakehost.h"
+#include "tests/support/storedvalues.h"
 
 namespace {
 
@@ -65,6 +66,7 @@ void FillRecords(FakeHost& host, uint8_t seed) {
   host.config.Filter.ZazorPassV = 7.5;
   host.config.DopChan.DalayStart = 100;
   host.config.DopChan.DelayStop = 250;
+  vz::test::KeepStoredRanges(host.config);
   for (size_t i = 0; i < sizeof host.plan; ++i)
     PlanBytes(host.plan)[i] = static_cast<uint8_t>(i * 5 + seed);
   host.compression = 17;

@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "tests/acquisition/fakehost.h"
+#include "tests/support/storedvalues.h"
 
 namespace {
 
@@ -62,6 +63,8 @@ void FillHost(FakeHost& host, uint8_t seed) {
     PlanBytes(host.plan)[i] = static_cast<uint8_t>('A' + (i + seed) % 26);
   auto* disp = reinterpret_cast<uint8_t*>(&host.display);
   for (size_t i = 0; i < sizeof host.display; ++i) disp[i] = static_cast<uint8_t>(i * 3 + seed);
+  vz::test::KeepStoredRanges(host.config);
+  vz::test::KeepStoredRanges(host.display);
 }
 
 std::string PlanText(const std::vector<uint8_t>& file, size_t recordOffset) {

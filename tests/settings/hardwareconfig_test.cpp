@@ -212,7 +212,7 @@ TEST(ClbFile, IsTheRawRecordAndRefusesBadFiles) {
         {"channels 1", [](HardwareRecord& r) { r.AdcChannels = 1; }},
         {"channels even", [](HardwareRecord& r) { r.AdcChannels = 30; }},
         {"dop chan 2", [](HardwareRecord& r) { r.DopChan = 2; }},
-        {"configured 5", [](HardwareRecord& r) { r.Configured = 5; }},
+        {"dop chan -2147483647", [](HardwareRecord& r) { r.DopChan = -2147483647; }},
     };
     for (const Case& c : cases) {
         HardwareRecord bad = hw;

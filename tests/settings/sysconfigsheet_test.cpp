@@ -42,7 +42,7 @@ void FillPages(PageSet& s) {
     s.centre.selectedChannel = 4;
     int v = 1;
     for (auto& table : s.kalibrovka.tables)
-        for (auto& e : table) e = {v++, v++, 1000 + v++, v++ % 180};
+        for (auto& e : table) e = {v++, v++ % 180, 1000 + v++, v++ % 180};
     // Tables 1 and 2 carry copies of table 0's gains and shifts.
     for (int m = 1; m < 3; ++m)
         for (int e = 0; e < 17; ++e) {

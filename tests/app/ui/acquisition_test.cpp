@@ -196,6 +196,47 @@ TEST_F(LiveAcquisitionTest, AnAutomaticPartThatCannotBeMadeIsReportedOnceAndAcqu
     EXPECT_GT(FileFrames("c:\\verluntemp.tmp").size(), 0u);
 }
 
+TEST_F(LiveAcquisitionTest, ASeriesWhoseNextPartCannotBeMadeEndsWithTheLastPartMade) {
+    autoSave.AutoSaveUse = 1;
+    autoSave.AutoSaveCompressionAuto = 0;
+    autoSave.AutoSaveCompression = 1;
+    host.autoSaveDir = "D:\\AutoSaveSeries";
+    std::filesystem::remove_all(vz::MapPath(host.autoSaveDir));
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    frame->Live().processor.recordsPerPart = 20;
+    auto parts = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& e : std::filesystem::directory_iterator(vz::MapPath(host.autoSaveDir)))
+            found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    for (int t = 0; t < 400 && parts().size() < 3; ++t) Tick(4);
+    ASSERT_EQ(parts().size(), 3u);
+    // The folder of the next part is gone (a file stands in its way).
+    std::ofstream(vz::MapPath("D:\\blockedSeries")) << "x";
+    host.autoSaveDir = "D:\\blockedSeries\\parts";
+    for (int t = 0; t < 100; ++t) Tick(4);
+    ASSERT_TRUE(frame->m_bAcquiring) << "the recording goes on without autosave";
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"Невозможно создать файл для записи результатов контроля"}));
+    frame->OnStop();
+    host.autoSaveDir = "D:\\AutoSaveSeries";
+    // First, middle and last part of one series, in creation order.
+    const std::vector<std::filesystem::path> made = parts();
+    ASSERT_EQ(made.size(), 3u);
+    const std::pair<int32_t, int32_t> expected[] = {{1, 0}, {0, 0}, {0, 1}};
+    for (size_t i = 0; i < made.size(); ++i) {
+        std::ifstream in(made[i], std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), static_cast<size_t>(CAcquisition::GetCvrnHeaderSize())) << made[i];
+        int32_t first = 0, last = 0;
+        std::memcpy(&first, bytes.data() + CAcquisition::GetCvrnHeaderSize() - 8, 4);
+        std::memcpy(&last, bytes.data() + CAcquisition::GetCvrnHeaderSize() - 4, 4);
+        EXPECT_EQ(std::make_pair(first, last), expected[i]) << made[i].filename();
+    }
+}
+
 TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
     frame->OnStart();
     ASSERT_TRUE(frame->m_bAcquiring);
@@ -219,6 +260,51 @@ TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
     const auto after = FileFrames("c:\\verluntemp.tmp");
     ASSERT_GE(after.size(), kept.size());
     EXPECT_TRUE(std::equal(kept.begin(), kept.end(), after.begin())) << "what was written stays";
+}
+
+TEST_F(LiveAcquisitionTest, NoTickRunsWhileAMessageOfStopIsOpen) {
+    // Automatic operation with a tube in the coil: a tick would record.
+    cfg.DopChan.DalayStart = 0;
+    cfg.DopChan.NomZazor = -1;
+    frame->OnAutomaticMode();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    for (int t = 0; t < 50; ++t) Tick(4);
+    ASSERT_GT(frame->m_nSamples, 0);
+    // The headers cannot be written at Stop ("disk full"): Stop shows a
+    // message, and the box's event loop runs whatever timers are active
+    // while the board goes on writing.
+    bool tickedDuringMessage = false;
+    std::vector<std::string> texts;
+    auto previousHandler = vz::SetMessageHandler([&](std::string_view text, vz::MsgIcon, vz::MsgButtons) {
+        texts.emplace_back(text);
+        const int64_t before = acq->m_pTempFile && acq->m_pTempFile->IsOpen() ? acq->m_pTempFile->Length() : -1;
+        tickedDuringMessage = tickedDuringMessage || TimerActive();
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 30) {
+            sim->Advance(4 * 32);
+            clock.Advance(1);
+            QApplication::processEvents(QEventLoop::AllEvents, 2);
+        }
+        const int64_t after = acq->m_pTempFile && acq->m_pTempFile->IsOpen() ? acq->m_pTempFile->Length() : -1;
+        if (after != before) tickedDuringMessage = true;
+        return vz::MsgAnswer::Ok;
+    });
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1000;  // below the header's configuration part
+    setrlimit(RLIMIT_FSIZE, &small);
+    frame->OnStop();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    vz::SetMessageHandler(previousHandler);
+    ASSERT_FALSE(texts.empty()) << "Stop reported the failed header";
+    EXPECT_NE(texts[0].find("заголовка"), std::string::npos) << texts[0];
+    EXPECT_FALSE(tickedDuringMessage) << "the timer ran while a message of Stop was open";
+    EXPECT_FALSE(TimerActive());
+    EXPECT_FALSE(frame->m_bAcquiring);
 }
 
 TEST_F(LiveAcquisitionTest, AnEndlessRecordingIsPutBackIntoTimeOrderAtStop) {

@@ -3,6 +3,8 @@
 // with the processed and the decimated display files the recording gives;
 // in automatic operation the processed file is the automatic data file.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QImage>
@@ -299,6 +301,82 @@ TEST_F(AnalysisEndToEndTest, ResizingTheWindowsDuringTheProcessingAtStopLeavesTh
   const QImage shown = sweep->Canvas().copy();
   sweep->RedrawNow();
   EXPECT_EQ(PlotPixelsChanged(shown, sweep->Canvas()), 0);
+}
+
+
+// "Старт" that fails, by the board set-up or by a full disk while the new
+// files are made, leaves the recording on show exactly as it was: every
+// file of it byte for byte (a thinned recording is not thinned again), the
+// picture, the title and analysis mode; the next Start records as always.
+TEST_F(AnalysisEndToEndTest, AFailedStartLeavesTheRecordingItsFilesAndItsViewAsTheyWere) {
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  sheet.m_CompressDlg.filter.DecimVkl = 1;
+  sheet.m_CompressDlg.filter.DecimateV = 2;
+  frame->resize(1280, 960);
+  frame->show();
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  ASSERT_NE(sweep, nullptr);
+  sweep->showNormal();
+  sweep->setGeometry(0, 0, 900, 400);
+  QCoreApplication::processEvents();
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(3000);
+  frame->OnStop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  const char* const files[] = {kTemp, kProcessed, CAcquisition::kCompDataName, CAcquisition::kDataVrnName,
+                               CAcquisition::kAutoDataName};
+  std::vector<std::vector<char>> before;
+  for (const char* f : files) before.push_back(ReadAll(f));
+  ASSERT_GT(before[0].size(), static_cast<size_t>(CAcquisition::GetVrnHeaderSize()) + 1000 * 96);
+  const QString title = frame->windowTitle();
+  const int compression = sweep->DlgBar().m_nCompression;
+  QCoreApplication::processEvents();
+  const QImage picture = sweep->Canvas().copy();
+  ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  struct rlimit old {};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const std::filesystem::path library = frame->m_pAcquisition->BoardLibraryPath();
+  for (const char* cause : {"board", "disk"}) {
+    SCOPED_TRACE(cause);
+    messages.Clear();
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    if (std::string(cause) == "board") {
+      // The board is set up again at this Start, and its library is gone.
+      frame->m_bBoardInit2 = 0;
+      frame->m_pAcquisition->SetBoardLibraryPath(library.parent_path() / "missing" / "liblcomp.so");
+    } else {
+      struct rlimit small = old;
+      small.rlim_cur = 20000;  // no new file can take its header
+      setrlimit(RLIMIT_FSIZE, &small);
+    }
+    frame->OnStart();
+    setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    frame->m_pAcquisition->SetBoardLibraryPath(library);
+    EXPECT_FALSE(frame->m_bAcquiring);
+    EXPECT_FALSE(messages.Texts().empty()) << "the failure is reported";
+    EXPECT_EQ(frame->m_bAnalysisMode, 1);
+    for (size_t i = 0; i < std::size(files); ++i)
+      EXPECT_TRUE(ReadAll(files[i]) == before[i]) << files[i] << " changed";
+    for (const char* f : files) EXPECT_FALSE(fs::exists(vz::MapPath(f).string() + ".new")) << f;
+    EXPECT_EQ(frame->windowTitle(), title);
+    EXPECT_EQ(sweep->DlgBar().m_nCompression, compression);
+    QCoreApplication::processEvents();
+    sweep->RedrawNow();
+    EXPECT_EQ(PlotPixelsChanged(picture, sweep->Canvas()), 0) << "the picture as it was";
+  }
+
+  // With the board back the next Start records anew.
+  messages.Clear();
+  frame->m_bBoardInit2 = 0;
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(500);
+  frame->OnStop();
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  EXPECT_NE(ReadAll(kTemp), before[0]);
 }
 
 }  // namespace

@@ -239,6 +239,17 @@ TEST(MainFrameRange, StoredRangeIsSelected) {
   vz::AppProfile().Remove("MainFrame");
 }
 
+TEST(MainFrameRange, StoredRangeOutsideTheListTakesTheDefault) {
+  vz::MessageRecorder messages;
+  vz::ResetProfilesForTests();
+  ASSERT_TRUE(vz::AppProfile().WriteInt("MainFrame", "MainDiapazon", 2147483647));
+  CMainFrame frame;
+  ASSERT_EQ(frame.OnCreate(), 0);
+  EXPECT_EQ(frame.m_nDiapazonIndex, 2);
+  EXPECT_EQ(frame.m_pDiapazonCombo->currentText(), "10");
+  vz::AppProfile().Remove("MainFrame");
+}
+
 TEST_F(MainFrameTest, StatusPanes) {
   ASSERT_NE(frame_->m_pTubePane, nullptr);
   ASSERT_NE(frame_->m_pStatusLabel, nullptr);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/support/testhome.h"
+#include "records/ui/planirovaniedlg.h"
 
 namespace {
 
@@ -117,8 +119,9 @@ class SettingsFileTest : public ::testing::Test {
     vz::CopyToField(plan.Operator, k == 1 ? "Петров" : "Сидоров");
     vz::CopyToField(plan.OborNomKontrola, "12-" + std::to_string(k));
     vz::CopyToField(plan.Primemchan, std::string(k == 1 ? 998 : 5, 'z'));
-    Host().StorePlanRecord(plan);
-    frame->m_nTubeNumber = 70 + k;
+    // Into the planning sheet's pages, which every writer gathers from.
+    frame->m_pPlanirovanieDlg->SetPlan(plan);
+    frame->m_pTubeNumberEdit->setText(QString::number(70 + k));
     auto cfg = Config();
     cfg->CompressV = 6 + k;
     cfg->Porogi.PrPorogY = 30 + k;

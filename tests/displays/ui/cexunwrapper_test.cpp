@@ -560,6 +560,24 @@ TEST_F(CexPlaneTest, ProfileStateOfEachPlaneIsItsOwn) {
   EXPECT_EQ(vz::AppProfile().GetInt("CexUnwrapper 2", "CompressValue", 0), 11);
 }
 
+TEST_F(CexPlaneTest, StoredRangeIndexAndMainChannelOutsideTheirListsTakeTheDefaults) {
+  // Without a main frame the plane reads its range from the profile.
+  DisplayHost::SetHostPresent(false);
+  vz::AppProfile().WriteInt("CexUnwrapper 2", "DiapazonIndex", 2147483647);
+  vz::AppProfile().WriteInt("UnwSysConfiguration", "CexGlavniyChan 2", -2147483647 - 1);
+  CCexUnwrapper second(2);
+  second.RestoreWindowState();
+  EXPECT_EQ(second.m_nScale, 1);  // index 0
+  UnwDisplayConfig record{};
+  second.ReadPlaneSettingsFromProfile(record);
+  EXPECT_EQ(record.CexWindows[1].MainChannel, 0);
+  // Drawing with it draws the plane and no channel.
+  sheet->LiveRecord().CexWindows[0].MainChannel = -2147483647 - 1;
+  plane->UpdateChannelLabel();
+  EXPECT_EQ(plane->m_pChannelLabel->text(), QString::fromUtf8("нет"));
+  DrawEmpty();
+}
+
 TEST(UnwConfigSheet, GatherMakesSixteenPensAndCgrRoundTrips) {
   vz::ResetProfilesForTests();
   std::filesystem::remove(vz::AppProfile().Path());

@@ -538,4 +538,13 @@ TEST_F(SweepFixture, WithoutTheSheetsTheTracesComeFromTheProfile) {
   prof.Remove("MainFrame", "MainDiapazon");
 }
 
+TEST_F(SweepFixture, StoredRangeIndexOutsideTheListTakesItsDefault) {
+  vz::AppProfile().WriteInt("TimeUnwrapper", "DiapazonIndex", 2147483647);
+  Make(300, 230);
+  sweep->RestoreState();
+  EXPECT_EQ(sweep->m_nScale, 2);  // index 1
+  sweep->RedrawNow();
+  vz::AppProfile().Remove("TimeUnwrapper", "DiapazonIndex");
+}
+
 }  // namespace

@@ -1,0 +1,132 @@
+#include "records/ui/planirovaniedlg.h"
+
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "platform/message.h"
+#include "platform/profile.h"
+#include "settings/ui/sheetbuttons.h"
+
+CPlanirovanieDlg::CPlanirovanieDlg(const QString& caption, QWidget* parent, int firstPage)
+    : QDialog(parent) {
+  setObjectName("CPlanirovanieDlg");
+  setWindowTitle(caption);
+  auto* top = new QVBoxLayout(this);
+  tabs_ = new QTabWidget(this);
+  tabs_->addTab(&m_PredpriyatiePage, "Общие");
+  tabs_->addTab(&m_OborudPage, "Объект");
+  tabs_->addTab(&m_PrimechPage, "Прочее");
+  tabs_->setCurrentIndex(firstPage);
+  m_OperatorPage.setParent(this);
+  m_OperatorPage.hide();
+  top->addWidget(tabs_);
+  top->addLayout(MakeSheetButtons(this, buttons_, "button", true));
+  connect(buttons_[0], &QPushButton::clicked, this, [this] { OnSavePlan(); });
+  connect(buttons_[1], &QPushButton::clicked, this, [this] { OnLoadPlan(); });
+  connect(buttons_[2], &QPushButton::clicked, this, [this] {
+    GatherPlan();
+    SavePlanToProfile();
+    accept();
+  });
+  connect(buttons_[3], &QPushButton::clicked, this, [this] { reject(); });
+  m_OborudPage.record = &m_Plan;
+}
+
+QPushButton* CPlanirovanieDlg::Button(int command) const {
+  return command >= 1 && command <= 4 ? buttons_[command - 1] : nullptr;
+}
+
+void CPlanirovanieDlg::GatherPlan() { ::GatherPlan(Values(), m_Plan); }
+
+void CPlanirovanieDlg::SetPlan(const PlanRecord& plan) {
+  PlanValues v = Values();
+  ::SetPlan(plan, v);
+  m_PredpriyatiePage.m = v.general;
+  m_OborudPage.m = v.object;
+  m_PrimechPage.m = v.notes;
+}
+
+void CPlanirovanieDlg::SavePlanToProfile() {
+  if (!::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile()))
+    vz::ShowMessage("Невозможно сохранить информацию о контроле в файл настроек программы.",
+                    vz::MsgIcon::Exclamation);
+}
+
+void CPlanirovanieDlg::LoadPlanFromProfile() {
+  PlanValues v = Values();
+  ::LoadPlanFromProfile(vz::AppProfile(), v, noLengthMeasuredYet && noLengthMeasuredYet());
+  m_PredpriyatiePage.m = v.general;
+  m_OborudPage.m = v.object;
+  m_PrimechPage.m = v.notes;
+}
+
+void CPlanirovanieDlg::RefreshPages() {
+  m_PredpriyatiePage.ToControls();
+  m_OborudPage.RefreshPacketList();
+  m_OborudPage.ToControls();
+  m_PrimechPage.ToControls();
+}
+
+void CPlanirovanieDlg::OnSavePlan() {
+  const std::string path = askFileName ? askFileName(true, kPlnFileFilter) : std::string();
+  if (path.empty()) return;
+  SavePlanFile(path);
+}
+
+void CPlanirovanieDlg::OnLoadPlan() {
+  const std::string path = askFileName ? askFileName(false, kPlnFileFilter) : std::string();
+  if (path.empty()) return;
+  LoadPlanFile(path);
+}
+
+bool CPlanirovanieDlg::SavePlanFile(const std::string& path) {
+  GatherPlan();
+  std::string error;
+  if (!WritePlnFile(path, m_Plan, error)) {
+    vz::ShowMessage(error, vz::MsgIcon::Exclamation);
+    return false;
+  }
+  return true;
+}
+
+bool CPlanirovanieDlg::LoadPlanFile(const std::string& path) {
+  PlanRecord read = EmptyPlanRecord();
+  std::string error;
+  if (!ReadPlnFile(path, read, error)) {
+    vz::ShowMessage(error, vz::MsgIcon::Stop);
+    return false;
+  }
+  SetPlan(read);
+  RefreshPages();
+  return true;
+}
+
+void CPlanirovanieDlg::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    LoadPlanFromProfile();
+    RefreshPages();
+  }
+  QDialog::showEvent(event);
+}
+
+void CPlanirovanieDlg::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  // Closing hides the sheet, and every hiding keeps the edits: "Отмена"
+  // does not undo them.
+  if (!event->spontaneous()) {
+    GatherPlan();
+    SavePlanToProfile();
+  }
+}
+
+void CPlanirovanieDlg::keyPressEvent(QKeyEvent* event) {
+  // Enter does not close the sheet (the number edits take it for the packet).
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,181 @@
+// The hardware-settings sheet opened by its command in the main frame on the
+// simulated board: "Отмена" after typed edits changes nothing (records,
+// profile, the pages' values that the filter design and the autosave read),
+// and the automatic autosave compression is shown on the page and kept by
+// "OK".
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "acquisition/vxdtest.h"
+#include "app/ui/mainfrm.h"
+#include "app/ui/verlunrz_b.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "processing/signalhelpers.h"
+#include "resources/resource.h"
+#include "settings/settingshooks.h"
+#include "settings/sysconfiguration.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Replaces a spin's text by keys, as the operator types it.
+void TypeInto(QSpinBox* spin, const char* text) {
+  spin->setFocus();
+  spin->findChild<QLineEdit*>()->selectAll();
+  QTest::keyClicks(spin, text);
+}
+
+class HardwareSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    frame = theApp.m_pMainFrame;
+    sheet = frame->m_pConfigurationDlg;
+    ASSERT_NE(sheet, nullptr);
+    // An administrator: the pages are enabled.
+    frame->m_bAdministrator = 1;
+    frame->ApplyUserRights();
+    // The hardware sections as the start-up left them.
+    sheet->WriteProfileSettings();
+  }
+  void TearDown() override { theApp.DeleteMainFrame(); }
+
+  // Opens the sheet by its command; `inside` runs while it is shown.
+  void RunSheet(std::function<void()> inside) {
+    bool ran = false;
+    QTimer::singleShot(0, sheet, [&] {
+      ran = true;
+      ASSERT_TRUE(sheet->isVisible());
+      inside();
+    });
+    frame->OnCommand(vz::res::ID_HARDWARE_SETTINGS);
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(sheet->isVisible());
+  }
+  QPushButton* SheetButton(int id) {
+    return sheet->findChild<QPushButton*>("HardwareButton" + QString::number(id));
+  }
+  // The additional channel's 15 Hz low-pass as the filtering page has it
+  // designed: its interleave factor tells the rate it was designed for.
+  int AdditionalInterleave() {
+    auto record = std::make_unique<FilterDesign>();
+    record->ZazorPassVkl = 1;
+    record->ZazorPassV = 15;
+    vz::Hooks().designFilters(*record);
+    return record->DopInterleave;
+  }
+  static int InterleaveAt(int rateKhz) {
+    const double f = 15.0 * 3 * 2 * CAcquisition::GetChannelCount(1) / (rateKhz * 1000.0);
+    return std::max(1, static_cast<int>(0.015 / f));
+  }
+
+  CMainFrame* frame = nullptr;
+  CConfigurationDlg* sheet = nullptr;
+  vz::MessageRecorder messages;
+};
+
+TEST_F(HardwareSheetTest, CancelAfterTypedEditsChangesNothing) {
+  ASSERT_NE(InterleaveAt(150), InterleaveAt(400));
+  ASSERT_EQ(AdditionalInterleave(), InterleaveAt(150));
+  const HardwareRecord record = sheet->m_HardwareRecord;
+  const AutoSaveSettings autoSave = sheet->m_AutoSaveSettings;
+  ASSERT_EQ(sheet->m_AutoSaveCfgDlg.compressionAuto, 1);
+  const std::string profile = FileText(vz::ProfilePath());
+
+  RunSheet([&] {
+    sheet->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    TypeInto(sheet->m_BistrodeystvieDlg.TotalRate(), "400");
+    EXPECT_EQ(sheet->m_BistrodeystvieDlg.SpeedIndex, 400);
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    // Every typed change of the portion runs the automatic compression.
+    TypeInto(sheet->m_AutoSaveCfgDlg.PortionSpin(), "300");
+    TypeInto(sheet->m_AutoSaveCfgDlg.CompressionSpin(), "7");
+    SheetButton(4)->click();  // "Отмена"
+  });
+
+  EXPECT_EQ(std::memcmp(&sheet->m_HardwareRecord, &record, sizeof record), 0);
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSaveCompression, autoSave.AutoSaveCompression);
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSavePortionTime, autoSave.AutoSavePortionTime);
+  EXPECT_EQ(FileText(vz::ProfilePath()), profile);
+  EXPECT_EQ(sheet->m_BistrodeystvieDlg.SpeedIndex, 150);
+  EXPECT_EQ(sheet->m_AutoSaveCfgDlg.portionTime, 120);
+  // The next design is for the rate in force.
+  EXPECT_EQ(AdditionalInterleave(), InterleaveAt(150));
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+TEST_F(HardwareSheetTest, AutomaticCompressionIsShownAndKeptByOK) {
+  CSystemConfigDlg* settings = frame->m_pSysPropertyFrame->Sheet();
+  ASSERT_NE(settings, nullptr);
+  const int expected =
+      vz::ComputeAutoSavePortion(150, settings->m_CompressDlg.compressV,
+                                 2 * CAcquisition::GetChannelCount(0), 240, true, 1)
+          .compression;
+  ASSERT_GT(expected, 1);
+
+  RunSheet([&] {
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_TRUE(sheet->m_AutoSaveCfgDlg.AutoBox()->isChecked());
+    TypeInto(sheet->m_AutoSaveCfgDlg.PortionSpin(), "240");
+    EXPECT_EQ(sheet->m_AutoSaveCfgDlg.CompressionSpin()->value(), expected);
+    // Not in force before "OK".
+    EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSavePortionTime", -1), 120);
+    SheetButton(3)->click();  // "OK"
+  });
+
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSavePortionTime, 240);
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSaveCompression, expected);
+  EXPECT_EQ(sheet->m_AutoSaveCfgDlg.compression, expected);
+  EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSaveCompression", -1), expected);
+  EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSavePortionTime", -1), 240);
+}
+
+TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {
+  const std::filesystem::path folder = std::filesystem::path(vz::test::TestHome()) / "board.v2";
+  std::filesystem::create_directories(folder);
+  vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) {
+    return (folder / "bench").string();
+  };
+  RunSheet([&] {
+    SheetButton(1)->click();  // "Сохранить"
+    SheetButton(4)->click();
+  });
+  vz::Hooks().askSaveFileName = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(folder / "bench.clb"));
+  EXPECT_EQ(std::filesystem::file_size(folder / "bench.clb"), 16u);
+  EXPECT_FALSE(std::filesystem::exists(folder / "bench"));
+}
+
+}  // namespace

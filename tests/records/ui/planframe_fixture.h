@@ -1,0 +1,156 @@
+// The main frame on the simulated board with its own planning sheet: the
+// acquisition object's host answers the plan and the identification window
+// from the frame, so recordings carry the sheet's plan.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "app/ui/frameacquisitionhost.h"
+#include "app/ui/mainfrm.h"
+#include "displays/ui/displayhost.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "processing/liveacquisition.h"
+#include "records/ui/planirovaniedlg.h"
+#include "settings/ui/spinbutton.h"
+#include "tests/acquisition/fakehost.h"
+#include "tests/board/simboard.h"
+
+// FakeHost whose plan, identification window and file mode are the frame's.
+struct PlanFrameHost : FakeHost {
+  CFrameAcquisitionHost* frameHost = nullptr;
+  CMainFrame* frame = nullptr;
+  PlanRecord GatherPlan() override { return frameHost->GatherPlan(); }
+  PlanRecord GetPlanRecord() override { return frameHost->GetPlanRecord(); }
+  void StorePlanRecord(const PlanRecord& p) override { frameHost->StorePlanRecord(p); }
+  void SetPlanFromFile(const PlanRecord& p) override { frameHost->SetPlanFromFile(p); }
+  bool IdentificationWindowOpen() override { return frameHost->IdentificationWindowOpen(); }
+  std::string SavedFileName() override { return frameHost->SavedFileName(); }
+  int FileMode() override { return frameHost->FileMode(); }
+};
+
+class PlanFrameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    sim = simboard::Fresh(true, "ramp");
+    ASSERT_NE(sim, nullptr);
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_EQ(frame->OnCreate(), 0);
+    frameHost = std::make_unique<CFrameAcquisitionHost>(frame.get());
+    host.frameHost = frameHost.get();
+    host.frame = frame.get();
+    host.boardSetUp = true;
+    acq = std::make_unique<CAcquisition>(&host);
+    acq->SetBoardLibraryPath(simboard::LibraryPath());
+    ASSERT_TRUE(acq->InitBoard(host.hardware));
+    frame->m_pAcquisition = acq.get();
+    frame->m_bBoardInit2 = 1;
+    frame->m_bBoardStopped = 1;
+    vz::LiveServices& s = frame->Live().services;
+    cfg.CompressV = 3;
+    for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
+    cfg.DopChan.DopKoef = 1000;
+    cfg.DopChan.NomZazor = 4000;
+    s.getSysConfig = [this] { return cfg; };
+    s.autoSaveSettings = [this] { return autoSave; };
+    s.hardwareRecord = [this] { return host.hardware; };
+    s.portionSeconds = [] { return 120; };
+    s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = k; };
+    autoSave.AutoSaveUse = 0;
+    vz::DisplayHost::SetFrame(frame.get());
+  }
+  void TearDown() override {
+    vz::DisplayHost::SetFileDialogHook({});
+    if (frame) {
+      frame->OnStop();
+      frame->m_pAcquisition = nullptr;
+    }
+    vz::DisplayHost::SetFrame(nullptr);
+    frame.reset();
+    acq.reset();
+  }
+
+  CPlanirovanieDlg& Sheet() { return *frame->m_pPlanirovanieDlg; }
+  COborudPage& Object() { return Sheet().m_OborudPage; }
+  // A short recording: Start, some frames, Stop.
+  void RecordAndStop(int ticks = 20) {
+    frame->OnStart();
+    ASSERT_TRUE(frame->m_bAcquiring);
+    for (int i = 0; i < ticks; ++i) {
+      sim->Advance(32 * 40);
+      clock.Advance(1);
+      frame->OnTimer(1);
+    }
+    frame->OnStop();
+  }
+  // Types a text into a widget key by key (any letters, Cyrillic too).
+  static void Type(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &release);
+    }
+  }
+  // Clicks the upper (or lower) arrow of a spin button.
+  static void ClickArrow(CSpinButton* spin, bool up) {
+    QTest::mouseClick(up ? spin->UpArrow() : spin->DownArrow(), Qt::LeftButton);
+  }
+  // No visible control of `page` covers another, and no label, check box or
+  // button is narrower than its text.
+  static void ExpectTidyLayout(QWidget* page) {
+    std::vector<QWidget*> controls;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(page)) continue;
+      if (qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+          qobject_cast<QPushButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QListWidget*>(w) ||
+          qobject_cast<CSpinButton*>(w))
+        controls.push_back(w);
+    }
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const QRect a(controls[i]->mapTo(page, QPoint(0, 0)), controls[i]->size());
+      if (qobject_cast<QLabel*>(controls[i]) || qobject_cast<QCheckBox*>(controls[i]) ||
+          qobject_cast<QPushButton*>(controls[i])) {
+        EXPECT_GE(controls[i]->width(), controls[i]->minimumSizeHint().width())
+            << controls[i]->objectName().toStdString() << " cuts its text";
+      }
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        const QRect b(controls[j]->mapTo(page, QPoint(0, 0)), controls[j]->size());
+        EXPECT_FALSE(a.intersects(b)) << controls[i]->objectName().toStdString() << " covers "
+                                      << controls[j]->objectName().toStdString();
+      }
+    }
+  }
+
+  vz::FakeClock clock{100000};
+  vz::MessageRecorder messages;
+  lcomp::ISimulator* sim = nullptr;
+  PlanFrameHost host;
+  std::unique_ptr<CFrameAcquisitionHost> frameHost;
+  std::unique_ptr<CAcquisition> acq;
+  std::unique_ptr<CMainFrame> frame;
+  SysConfiguration cfg{};
+  AutoSaveSettings autoSave;
+};

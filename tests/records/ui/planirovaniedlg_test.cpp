@@ -1,0 +1,284 @@
+// The planning sheet "Информация о контроле" in the main frame: its pages,
+// spins and messages, the tube numbering at "Стоп", the packet, the plan
+// files and the toolbar's number edits.
+#include <QTimer>
+#include <fstream>
+
+#include "resources/resource.h"
+#include "tests/records/ui/planframe_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vz::res;
+
+std::string ProfileValue(const char* key) {
+  return vz::AppProfile().GetString("PlanConfiguration", key, "<none>");
+}
+
+TEST_F(PlanFrameTest, NextTubeNumberAtEachStop) {
+  struct Step {
+    int32_t tube;
+    const char* control;
+    std::vector<std::string> lines;  // the packet list as shown (packet mode)
+  };
+  struct Case {
+    const char* what;
+    int mode;
+    int32_t tube;
+    std::vector<std::string> packet;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"sequential", 0, 41, {}, {{42, "7", {}}, {43, "7", {}}}},
+      {"packet", 1, 3, {"12/5a", "13/6"}, {{12, "5a", {"  1. 13/6"}}, {13, "6", {}}, {14, "6", {}}}},
+      {"manual", 2, 41, {}, {{41, "7", {}}, {41, "7", {}}}},
+      {"entry without a slash", 1, 3, {"15"}, {{15, "7", {}}, {16, "7", {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    COborudPage& page = Object();
+    // The operator picks the mode in the combo box and types the numbers
+    // into the toolbar edits (before the packet mode disables them).
+    page.m.NumberingMode = 0;
+    frame->m_pTubeNumberEdit->setText(QString::number(c.tube));
+    frame->m_pControlNumberEdit->setText("7");
+    page.NumberingCombo()->setCurrentIndex(c.mode);
+    page.NumberingCombo()->activated(c.mode);
+    page.m.Packet = c.packet;
+    QApplication::processEvents();
+    frame->UpdateCommandUI();
+    EXPECT_EQ(frame->m_pTubeNumberEdit->isEnabled(), c.mode != 1);
+    for (const Step& s : c.steps) {
+      RecordAndStop();
+      EXPECT_EQ(page.m.OborNomTrubi, s.tube);
+      EXPECT_EQ(page.m.OborNomKontrola, s.control);
+      EXPECT_EQ(page.Edit(1243)->text().toInt(), s.tube);
+      EXPECT_EQ(frame->m_nTubeNumber, s.tube);
+      EXPECT_EQ(frame->m_pTubeNumberEdit->text().toStdString(), std::to_string(s.tube));
+      EXPECT_EQ(frame->m_pControlNumberEdit->text().toStdString(), s.control);
+      EXPECT_EQ(Sheet().m_Plan.OborNomTrubi, s.tube);
+      EXPECT_STREQ(Sheet().m_Plan.OborNomKontrola, s.control);
+      if (c.mode == 1) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < page.PacketList()->count(); ++i)
+          shown.push_back(page.PacketList()->item(i)->text().toStdString());
+        EXPECT_EQ(shown, s.lines);
+      }
+    }
+  }
+}
+
+TEST_F(PlanFrameTest, EnterGrowsAHiddenPacketOutsidePacketMode) {
+  COborudPage& page = Object();
+  Sheet().show();
+  Sheet().Tabs()->setCurrentWidget(&page);
+  QApplication::processEvents();
+  page.Edit(1243)->setText("41");
+  page.Edit(10001)->setText("9");
+  QTest::keyClick(page.Edit(1243), Qt::Key_Return);
+  EXPECT_TRUE(Sheet().isVisible()) << "Enter does not close the sheet";
+  EXPECT_EQ(page.m.Packet, std::vector<std::string>{"41/9"});
+  EXPECT_FALSE(page.PacketList()->isVisible());
+  Sheet().hide();
+  RecordAndStop();
+  EXPECT_EQ(page.m.OborNomTrubi, 42);  // sequential numbering goes on
+  EXPECT_EQ(page.m.Packet, std::vector<std::string>{"41/9"});
+  EXPECT_EQ(ProfileValue("Packet000"), "41/9");
+}
+
+TEST_F(PlanFrameTest, PacketButtonsInsertRemoveAndClear) {
+  COborudPage& page = Object();
+  Sheet().show();
+  Sheet().Tabs()->setCurrentWidget(&page);
+  page.NumberingCombo()->setCurrentIndex(1);
+  page.NumberingCombo()->activated(1);
+  QApplication::processEvents();
+  ASSERT_TRUE(page.PacketList()->isVisible());
+  for (const char* n : {"1", "2", "3"}) {
+    page.Edit(1243)->setText(n);
+    QTest::mouseClick(page.PacketButton(1382), Qt::LeftButton);
+  }
+  page.PacketList()->setCurrentRow(1);
+  page.Edit(1243)->setText("9");
+  page.Edit(10001)->setText("x");
+  QTest::mouseClick(page.PacketButton(1382), Qt::LeftButton);
+  EXPECT_EQ(page.m.Packet, (std::vector<std::string>{"1/", "9/x", "2/", "3/"}));
+  EXPECT_EQ(page.PacketList()->currentRow(), 1);
+  EXPECT_EQ(page.PacketList()->item(1)->text(), "  2. 9/x");
+  QTest::mouseClick(page.PacketButton(1383), Qt::LeftButton);
+  EXPECT_EQ(page.m.Packet, (std::vector<std::string>{"1/", "2/", "3/"}));
+  for (vz::MsgAnswer a : {vz::MsgAnswer::No, vz::MsgAnswer::Cancel}) {
+    messages.ScriptAnswers({a});
+    QTest::mouseClick(page.PacketButton(1384), Qt::LeftButton);
+    EXPECT_EQ(page.m.Packet.size(), 3u);
+  }
+  messages.ScriptAnswers({vz::MsgAnswer::Yes});
+  QTest::mouseClick(page.PacketButton(1384), Qt::LeftButton);
+  EXPECT_TRUE(page.m.Packet.empty());
+  EXPECT_EQ(page.PacketList()->count(), 0);
+  EXPECT_EQ(messages.Texts().back(), "Удалить все номера труб из пакета?");
+  ExpectTidyLayout(&page);
+  Sheet().hide();
+}
+
+TEST_F(PlanFrameTest, SpeedAndLengthSpinsEditsAndTheLengthAtStop) {
+  COborudPage& page = Object();
+  Sheet().show();
+  Sheet().Tabs()->setCurrentWidget(&page);
+  QApplication::processEvents();
+  QLineEdit* length = page.Edit(1241);
+  QLineEdit* speed = page.Edit(1378);
+  EXPECT_TRUE(length->isEnabled());
+  EXPECT_FALSE(speed->isEnabled());
+  length->setText("99,9");
+  ClickArrow(page.LengthSpin(), true);
+  ClickArrow(page.LengthSpin(), true);
+  EXPECT_EQ(length->text(), "100,0");
+  ClickArrow(page.LengthSpin(), false);
+  EXPECT_EQ(length->text(), "99,9");
+
+  QTest::mouseClick(page.SpeedCheckBox(), Qt::LeftButton);
+  EXPECT_EQ(page.m.SpeedCheck, 1);
+  EXPECT_FALSE(length->isEnabled());
+  EXPECT_FALSE(page.LengthSpin()->isEnabled());
+  EXPECT_TRUE(speed->isEnabled());
+  EXPECT_TRUE(page.SpeedSpin()->isEnabled());
+  speed->setText("1,9");
+  ClickArrow(page.SpeedSpin(), true);
+  ClickArrow(page.SpeedSpin(), true);
+  EXPECT_EQ(speed->text(), "2,0");
+
+  struct Case {
+    const char* typed;
+    const char* shown;
+    const char* message;
+  } cases[] = {{"5", "2,0", "Слишком высокая скорость"}, {"0", "0,1", "Слишком низкая скорость"},
+               {"1.5", "1,5", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.Clear();
+    speed->setFocus();
+    speed->selectAll();
+    Type(speed, c.typed);
+    page.Edit(1246)->setFocus();  // the speed edit loses the focus
+    QApplication::processEvents();
+    EXPECT_EQ(speed->text(), c.shown);
+    if (c.message) {
+      ASSERT_EQ(messages.Texts().size(), 1u);
+      EXPECT_EQ(messages.Texts()[0], c.message);
+    } else {
+      EXPECT_TRUE(messages.Texts().empty());
+    }
+  }
+  ExpectTidyLayout(&page);
+  Sheet().hide();
+
+  // A recording of 37 seconds at speed 1.5: the length 55.5 in the page,
+  // the record and the profile.
+  frame->OnStart();
+  clock.Advance(37000);
+  frame->OnStop();
+  EXPECT_EQ(page.m.ObrazObozn, "55.5");
+  EXPECT_STREQ(Sheet().m_Plan.ObrazObozn, "55.5");
+  EXPECT_EQ(ProfileValue("ObrazObozn"), "55.5");
+}
+
+TEST_F(PlanFrameTest, CancelAfterAnEditKeepsTheEdit) {
+  // The menu command shows the sheet modally; the operator types the
+  // enterprise and presses "Отмена".
+  bool ran = false;
+  QTimer::singleShot(0, [&] {
+    ran = true;
+    QLineEdit* predpr = Sheet().m_PredpriyatiePage.Edit(1227);
+    EXPECT_TRUE(predpr->isVisible());
+    predpr->setFocus();
+    Type(predpr, "Завод Ж");
+    ExpectTidyLayout(&Sheet().m_PredpriyatiePage);
+    Sheet().Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    ExpectTidyLayout(&Sheet().m_PrimechPage);
+    QTest::mouseClick(Sheet().Button(4), Qt::LeftButton);
+  });
+  frame->OnCommand(ID_CONTROL_INFORMATION);
+  ASSERT_TRUE(ran);
+  EXPECT_FALSE(Sheet().isVisible());
+  EXPECT_EQ(ProfileValue("Predpr"), "Завод Ж");
+  EXPECT_EQ(PlanText(Sheet().m_Plan.Predpr), "Завод Ж");
+  EXPECT_EQ(Sheet().Tabs()->count(), 3);
+  EXPECT_EQ(Sheet().windowTitle(), "Информация о контроле");
+
+  // Shown again, the sheet reloads the profile: the enterprise is there.
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(Sheet().m_PredpriyatiePage.Edit(1227)->text(), "Завод Ж");
+    QTest::mouseClick(Sheet().Button(3), Qt::LeftButton);
+  });
+  frame->OnCommand(ID_CONTROL_INFORMATION);
+}
+
+TEST_F(PlanFrameTest, PlanFilesThroughTheSheetButtons) {
+  const fs::path dir = vz::MapPath("C:\\plans");
+  fs::create_directories(dir);
+  const std::string path = (dir / "a.pln").string();
+  std::string answer = path;
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string& filter) {
+    EXPECT_EQ(filter, "VERLUN Data Files (*.pln)|*.pln||");
+    return answer;
+  });
+  Sheet().show();
+  Sheet().m_PredpriyatiePage.Edit(1227)->setText("Первый");
+  QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_EQ(fs::file_size(path), 3540u);
+  Sheet().m_PredpriyatiePage.Edit(1227)->setText("Другой");
+  QTest::mouseClick(Sheet().Button(2), Qt::LeftButton);
+  EXPECT_EQ(Sheet().m_PredpriyatiePage.Edit(1227)->text(), "Первый");
+
+  // A short file is refused with a message and changes nothing.
+  answer = (dir / "short.pln").string();
+  { std::ofstream(answer, std::ios::binary) << std::string(100, 'x'); }
+  Sheet().m_PredpriyatiePage.Edit(1227)->setText("Третий");
+  messages.Clear();
+  QTest::mouseClick(Sheet().Button(2), Qt::LeftButton);
+  EXPECT_EQ(Sheet().m_PredpriyatiePage.Edit(1227)->text(), "Третий");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find("неверный размер"), std::string::npos);
+  // A plan file that cannot be written is reported.
+  answer = (dir / "none" / "b.pln").string();
+  messages.Clear();
+  QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
+  EXPECT_EQ(messages.Texts().size(), 1u);
+  // A cancelled dialog does nothing.
+  answer.clear();
+  messages.Clear();
+  QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().empty());
+  Sheet().hide();
+}
+
+TEST_F(PlanFrameTest, ToolbarTubeEditTakesDigitsOnlyAndFeedsThePlan) {
+  QLineEdit* tube = frame->m_pTubeNumberEdit;
+  tube->setFocus();
+  tube->selectAll();
+  Type(tube, "abcЖ-");
+  EXPECT_EQ(tube->text(), "1") << "letters and signs are refused";
+  QTest::keyClicks(tube, "12345678901234");
+  EXPECT_EQ(tube->text(), "123456");
+  EXPECT_EQ(frame->m_nTubeNumber, 123456);
+  EXPECT_EQ(Object().m.OborNomTrubi, 123456);
+  EXPECT_EQ(Sheet().m_Plan.OborNomTrubi, 123456);
+  EXPECT_EQ(ProfileValue("OborNomTrubi"), "123456");
+  QLineEdit* control = frame->m_pControlNumberEdit;
+  control->selectAll();
+  QTest::keyClicks(control, std::string(150, 'k').c_str());
+  EXPECT_EQ(PlanText(Sheet().m_Plan.OborNomKontrola), std::string(99, 'k'));
+  // A recording's header carries the numbers.
+  RecordAndStop();
+  std::ifstream in(vz::MapPath("c:\\verluntemp.tmp"), std::ios::binary);
+  std::vector<char> header(53584);
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  int32_t stored = 0;
+  std::memcpy(&stored, header.data() + 16 + 1932, 4);
+  EXPECT_EQ(stored, 123456);
+}
+
+}  // namespace
