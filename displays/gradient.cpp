@@ -78,8 +78,7 @@ COLORREF FromHsl(Hsl c) {
 
 // Hue blend in HSL space; `direction` +1 clockwise (rising hue), -1
 // anticlockwise, 0 the shorter way, 2 the longer way.
-COLORREF HslBlend(COLORREF a, COLORREF b, double t, int direction) {
-  const Hsl ha = ToHsl(a), hb = ToHsl(b);
+COLORREF HslMix(const Hsl& ha, const Hsl& hb, double t, int direction) {
   double dh = hb.h - ha.h;  // -360 .. 360
   switch (direction) {
     case 1:
@@ -98,6 +97,21 @@ COLORREF HslBlend(COLORREF a, COLORREF b, double t, int direction) {
       break;
   }
   return FromHsl({ha.h + dh * t, ha.s + (hb.s - ha.s) * t, ha.l + (hb.l - ha.l) * t});
+}
+
+COLORREF HslBlend(COLORREF a, COLORREF b, double t, int direction) {
+  return HslMix(ToHsl(a), ToHsl(b), t, direction);
+}
+
+// The direction of an HSL method, or 3 for the other methods.
+int HslDirection(uint32_t method) {
+  switch (method) {
+    case CGradient::HslClockwise: return 1;
+    case CGradient::HslAnticlockwise: return -1;
+    case CGradient::HslShortest: return 0;
+    case CGradient::HslLongest: return 2;
+    default: return 3;
+  }
 }
 
 }  // namespace
@@ -219,6 +233,13 @@ void CGradient::MakeEntries(COLORREF* table, int n) const {
   if (!table || n <= 0) return;
   const std::vector<Key> keys = SortedKeys(start_, pegs_, end_);
   const std::vector<int> seg = SegmentsUpTo(keys);
+  // The HSL methods convert each key once, not once per entry.
+  const int direction = HslDirection(method_);
+  std::vector<Hsl> hsl;
+  if (direction != 3) {
+    hsl.reserve(keys.size());
+    for (const Key& k : keys) hsl.push_back(ToHsl(k.colour));
+  }
   size_t atOrBefore = 0;
   for (int e = 0; e < n; ++e) {
     const double p = Quantised(n == 1 ? 0.0 : static_cast<double>(e) / (n - 1));
@@ -229,9 +250,11 @@ void CGradient::MakeEntries(COLORREF* table, int n) const {
       table[e] = keys.front().colour;
       continue;
     }
-    const Key& a = keys[static_cast<size_t>(i)];
-    const Key& b = keys[static_cast<size_t>(i) + 1];
-    table[e] = Blend(a.colour, b.colour, std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0));
+    const size_t k = static_cast<size_t>(i);
+    const Key& a = keys[k];
+    const Key& b = keys[k + 1];
+    const double t = std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0);
+    table[e] = direction != 3 ? HslMix(hsl[k], hsl[k + 1], t, direction) : Blend(a.colour, b.colour, t);
   }
   if (useBackground_) table[0] = background_;
 }

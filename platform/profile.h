@@ -18,9 +18,16 @@ namespace vz {
 
 struct Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
-  int32_t Width() const { return right - left; }
-  int32_t Height() const { return bottom - top; }
+  // Held at the ends of the 32-bit range: a stored rectangle may have any corners.
+  int32_t Width() const { return Span(left, right); }
+  int32_t Height() const { return Span(top, bottom); }
   bool operator==(const Rect&) const = default;
+
+ private:
+  static int32_t Span(int32_t from, int32_t to) {
+    const int64_t d = int64_t{to} - from;
+    return d > INT32_MAX ? INT32_MAX : (d < INT32_MIN ? INT32_MIN : static_cast<int32_t>(d));
+  }
 };
 
 // A profile or win.ini larger than this is refused: the program works with

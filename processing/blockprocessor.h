@@ -104,6 +104,8 @@ class BlockProcessor {
     // Opens the first part of a series or the next one and counts it;
     // false (the sink has shown its message) when it cannot be created.
     bool OpenAutoSavePart(AutoSaveSink& sink, bool automatic, bool firstPart);
+    // This recording goes on without autosave (after ResetForStart).
+    void TurnAutoSaveOff() { autoSaveDisabled_ = true; }
     // Stop: writes the record being gathered when it holds a frame.
     bool FlushAutoSaveRecord(AutoSaveSink& sink, int mainChannels);
 

@@ -75,7 +75,16 @@ void RemoveFile(const std::string& windowsName) {
     std::filesystem::remove(MapPath(windowsName), ec);
 }
 
+constexpr const char* kNoAutoSaveDir =
+    "Не задан \"Каталог сохранения\" автосохранения (страница \"Автосохранение\" аппаратных настроек). "
+    "Эта запись идёт без автосохранения.";
+
 }  // namespace
+
+bool LiveAcquisition::AutoSaveDirMissing() const {
+    const std::string dir = acq_ && acq_->Host() ? acq_->Host()->GetAutoSaveDir() : std::string();
+    return dir.find_first_not_of(" \t") == std::string::npos;
+}
 
 LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
     AbandonRecording();
@@ -83,10 +92,16 @@ LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
     const AutoSaveSettings autoSave = AutoSaveOf(services);
     keptPartName_ = acq_->m_PartName;
     keptSeriesName_ = acq_->m_SeriesName;
+    autoSaveOff_ = false;
+    if (autoSave.AutoSaveUse && AutoSaveDirMissing()) {
+        // Without a folder the parts would have nowhere to go.
+        ShowMessage(kNoAutoSaveDir, MsgIcon::Exclamation);
+        autoSaveOff_ = true;
+    }
 
     // The autosave part of a recording started by hand comes first: a
     // directory that fails costs nothing.
-    if (autoSave.AutoSaveUse && !automatic) {
+    if (autoSave.AutoSaveUse && !automatic && !autoSaveOff_) {
         if (!processor.OpenAutoSavePart(autoSave_, false, true)) {
             AbandonRecording();
             return StartResult::AutoSavePartFailed;
@@ -158,6 +173,7 @@ bool LiveAcquisition::CommitRecording(uint32_t tick) {
     const SysConfiguration cfg = Config();
     const AutoSaveSettings autoSave = AutoSaveOf(services);
     processor.ResetForStart(tick);
+    if (autoSaveOff_) processor.TurnAutoSaveOff();
     pending.Clear();
     lastBlock.count = 0;
     const HardwareRecord hw = services.hardwareRecord ? services.hardwareRecord() : CurrentChannelLayout;

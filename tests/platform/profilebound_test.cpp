@@ -3,6 +3,7 @@
 // as it is.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -45,6 +46,20 @@ TEST(ProfileBound, OversizedFileIsRefusedOnceAndNeverWritten) {
   std::filesystem::resize_file(path, vz::kMaxProfileBytes);
   EXPECT_EQ(profile.GetInt("MainFrame", "MainDiapazon", 2), 5);
   EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoredRect, WidthAndHeightOfFarCornersAreHeldAtTheRangeEnds) {
+  const auto r = vz::ParseProfileRect("13,2147483647,-214748399999999999,9999999,");
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(r->Width(), INT32_MIN);
+  EXPECT_EQ(r->Height(), 9999999 - 2147483647);
+  const vz::Rect wide{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+  EXPECT_EQ(wide.Width(), INT32_MAX);
+  EXPECT_EQ((vz::Rect{10, 20, 110, 220}.Height()), 200);
 }
 
 }  // namespace
