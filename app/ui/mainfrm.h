@@ -416,6 +416,8 @@ class CMainFrame : public QMainWindow {
   void BuildAccelerators();
   bool CreateToolBarControls();
   QAction* AddCommand(int id, const QString& text, const QString& iconText = {});
+  // Status-bar prompts, tooltips and the keys shown in the menus.
+  void ApplyCommandTexts();
   void ApplyIndicatorColors(const QColor& text, const QColor& background);
   void OnMenuAboutToShow(QMenu* menu);
 
