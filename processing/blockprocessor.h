@@ -23,6 +23,7 @@ struct ChannelLayout {
     int boardSamples = 32;  // samples in one board frame
     int channels = 16;      // positions of a processed frame (main, spare, additional)
     int mainChannels = 2;   // main channels; the additional channel is board pair mainChannels
+    bool additional = true; // the last position is the additional channel (vz::FrameLayout)
 };
 
 // Size limits of a recording (injectable for tests).

@@ -34,10 +34,12 @@ bool LiveAcquisition::WriteDigitalOutput(uint16_t word) {
 }
 
 ChannelLayout LiveAcquisition::CurrentLayout() {
+    const FrameLayout frame = CAcquisition::GetFrameLayout();
     ChannelLayout layout;
-    layout.boardSamples = static_cast<int>(CurrentChannelLayout.AdcChannels) + 1;
-    layout.channels = CAcquisition::GetChannelCount(1);
-    layout.mainChannels = CAcquisition::GetChannelCount(2);
+    layout.boardSamples = frame.boardSamples;
+    layout.channels = frame.channels;
+    layout.mainChannels = frame.mainChannels;
+    layout.additional = frame.additional;
     return layout;
 }
 
