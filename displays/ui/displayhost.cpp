@@ -14,6 +14,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "displays/filefilter.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "acquisition/binaryfile.h"
 #include "displays/ui/cexsettingsaccess.h"
@@ -199,8 +200,8 @@ int64_t DisplayHost::ProcessedFileFrames() {
 int DisplayHost::AnalysisSourceCompression() {
   auto& h = DisplayHooks();
   if (h.analysisSourceCompression) return h.analysisSourceCompression();
-  // The fragment window's compression joins once it is built.
   CMainFrame* f = Frame();
+  if (f && f->m_pFragmentUnwrapper) return f->m_pFragmentUnwrapper->Compression();
   return f && f->m_pTimeUnwrapper ? f->m_pTimeUnwrapper->Compression() : 0;
 }
 
