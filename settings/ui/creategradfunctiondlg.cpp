@@ -286,8 +286,8 @@ void CCreateGradFunctionDlg::OnSaveCurve() {
         vz::ShowMessage("Кривая не может быть сохранена: измерения не дают конечной кривой.", vz::MsgIcon::Stop);
         return;
     }
-    result = working;
-    result.Name = name;
-    result.Comment = comment;
+    resultCurve = working;
+    resultCurve.Name = name;
+    resultCurve.Comment = comment;
     accept();
 }

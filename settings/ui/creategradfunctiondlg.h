@@ -44,7 +44,7 @@ public:
     std::vector<vz::GradMeasurement> rows;
     int channel = 1;
     int markOnChart = 0;
-    GradCurve result;   // filled by "Сохранить кривую"
+    GradCurve resultCurve;  // filled by "Сохранить кривую"
     GradCurve working;  // the last fit
 
     QLabel* m_chart = nullptr;

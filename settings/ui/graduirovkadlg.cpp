@@ -61,7 +61,7 @@ CGraduirovkaDlg::CGraduirovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     editCurve = [this](const std::string& name, GradCurve& curve) {
         m_editor->Begin(name);
         if (m_editor->exec() != QDialog::Accepted) return false;
-        curve = m_editor->result;
+        curve = m_editor->resultCurve;
         return true;
     };
 

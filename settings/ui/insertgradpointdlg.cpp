@@ -37,9 +37,12 @@ CInsertGradPointDlg::CInsertGradPointDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_edDepth, &QLineEdit::textEdited, this, [this](const QString& t) {
-        depth = std::clamp(vz::DepthTenthsFromText(t.toStdString()), 0, 100);
-        m_edDepth->ShowNow(QString::fromStdString(vz::FormatFixed(depth * 0.1, 1)));
+        const int typed = vz::DepthTenthsFromText(t.toStdString());
+        depth = std::clamp(typed, 0, 100);
+        // A clamp shows at once; otherwise the text is rewritten on leaving.
+        if (depth != typed) m_edDepth->ShowNow(QString::fromStdString(vz::FormatFixed(depth * 0.1, 1)));
     });
+    connect(m_edDepth, &CValueEdit::focusLost, this, [this] { ShowFields(); });
     connect(m_edPhase, &QLineEdit::textEdited, this, [this](const QString& t) {
         phase = std::clamp(vz::LeadingInteger(t.toStdString()), 0, 180);
     });

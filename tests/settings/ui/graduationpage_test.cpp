@@ -13,6 +13,7 @@
 
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "settings/settingshooks.h"
 #include "settings/ui/creategradfunctiondlg.h"
 #include "settings/ui/graduirovkadlg.h"
 #include "settings/ui/insertgradpointdlg.h"
@@ -20,6 +21,12 @@
 #include "settings/ui/systemconfigdlg.h"
 #include "settings/ui/valueedit.h"
 #include "tests/settings/ui/settingsui_fixture.h"
+#include "tests/support/testhome.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <filesystem>
 
 namespace {
 
@@ -108,6 +115,65 @@ TEST_F(GraduationPage, ACurveMadeInTheEditorAppearsOnThePageAndInTheProfile) {
     QTest::mouseClick(page.m_btDelete, Qt::LeftButton);
     EXPECT_EQ(page.curveCount, 0);
     EXPECT_EQ(page.m_cbCurve->count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's own buttons: rows deleted and cleared after their questions,
+// a sample saved and loaded again, the measurements marked on the chart.
+TEST_F(GraduationPage, EditorTableButtonsAndSampleFiles) {
+    CCreateGradFunctionDlg editor;
+    editor.Begin("Кривая7");
+    editor.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(editor.m_btSave->isEnabled());
+    AddMeasurement(&editor, "0,5", 8);
+    AddMeasurement(&editor, "1,5", -5);
+    AddMeasurement(&editor, "2,5", -20);
+    ASSERT_EQ(editor.rows.size(), 3u);
+    EXPECT_EQ(editor.rows[0].depth, 5);
+    EXPECT_EQ(editor.rows[0].phase, 98);
+    EXPECT_TRUE(editor.m_btSave->isEnabled());
+    const QImage before = editor.m_chart->pixmap().toImage();
+    QTest::mouseClick(editor.m_chMark, Qt::LeftButton, {}, QPoint(6, editor.m_chMark->height() / 2));
+    EXPECT_EQ(editor.markOnChart, 1);
+    EXPECT_NE(editor.m_chart->pixmap().toImage(), before) << "the measurements are marked";
+
+    // The sample: saved, the table emptied, loaded back.
+    const auto file = std::filesystem::path(vz::test::TestHome()) / "editor.cso";
+    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) { return file.string(); };
+    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&) { return file.string(); };
+    editor.m_edComment->insertPlainText("СО-2");
+    QTest::mouseClick(editor.m_btSave, Qt::LeftButton);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    messages.ScriptAnswers({vz::MsgAnswer::No, vz::MsgAnswer::Yes});
+    QTest::mouseClick(editor.m_btClear, Qt::LeftButton);
+    EXPECT_EQ(editor.rows.size(), 3u) << "answered \"Нет\"";
+    QTest::mouseClick(editor.m_btClear, Qt::LeftButton);
+    EXPECT_TRUE(editor.rows.empty());
+    QTest::mouseClick(editor.m_btLoad, Qt::LeftButton);
+    ASSERT_EQ(editor.rows.size(), 3u);
+    EXPECT_EQ(editor.rows[1].depth, 15);
+    EXPECT_EQ(editor.rows[1].phase, 85);
+    EXPECT_EQ(editor.rows[1].used, 100);
+    EXPECT_EQ(editor.comment, "СО-2 ");
+
+    // Two selected rows deleted after the question.
+    messages.Clear();
+    messages.ScriptAnswers({vz::MsgAnswer::Yes});
+    editor.m_grid->setRangeSelected(QTableWidgetSelectionRange(1, 2, 2, 2), true);
+    QTest::mouseClick(editor.m_btDelete, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Удалить 2 выбранных записей?"});
+    ASSERT_EQ(editor.rows.size(), 1u);
+    EXPECT_EQ(editor.rows[0].depth, 25);
+    vz::Hooks().askSaveFileName = nullptr;
+    vz::Hooks().askOpenFileName = nullptr;
+
+    // "Отмена" hands nothing back.
+    QTest::mouseClick(editor.m_btCancel, Qt::LeftButton);
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
 }
 
 }  // namespace
