@@ -114,7 +114,7 @@ void CMainFrame::ReportAutomaticSaveProblem(const std::string& text) {
 void CMainFrame::CloseIdentificationWindow() {
   CDlgIdentChildWnd* window = m_pIdentWnd;
   if (!window) return;
-  window->close();  // forgets itself in this frame and is deleted later
+  window->Release();  // forgets itself in this frame and is deleted later
   m_pIdentWnd = nullptr;
   m_bIdentConfirmed = 0;
   m_bPrintAfterSave = 0;

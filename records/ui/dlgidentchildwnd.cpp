@@ -22,7 +22,7 @@ CDlgIdentChildWnd::CDlgIdentChildWnd(CMainFrame* frame)
   timer_->setInterval(2);
   connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(&sheet_->Page(), &CDlgIdentPage::countdownArmed, this, [this] { timer_->start(); });
-  connect(&sheet_->Page(), &CDlgIdentPage::closeRequested, this, [this] { close(); });
+  connect(&sheet_->Page(), &CDlgIdentPage::closeRequested, this, [this] { Release(); });
   if (frame_ && frame_->MdiArea()) {
     frame_->MdiArea()->addSubWindow(this);
     move(0, 0);
@@ -40,13 +40,21 @@ void CDlgIdentChildWnd::OnTimer() {
 }
 
 void CDlgIdentChildWnd::closeEvent(QCloseEvent* event) {
-  timer_->stop();
   QMdiSubWindow::closeEvent(event);
-  if (!event->isAccepted() || !frame_) return;
+  if (event->isAccepted()) Release();
+}
+
+void CDlgIdentChildWnd::Release() {
+  if (released_) return;
+  released_ = true;
+  timer_->stop();
   // The window goes: the frame forgets it now and it is deleted later.
-  frame_->m_bIdentConfirmed = 0;
-  frame_->m_bPrintAfterSave = 0;
-  if (frame_->m_pIdentWnd == this) frame_->m_pIdentWnd = nullptr;
-  frame_->RequestCommandUpdate();
+  if (frame_) {
+    frame_->m_bIdentConfirmed = 0;
+    frame_->m_bPrintAfterSave = 0;
+    if (frame_->m_pIdentWnd == this) frame_->m_pIdentWnd = nullptr;
+    frame_->RequestCommandUpdate();
+  }
+  hide();
   deleteLater();
 }

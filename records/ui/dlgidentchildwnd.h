@@ -21,6 +21,8 @@ class CDlgIdentChildWnd : public QMdiSubWindow {
   // Timer 1 of the countdown.
   void OnTimer();
   bool CountdownRunning() const;
+  // Closes the window: the frame forgets it, it is deleted later.
+  void Release();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -29,4 +31,5 @@ class CDlgIdentChildWnd : public QMdiSubWindow {
   CMainFrame* frame_;
   CDlgIdentSheet* sheet_ = nullptr;
   QTimer* timer_ = nullptr;
+  bool released_ = false;
 };

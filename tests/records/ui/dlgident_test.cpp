@@ -58,6 +58,7 @@ class IdentTest : public PlanFrameTest {
  protected:
   void SetUp() override {
     PlanFrameTest::SetUp();
+    frame->show();
     frame->m_strCurrentDir = (fs::path(vz::test::TestHome()) / "startdir").string();
     fs::remove_all(frame->m_strCurrentDir);
     fs::create_directories(frame->m_strCurrentDir);
@@ -306,6 +307,43 @@ TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperat
   EXPECT_TRUE(frame->m_bAcquiring);
 }
 
+TEST_F(IdentTest, CountdownStopsOnManualAndTheExitLeavesAutomaticOperationOff) {
+  RecordAndStop();
+  frame->m_bAutomatic = 1;  // the save request of automatic operation's Stop
+  SaveCommand();
+  frame->m_bAutomatic = 0;
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  EXPECT_EQ(Page().findChild<QPushButton*>("button1112")->text(), "Сохранить в базу");
+  QPushButton* exit = Page().findChild<QPushButton*>("button1113");
+  EXPECT_EQ(exit->text(), "Выход из авторежима");
+  EXPECT_TRUE(Page().findChild<QCheckBox*>("check1370")->isVisibleTo(&Page()));
+  EXPECT_FALSE(Page().findChild<QCheckBox*>("check1406")->isVisibleTo(&Page()));
+  EXPECT_FALSE(Page().Edit(1384)->isVisibleTo(&Page()));
+  auto* bar = Page().findChild<QProgressBar*>("progress1349");
+  ASSERT_TRUE(Page().findChild<QRadioButton*>("radio1408")->isChecked());
+  EXPECT_TRUE(frame->m_pIdentWnd->CountdownRunning());
+  clock.Advance(2000);
+  frame->m_pIdentWnd->OnTimer();
+  EXPECT_EQ(bar->value(), 2);
+  // "Ручной" during the countdown stops it and empties the bar.
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1409"), Qt::LeftButton);
+  frame->m_pIdentWnd->OnTimer();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FALSE(frame->m_pIdentWnd->CountdownRunning());
+  // "Автоматический" arms it again; "Выход из авторежима" closes the
+  // window before it ends: nothing is saved and nothing restarts.
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1408"), Qt::LeftButton);
+  EXPECT_TRUE(frame->m_pIdentWnd->CountdownRunning());
+  QTest::mouseClick(exit, Qt::LeftButton);
+  EXPECT_EQ(frame->m_pIdentWnd, nullptr);
+  clock.Advance(10000);
+  QApplication::processEvents();
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->m_bAutoRestart, 0);
+  EXPECT_FALSE(frame->m_bAcquiring);
+  EXPECT_FALSE(fs::exists(vz::MapPath("d:\\AutoSave")));
+}
+
 // Automatic operation on the eddy-current board: one tube after another.
 class AutomaticTest : public IdentTest {
  protected:
@@ -353,6 +391,9 @@ class AutomaticTest : public IdentTest {
 };
 
 TEST_F(AutomaticTest, ThreeTubesInSequentialNumbering) {
+  // "Автоматическая печать протокола контроля" on: one print request a tube.
+  vz::AppProfile().WriteInt("SaveIdent", "bPrint", 1);
+  UseProtocolStandIn();
   frame->m_pTubeNumberEdit->setText("41");
   frame->OnAutomaticMode();
   ASSERT_TRUE(frame->m_bAcquiring);
@@ -369,6 +410,8 @@ TEST_F(AutomaticTest, ThreeTubesInSequentialNumbering) {
     }
   }
   EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{41, 42, 43}));
+  EXPECT_EQ(prints, 3);
+  EXPECT_EQ(vz::AppProfile().GetInt("SaveIdent", "bPrint", -1), 1);
   const fs::path dir = vz::MapPath("d:\\AutoSave");
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string name = e.path().filename().string();
@@ -384,6 +427,8 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   page.NumberingCombo()->setCurrentIndex(1);
   page.NumberingCombo()->activated(1);
   page.m.Packet = {"12/5a", "13/6", "14/7"};
+  Sheet().GatherPlan();
+  Sheet().SavePlanToProfile();  // as "OK" of the sheet keeps it
   // A recording by hand, its Stop takes the first entry; the operator
   // chooses "Автоматический" in the window and the countdown saves it.
   RecordAndStop();
@@ -401,6 +446,12 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{12, 13, 14}));
   EXPECT_TRUE(page.m.Packet.empty());
   EXPECT_EQ(frame->m_nTubeNumber, 15);
+  // Shown again, the sheet reads the packet from the profile: the entries
+  // the tubes took do not come back.
+  Sheet().show();
+  EXPECT_TRUE(page.m.Packet.empty());
+  EXPECT_EQ(page.m.OborNomTrubi, 15);
+  Sheet().hide();
   EXPECT_EQ(frame->m_strControlNumber, "7");
 }
 
