@@ -3,7 +3,9 @@
 // range index keeping to its range, the C-scan table filled in one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -162,6 +164,28 @@ TEST(CScanTableFill, OnePassEqualsTheColourAtEachPosition) {
       EXPECT_EQ(table.back(), g.ColourAt(1.0));
     }
   }
+}
+
+// Reading a scheme out of order puts its pegs in the order a stable sort
+// by placed position gives: pegs at one position keep their order.
+TEST(CScanTableFill, OutOfOrderPegsAreOrderedStablyByPlace) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> slot(-3, 12);
+  std::vector<CPeg> pegs;
+  for (int i = 0; i < 5000; ++i) {
+    const int s = slot(random);
+    const float where = s == 12 ? std::nanf("") : s == -3 ? -0.0f : s / 10.0f;
+    pegs.push_back({static_cast<COLORREF>(i), where, 0});
+  }
+  auto placed = [](const CPeg& p) {
+    return std::isnan(p.position) ? 0.0 : std::clamp(static_cast<double>(p.position), 0.0, 1.0);
+  };
+  std::vector<CPeg> want = pegs;
+  std::stable_sort(want.begin(), want.end(), [&](const CPeg& a, const CPeg& b) { return placed(a) < placed(b); });
+  CGradient g;
+  g.SetPegs(pegs);
+  ASSERT_EQ(g.Pegs().size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(g.Pegs()[i].colour, want[i].colour) << i;
 }
 
 }  // namespace
