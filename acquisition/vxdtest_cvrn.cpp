@@ -57,7 +57,14 @@ bool CAcquisition::CreateResultsFile(bool automatic, bool firstPart) {
     m_pResultsFile = std::move(previous);
     CloseResultsFile(true, 1);
   };
-  const std::string base = MakePartName(m_pHost->GetAutoSaveDir(), automatic, vz::LocalTimeNow());
+  const std::string dir = m_pHost->GetAutoSaveDir();
+  if (dir.find_first_not_of(" \t") == std::string::npos) {
+    // No folder: a part is never put at the root of a drive.
+    endSeriesAtPrevious();
+    vz::ShowMessage(kCannotCreatePart, vz::MsgIcon::Stop);
+    return false;
+  }
+  const std::string base = MakePartName(dir, automatic, vz::LocalTimeNow());
   // Exclusive creation: a part of the same name (two parts within one
   // second) is never truncated; the new part takes a suffix.
   auto file = std::make_unique<BinaryFile>();

@@ -60,10 +60,13 @@ fs::path MapPath(std::string_view windowsPath) {
   const bool hasDrive = windowsPath.size() >= 2 && windowsPath[1] == ':' &&
                         ((windowsPath[0] >= 'a' && windowsPath[0] <= 'z') ||
                          (windowsPath[0] >= 'A' && windowsPath[0] <= 'Z'));
-  if (!hasDrive) return fs::path(std::string(windowsPath));
-  char letter = windowsPath[0];
+  // "\name" has no drive letter: on Windows it lies on the current drive,
+  // here on drive C's folder, never at the filesystem's root.
+  const bool onCurrentDrive = !hasDrive && !windowsPath.empty() && windowsPath[0] == '\\';
+  if (!hasDrive && !onCurrentDrive) return fs::path(std::string(windowsPath));
+  char letter = onCurrentDrive ? 'c' : windowsPath[0];
   if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
-  std::string rest(windowsPath.substr(2));
+  std::string rest(windowsPath.substr(onCurrentDrive ? 0 : 2));
   for (char& c : rest) {
     if (c == '\\') c = '/';
   }

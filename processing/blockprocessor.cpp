@@ -154,7 +154,12 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     outcome = BlockOutcome{};
 
     const int C = std::clamp(layout.channels, 1, kMaxChannels);
-    const int M = std::clamp(layout.mainChannels, 0, C - 1);
+    // The positions as the acquisition object lays them out: main channels
+    // first; the additional channel last when the layout has one; spare
+    // positions between (without one, up to the end).
+    const bool A = layout.additional;
+    const int M = std::clamp(layout.mainChannels, 0, A ? C - 1 : C);
+    const int spareEnd = A ? C - 1 : C;
     const int nch = std::max(layout.boardSamples, 1);
     const int pairs = std::min(C, nch / 2);
     const int N = std::max(cfg.CompressV, 1);
@@ -241,21 +246,21 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
 
         // The additional channel first: its gap gives the gain correction of
         // the main channels of the same frame.
-        int addX = sumX_[M] / N, addY = sumY_[M] / N;
+        int addX = A ? sumX_[M] / N : 0, addY = A ? sumY_[M] / N : 0;
         const int rawAddX = addX, rawAddY = addY;
-        if (dopOn) {
+        if (A && dopOn) {
             DelayLine* lx = filters.Line(FilterState::kAdditionalRingX, dopSlot);
             DelayLine* ly = filters.Line(FilterState::kAdditionalRingY, dopSlot);
             addX = lx ? lx->Step(addX, dopKernel) : 0;
             addY = ly ? ly->Step(addY, dopKernel) : 0;
         }
         const int filtAddX = addX, filtAddY = addY;
-        {
+        if (A) {
             const double x = std::trunc(addX + dopCx), y = std::trunc(addY - dopCy);
             addX = ClampTruncate(std::trunc((x * dopCos + y * dopSin) * dopGain));
             addY = ClampTruncate(std::trunc((-x * dopSin + y * dopCos) * dopGain));
         }
-        const double k = gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
+        const double k = A && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
 
         const bool fits = blockIndex + frameValues <= kBlockValues;
         for (int c = 0; c < M; ++c) {
@@ -289,40 +294,47 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
             outMain[c * 3 + 2] = ts;
         }
         if (P) {
-            for (int c = M; c < C - 1; ++c) {
+            for (int c = M; c < spareEnd; ++c) {
                 for (std::vector<int16_t>* buffer : {&raw_, &filtered_}) {
                     buffer->push_back(0);
                     buffer->push_back(0);
                     buffer->push_back(ts);
                 }
             }
-            raw_.push_back(static_cast<int16_t>(rawAddX));
-            raw_.push_back(static_cast<int16_t>(rawAddY));
-            raw_.push_back(ts);
-            filtered_.push_back(static_cast<int16_t>(filtAddX));
-            filtered_.push_back(static_cast<int16_t>(filtAddY));
-            filtered_.push_back(ts);
+            if (A) {
+                raw_.push_back(static_cast<int16_t>(rawAddX));
+                raw_.push_back(static_cast<int16_t>(rawAddY));
+                raw_.push_back(ts);
+                filtered_.push_back(static_cast<int16_t>(filtAddX));
+                filtered_.push_back(static_cast<int16_t>(filtAddY));
+                filtered_.push_back(ts);
+            }
             if (fits) {
                 int16_t* out = block.values + blockIndex;
                 std::memcpy(out, outMain, sizeof(int16_t) * 3 * M);
-                for (int c = M; c < C - 1; ++c) {
+                for (int c = M; c < spareEnd; ++c) {
                     out[c * 3] = 0;
                     out[c * 3 + 1] = 0;
                     out[c * 3 + 2] = ts;
                 }
-                out[(C - 1) * 3] = static_cast<int16_t>(addX);
-                out[(C - 1) * 3 + 1] = static_cast<int16_t>(addY);
-                out[(C - 1) * 3 + 2] = ts;
+                if (A) {
+                    out[(C - 1) * 3] = static_cast<int16_t>(addX);
+                    out[(C - 1) * 3 + 1] = static_cast<int16_t>(addY);
+                    out[(C - 1) * 3 + 2] = ts;
+                }
                 blockIndex += frameValues;
                 ++block.count;
             }
         }
 
-        // Gap and tube.
+        // Gap and tube: only an additional channel measures the gap; without
+        // one the tube counts as present.
         const double gap = std::abs(addY) * 4 / kCountsPerVolt;
-        outcome.gapMeasured = true;
-        outcome.gap = gap;
-        tubePresent_ = cfg.DopChan.NomZazor < gap * 1000;
+        if (A) {
+            outcome.gapMeasured = true;
+            outcome.gap = gap;
+        }
+        tubePresent_ = !A || cfg.DopChan.NomZazor < gap * 1000;
         if (state.automatic && !state.recording && tubePresent_) {
             state.recording = true;
             outcome.automaticStart = true;

@@ -23,6 +23,7 @@ struct ChannelLayout {
     int boardSamples = 32;  // samples in one board frame
     int channels = 16;      // positions of a processed frame (main, spare, additional)
     int mainChannels = 2;   // main channels; the additional channel is board pair mainChannels
+    bool additional = true; // the last position is the additional channel (vz::FrameLayout)
 };
 
 // Size limits of a recording (injectable for tests).
@@ -104,6 +105,8 @@ class BlockProcessor {
     // Opens the first part of a series or the next one and counts it;
     // false (the sink has shown its message) when it cannot be created.
     bool OpenAutoSavePart(AutoSaveSink& sink, bool automatic, bool firstPart);
+    // This recording goes on without autosave (after ResetForStart).
+    void TurnAutoSaveOff() { autoSaveDisabled_ = true; }
     // Stop: writes the record being gathered when it holds a frame.
     bool FlushAutoSaveRecord(AutoSaveSink& sink, int mainChannels);
 
@@ -118,6 +121,7 @@ class BlockProcessor {
     int FramesInRecord() const { return framesInRecord_; }
     int RecordsInPart() const { return recordsInPart_; }
     bool AutoSaveDisabled() const { return autoSaveDisabled_; }
+    bool AutoSavePartStarted() const { return autoSavePartStarted_; }
     uint64_t AveragedFrames() const { return averagedFrames_; }
     int ClearingMark() const { return clearingMark_; }
     const Extremes& RecordA(int c) const { return recordA_[c]; }

@@ -84,11 +84,23 @@ RecordingLayout RecordingLayout::Normalised() const {
 }
 
 RecordingLayout CurrentRecordingLayout(const HardwareRecord& hardware) {
+  // The acquisition object's one rule; `hardware` is the layout in force.
+  (void)hardware;
+  const FrameLayout frame = CAcquisition::GetFrameLayout();
   RecordingLayout l;
-  l.channels = CAcquisition::GetChannelCount(1);
-  l.mainChannels = CAcquisition::GetChannelCount(2);
-  l.additional = hardware.DopChan != 0;
+  l.channels = frame.channels;
+  l.mainChannels = frame.mainChannels;
+  l.additional = frame.additional;
   return l.Normalised();
+}
+
+FrameLayout RecordingLayout::Frame() const {
+  const RecordingLayout n = Normalised();
+  FrameLayout f;
+  f.channels = n.channels;
+  f.mainChannels = n.mainChannels;
+  f.additional = n.additional;
+  return f.Normalised();
 }
 
 bool TakeIfGreater(SampleExtremum& extremum, int16_t value, int32_t frame) {
@@ -113,6 +125,7 @@ void TransformFrames(int16_t* frames, size_t count, const RecordingLayout& layou
                      const SysConfiguration& configuration,
                      const SysConfiguration& gapConfiguration) {
   const RecordingLayout l = layout.Normalised();
+  const FrameLayout positions = l.Frame();
   const int d = l.channels;
   const int m = l.mainChannels;
   const size_t stride = 3 * static_cast<size_t>(d);
@@ -124,13 +137,13 @@ void TransformFrames(int16_t* frames, size_t count, const RecordingLayout& layou
     SignalPoint add;
     if (l.additional) {
       int16_t* slot = frame + 3 * (d - 1);
-      add = TransformSample(slot[0], slot[1], d - 1, cfg, d, m);
+      add = TransformSample(slot[0], slot[1], d - 1, cfg, positions);
       cfg.DopChan.GapKorrKoef = correct ? GapCorrection(add.y, gapConfiguration) : 1000;
     } else {
       cfg.DopChan.GapKorrKoef = 1000;
     }
     for (int c = 0; c < m; ++c) {
-      const SignalPoint p = TransformSample(frame[3 * c], frame[3 * c + 1], c, cfg, d, m);
+      const SignalPoint p = TransformSample(frame[3 * c], frame[3 * c + 1], c, cfg, positions);
       frame[3 * c] = static_cast<int16_t>(p.x);
       frame[3 * c + 1] = static_cast<int16_t>(p.y);
     }

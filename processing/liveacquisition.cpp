@@ -34,10 +34,12 @@ bool LiveAcquisition::WriteDigitalOutput(uint16_t word) {
 }
 
 ChannelLayout LiveAcquisition::CurrentLayout() {
+    const FrameLayout frame = CAcquisition::GetFrameLayout();
     ChannelLayout layout;
-    layout.boardSamples = static_cast<int>(CurrentChannelLayout.AdcChannels) + 1;
-    layout.channels = CAcquisition::GetChannelCount(1);
-    layout.mainChannels = CAcquisition::GetChannelCount(2);
+    layout.boardSamples = frame.boardSamples;
+    layout.channels = frame.channels;
+    layout.mainChannels = frame.mainChannels;
+    layout.additional = frame.additional;
     return layout;
 }
 
@@ -75,7 +77,16 @@ void RemoveFile(const std::string& windowsName) {
     std::filesystem::remove(MapPath(windowsName), ec);
 }
 
+constexpr const char* kNoAutoSaveDir =
+    "Не задан \"Каталог сохранения\" автосохранения (страница \"Автосохранение\" аппаратных настроек). "
+    "Эта запись идёт без автосохранения.";
+
 }  // namespace
+
+bool LiveAcquisition::AutoSaveDirMissing() const {
+    const std::string dir = acq_ && acq_->Host() ? acq_->Host()->GetAutoSaveDir() : std::string();
+    return dir.find_first_not_of(" \t") == std::string::npos;
+}
 
 LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
     AbandonRecording();
@@ -83,10 +94,16 @@ LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
     const AutoSaveSettings autoSave = AutoSaveOf(services);
     keptPartName_ = acq_->m_PartName;
     keptSeriesName_ = acq_->m_SeriesName;
+    autoSaveOff_ = false;
+    if (autoSave.AutoSaveUse && AutoSaveDirMissing()) {
+        // Without a folder the parts would have nowhere to go.
+        ShowMessage(kNoAutoSaveDir, MsgIcon::Exclamation);
+        autoSaveOff_ = true;
+    }
 
     // The autosave part of a recording started by hand comes first: a
     // directory that fails costs nothing.
-    if (autoSave.AutoSaveUse && !automatic) {
+    if (autoSave.AutoSaveUse && !automatic && !autoSaveOff_) {
         if (!processor.OpenAutoSavePart(autoSave_, false, true)) {
             AbandonRecording();
             return StartResult::AutoSavePartFailed;
@@ -158,6 +175,7 @@ bool LiveAcquisition::CommitRecording(uint32_t tick) {
     const SysConfiguration cfg = Config();
     const AutoSaveSettings autoSave = AutoSaveOf(services);
     processor.ResetForStart(tick);
+    if (autoSaveOff_) processor.TurnAutoSaveOff();
     pending.Clear();
     lastBlock.count = 0;
     const HardwareRecord hw = services.hardwareRecord ? services.hardwareRecord() : CurrentChannelLayout;
@@ -218,6 +236,11 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
     if (autoSave.AutoSaveUse && autoSave_.PartOpen()) {
         if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
         if (!acq_->CloseResultsFile(true, 1)) ok = false;
+        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+    } else if (autoSave.AutoSaveUse && processor.AutoSaveDisabled() && processor.AutoSavePartStarted() &&
+               !acq_->m_SeriesName.empty()) {
+        // Autosave stopped during the recording: the parts it wrote are
+        // still entered, up to the last one.
         if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
     }
     bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());

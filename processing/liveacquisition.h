@@ -99,6 +99,7 @@ class LiveAcquisition {
 
  private:
     BlockTargets Targets();
+    bool AutoSaveDirMissing() const;
     SysConfiguration Config();
 
     std::mutex deviceMutex_;  // acq_ and the device calls against the output worker
@@ -115,6 +116,7 @@ class LiveAcquisition {
     };
     PreparedFile prepared_[3];
     bool partPrepared_ = false;
+    bool autoSaveOff_ = false;  // this recording goes without autosave
     std::string keptPartName_, keptSeriesName_;
 };
 

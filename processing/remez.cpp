@@ -1,5 +1,6 @@
 #include "processing/remez.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -105,9 +106,10 @@ class Exchange {
     double lastDev = -1.0;
     for (int iter = 1; iter <= kMaxIterations; ++iter) {
       Interpolate();
-      // The deviation grows with every exchange; when it does not, the
-      // exchange has run into rounding and cannot improve.
-      if (dev_ <= lastDev) return Outcome::kStalled;
+      // The deviation grows with every exchange; when it does not (or is no
+      // number, as with two extremals on one abscissa), the exchange has run
+      // into rounding and cannot improve.
+      if (!(dev_ > lastDev)) return Outcome::kStalled;
       lastDev = dev_;
       if (!Search()) return Outcome::kConverged;
     }
@@ -480,15 +482,16 @@ std::vector<double> RemezFirDesign(int taps, int bands, std::span<double> edges,
   }
 
   Exchange exchange(grid, nfcns);
-  const Exchange::Outcome outcome = exchange.Run();
-  if (outcome != Exchange::Outcome::kConverged) {
+  const bool settled = exchange.Run() == Exchange::Outcome::kConverged;
+  std::vector<double> h = ImpulseResponse(taps, nfcns, exchange.CosineSum(), symmetric);
+  const bool finite = std::all_of(h.begin(), h.end(), [](double v) { return std::isfinite(v); });
+  if (!settled || !finite) {
     ShowMessage("Достигнуто максимальное число итераций! Результат фильтрации может быть плохим.",
                 MsgIcon::Information);
   } else if (converged) {
     *converged = true;
   }
-
-  return ImpulseResponse(taps, nfcns, exchange.CosineSum(), symmetric);
+  return h;
 }
 
 }  // namespace vz

@@ -33,8 +33,9 @@ enum RemezType : int {
 // The exchange is the classic one of Parks and McClellan: each extremal
 // moves to the neighbouring peak of the error, new extremals may enter below
 // the first or above the last, and the design has converged when no
-// extremal moves. It fails when the deviation stops growing or the extremal
-// set still moves after 100 iterations; then the operator is told
+// extremal moves. It fails when the deviation stops growing, the extremal
+// set still moves after 100 iterations or the result is not a number (two
+// extremals on one abscissa, a band of no width); then the operator is told
 // (information box), `*converged` (when given) becomes false and the last
 // result is returned all the same.
 //

@@ -276,8 +276,7 @@ void CMainFrame::OnStop() {
   m_bTubeEnd = 0;
   m_bAcquiring = 0;
   live.processor.state.endless = m_bEndless != 0;
-  // The series goes into the second database here once that save exists.
-  live.FinishRecording(nullptr);
+  live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
@@ -444,8 +443,7 @@ QPoint CMainFrame::RotateChannel(int x, int y, int channel, const SysConfigurati
 
 QPoint CMainFrame::TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const {
   const SysConfiguration cfg = configuration ? *configuration : SheetConfig(m_pSysPropertyFrame);
-  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetChannelCount(1),
-                                      CAcquisition::GetChannelCount(2)));
+  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetFrameLayout()));
 }
 
 int CMainFrame::GapCorrection(int v) const {

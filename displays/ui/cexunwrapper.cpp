@@ -210,7 +210,12 @@ CCexUnwrapper::CCexUnwrapper(int number, QWidget* parent) : QMdiSubWindow(parent
   hide();
 }
 
-CCexUnwrapper::~CCexUnwrapper() { OnDestroy(); }
+CCexUnwrapper::~CCexUnwrapper() {
+  // The sub-window's own destruction reports a last change of state; by then
+  // this object is gone, so its handler must not run.
+  disconnect(this, &QMdiSubWindow::windowStateChanged, this, nullptr);
+  OnDestroy();
+}
 
 void CCexUnwrapper::closeEvent(QCloseEvent* event) {
   QMdiSubWindow::closeEvent(event);

@@ -355,10 +355,14 @@ CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
 vz::SortingTransform CTimeUnwrapper::SortingTransform(const Inputs& in, int mode) {
   if (!in.sys || (in.cfg.prPorogVkl && in.cfg.sortingEx)) return {};
   std::shared_ptr<SysConfiguration> sys = in.sys;
-  const int d = in.d, m = in.m;
+  vz::FrameLayout layout;
+  layout.channels = in.d;
+  layout.mainChannels = in.m;
+  // The acquisition object's rule for the additional channel's position.
+  layout.additional = !DisplayHost::Frame() || CAcquisition::GetFrameLayout().additional;
   if (mode == vz::kSortingLive)
-    return [sys, d, m](int32_t x, int32_t y, int c) {
-      const vz::SignalPoint p = vz::TransformSample(x, y, c, *sys, d, m);
+    return [sys, layout](int32_t x, int32_t y, int c) {
+      const vz::SignalPoint p = vz::TransformSample(x, y, c, *sys, layout);
       return std::array<int32_t, 2>{p.x, p.y};
     };
   return [sys](int32_t x, int32_t y, int c) {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include "platform/message.h"
 #include "settings/settingshooks.h"
 
 namespace {
@@ -82,6 +83,15 @@ void CAutoSaveCfgDlg::UpdateControls() {
     m_auto->setChecked(compressionAuto);
     m_database->setChecked(database);
     m_use->setChecked(use);
+}
+
+bool CAutoSaveCfgDlg::CheckDirectory() {
+    if (!use || dir.find_first_not_of(" \t") != std::string::npos) return true;
+    vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
+                    "сохраняются данные.",
+                    vz::MsgIcon::Exclamation);
+    m_dir->setFocus();
+    return false;
 }
 
 void CAutoSaveCfgDlg::TakeControls() {

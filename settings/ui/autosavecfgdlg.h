@@ -15,6 +15,9 @@ public:
     // Enables the controls by the switches and fills them from the members.
     void UpdateControls() override;
     void TakeControls() override;
+    // With autosave on, an empty "Каталог сохранения" is refused with a
+    // message and the folder edit takes the focus: false.
+    bool CheckDirectory();
 
     QLineEdit* DirEdit() const { return m_dir; }
     QSpinBox* PortionSpin() const { return m_portion; }

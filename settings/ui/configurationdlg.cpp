@@ -122,6 +122,10 @@ void CConfigurationDlg::showEvent(QShowEvent* event) {
 
 void CConfigurationDlg::OnOK() {
     TakePages();
+    if (!m_AutoSaveCfgDlg.CheckDirectory()) {
+        m_tabs->setCurrentWidget(&m_AutoSaveCfgDlg);
+        return;  // the sheet stays open; nothing is put into force
+    }
     m_open = false;
     BuildHardwareRecord();
     const auto& hooks = vz::Hooks();

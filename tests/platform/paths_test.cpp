@@ -56,6 +56,10 @@ TEST(Paths, DriveLettersMapUnderTheDriveRoot) {
       {"/tmp/native\\name", fs::path("/tmp/native\\name")},   // no drive letter: native, "\" kept
       {"relative.vrn", fs::path("relative.vrn")},
       {"1:\\x", fs::path("1:\\x")},
+      // "\" without a drive letter: the current drive, drive C's folder, never "/".
+      {"\\C261226_120401.cvrn", root / "c" / "C261226_120401.cvrn"},
+      {"\\AutoSave\\a.cvrn", root / "c" / "AutoSave" / "a.cvrn"},
+      {"\\", root / "c" / ""},
   };
   for (const auto& c : cases) EXPECT_EQ(MapPath(c.windows), c.expected) << c.windows;
   EXPECT_FALSE(fs::exists(root / "q"));

@@ -393,6 +393,19 @@ TEST(RemezFirDesign, AnExchangeThatDoesNotConvergeIsReported) {
             "Достигнуто максимальное число итераций! Результат фильтрации может быть плохим.");
   EXPECT_EQ(messages.Entries()[0].icon, MsgIcon::Information);
 
+  // Bands that touch put two grid points on one abscissa: no number comes
+  // out, and the design says it did not converge.
+  for (std::vector<double> touching : {std::vector<double>{0.0, 0.1, 0.1, 0.5},
+                                       std::vector<double>{0.0, 0.0, 0.0, 0.5}}) {
+    MessageRecorder told;
+    converged = true;
+    const std::vector<double> bad =
+        vz::RemezFirDesign(448, 2, touching, std::vector<double>{1.0, 0.0},
+                           std::vector<double>{1.0, 1.0}, vz::kRemezSymmetric, &converged);
+    EXPECT_FALSE(converged);
+    EXPECT_EQ(told.Texts().size(), 1u);
+  }
+
   // A design that converges says so, without a message.
   MessageRecorder quiet;
   edges = {0.0, 0.2, 0.21, 0.5};

@@ -237,6 +237,42 @@ TEST_F(LiveAcquisitionTest, ASeriesWhoseNextPartCannotBeMadeEndsWithTheLastPartM
     }
 }
 
+TEST_F(LiveAcquisitionTest, AnEmptyAutosaveFolderTurnsAutosaveOffForTheRecordingWithOneMessage) {
+    autoSave.AutoSaveUse = 1;
+    autoSave.AutoSaveCompression = 1;
+    autoSave.AutoSaveCompressionAuto = 0;
+    const std::filesystem::path driveC = vz::MapPath("c:\\");
+    auto partsIn = [](const std::filesystem::path& dir) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+            n += e.path().extension() == ".cvrn" ? 1 : 0;
+        return n;
+    };
+    const int atRoot = partsIn("/");
+    for (bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic" : "by hand");
+        messages.Clear();
+        host.autoSaveDir = "";  // the folder cleared on the autosave page
+        cfg.DopChan.DalayStart = 0;
+        cfg.DopChan.NomZazor = -1;  // any gap counts as a tube
+        if (automatic) {
+            frame->OnAutomaticMode();
+        } else {
+            frame->OnStart();
+        }
+        ASSERT_TRUE(frame->m_bAcquiring) << "the recording goes on";
+        frame->Live().processor.recordsPerPart = 3;
+        for (int t = 0; t < 100; ++t) Tick(4);
+        EXPECT_GT(FileFrames("c:\\verluntemp.tmp").size(), 0u);
+        frame->OnStop();
+        ASSERT_EQ(messages.Texts().size(), 1u);
+        EXPECT_NE(messages.Texts()[0].find("Каталог сохранения"), std::string::npos) << messages.Texts()[0];
+        EXPECT_EQ(partsIn("/"), atRoot) << "no part at the filesystem's root";
+        EXPECT_EQ(partsIn(driveC), 0) << "no part at the root of drive C";
+    }
+}
+
 TEST_F(LiveAcquisitionTest, AFullDiskStopsTheRecordingWithOneMessage) {
     frame->OnStart();
     ASSERT_TRUE(frame->m_bAcquiring);

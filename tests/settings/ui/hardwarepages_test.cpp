@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
@@ -148,6 +150,47 @@ TEST_F(HardwareSheetPages, PasiveRateIsThePagesRateOnlyWhenThePageWasShown) {
     QApplication::processEvents();
     ok();
     EXPECT_EQ(pasiveRate(), 4688);
+}
+
+TEST_F(HardwareSheetPages, AnEmptyAutosaveFolderIsRefusedAtOk) {
+    vz::MessageRecorder messages;
+    vz::Hooks().isAnalysisMode = [] { return true; };
+    CConfigurationDlg dlg;
+    dlg.show();
+    QApplication::processEvents();
+    const std::string kept = dlg.m_AutoSaveSettings.AutoSaveDir;
+    ASSERT_FALSE(kept.empty());
+    // The operator clears "Каталог сохранения" with autosave on and presses "OK".
+    dlg.Tabs()->setCurrentWidget(&dlg.m_AutoSaveCfgDlg);
+    QLineEdit* edit = dlg.m_AutoSaveCfgDlg.DirEdit();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    ASSERT_TRUE(edit->text().isEmpty());
+    dlg.Tabs()->setCurrentIndex(0);  // the operator looks at another page before "OK"
+    dlg.findChild<QPushButton*>("HardwareButton3")->click();
+    QApplication::processEvents();
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find("Каталог сохранения"), std::string::npos);
+    EXPECT_TRUE(dlg.isVisible()) << "the sheet stays open";
+    EXPECT_EQ(dlg.Tabs()->currentWidget(), &dlg.m_AutoSaveCfgDlg) << "on the autosave page";
+    EXPECT_EQ(dlg.m_AutoSaveSettings.AutoSaveDir, kept);
+    EXPECT_EQ(vz::AppProfile().GetString("AutoSaveCfg", "AutoSaveDir", "none"), "none") << "nothing written";
+    // A folder typed in is taken.
+    QTest::keyClicks(edit, "D:\\Parts");
+    dlg.findChild<QPushButton*>("HardwareButton3")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.m_AutoSaveSettings.AutoSaveDir, "D:\\Parts");
+    // With autosave off the folder does not matter.
+    dlg.show();
+    QApplication::processEvents();
+    dlg.m_AutoSaveCfgDlg.UseBox()->click();
+    edit->clear();
+    dlg.findChild<QPushButton*>("HardwareButton3")->click();
+    EXPECT_EQ(messages.Texts().size(), 1u);
+    EXPECT_FALSE(dlg.isVisible());
 }
 
 TEST_F(HardwareSheetPages, HarmonicsAndGainPagesAreBuiltButNeverOffered) {
