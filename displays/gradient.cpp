@@ -121,10 +121,10 @@ int HslDirection(uint32_t method) {
 
 namespace {
 
-// The pegs stably ordered by where the colour maths places them, in linear
-// time: a radix sort on the bits of the placed position (within 0.0 .. 1.0,
-// where the bits of a float order as its value does).
-std::vector<CPeg> SortedByPlace(const std::vector<CPeg>& pegs) {
+// The indices of the pegs stably ordered by where the colour maths places
+// them, in linear time: a radix sort on the bits of the placed position
+// (within 0.0 .. 1.0, where the bits of a float order as its value does).
+std::vector<uint32_t> StableOrderByPlace(const std::vector<CPeg>& pegs) {
   const size_t n = pegs.size();
   std::vector<uint32_t> key(n);
   for (size_t i = 0; i < n; ++i) {
@@ -141,10 +141,7 @@ std::vector<CPeg> SortedByPlace(const std::vector<CPeg>& pegs) {
     for (uint32_t i : order) next[count[(key[i] >> shift) & 0xFFFF]++] = i;
     order.swap(next);
   }
-  std::vector<CPeg> out;
-  out.reserve(n);
-  for (uint32_t i : order) out.push_back(pegs[i]);
-  return out;
+  return order;
 }
 
 }  // namespace
@@ -162,9 +159,11 @@ int CGradient::AddPeg(COLORREF colour, float position) {
   if (!(position >= 0.0f)) position = 0.0f;  // also NaN
   if (position > 1.0f) position = 1.0f;
   const int id = nextId_++;
-  // after every peg at the same or a smaller position: a stable insertion
-  auto at = std::upper_bound(pegs_.begin(), pegs_.end(), position,
-                             [](float p, const CPeg& peg) { return p < peg.position; });
+  // After the last peg at the same or a smaller position: a stable insertion
+  // (the pegs of a file may stand in any order).
+  auto at = pegs_.begin();
+  for (auto it = pegs_.begin(); it != pegs_.end(); ++it)
+    if (!(position < it->position)) at = it + 1;
   const auto index = at - pegs_.begin();
   pegs_.insert(at, CPeg{colour, position, id});
   return static_cast<int>(index);
@@ -177,9 +176,9 @@ bool CGradient::RemovePeg(int index) {
 }
 
 void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
+  // Kept in the stored order, so that the scheme is written back as it was
+  // read; the colour maths sorts the pegs by position for itself.
   pegs_ = pegs;
-  auto byPlace = [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); };
-  if (!std::is_sorted(pegs_.begin(), pegs_.end(), byPlace)) pegs_ = SortedByPlace(pegs_);
   for (auto& p : pegs_) p.id = nextId_++;
 }
 
@@ -193,7 +192,10 @@ std::vector<Key> SortedKeys(COLORREF start, const std::vector<CPeg>& pegs, COLOR
   keys.push_back({0.0, start});
   for (const CPeg& peg : pegs) keys.push_back({Placed(peg.position), peg.colour});
   auto byPos = [](const Key& a, const Key& b) { return a.pos < b.pos; };
-  if (!std::is_sorted(keys.begin() + 1, keys.end(), byPos)) std::stable_sort(keys.begin() + 1, keys.end(), byPos);
+  if (!std::is_sorted(keys.begin() + 1, keys.end(), byPos)) {
+    const std::vector<uint32_t> order = StableOrderByPlace(pegs);
+    for (size_t i = 0; i < order.size(); ++i) keys[i + 1] = {Placed(pegs[order[i]].position), pegs[order[i]].colour};
+  }
   keys.push_back({1.0, end});
   return keys;
 }

@@ -13,6 +13,8 @@
 //   mainfrm_windows.cpp      display-window management (displays)
 //   mainfrm_analysis.cpp     analysis mode, decimation and filtering
 //   mainfrm_files.cpp        opening and saving recordings, protocol, settings files
+//   mainfrm_save.cpp         saving data and protocol files through the
+//                            identification window
 //   mainfrm_layouts.cpp      window state and layouts
 //   mainfrm_database.cpp     the autosave series into the database at Stop
 //   mainfrm_standins.cpp     placeholders of handlers not built yet; whoever
@@ -358,6 +360,17 @@ class CMainFrame : public QMainWindow {
   void CloseProtocolWindow();
   // Update-rule side effect of 131: close the identification window.
   void CloseIdentificationWindow();
+  // ----- saving (app/ui/mainfrm_save.cpp) -----
+  // Writes a data file (raw: the unfiltered frames of "C:\datavrn.vrn") or,
+  // in file mode 1, a protocol file; true when a file was written. Without
+  // a confirmed identification it opens the identification window instead.
+  // The file mode is 0 afterwards, whatever the outcome.
+  bool SaveData(bool raw);
+  // A problem of an automatic save, told without holding the line: the
+  // status bar and the result indicator.
+  void ReportAutomaticSaveProblem(const std::string& text);
+  bool m_bSaveFailed = false;
+  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
 
   // ======================================================================
   // Window state and layouts (app/ui/mainfrm_layouts.cpp)
@@ -403,6 +416,8 @@ class CMainFrame : public QMainWindow {
   void BuildAccelerators();
   bool CreateToolBarControls();
   QAction* AddCommand(int id, const QString& text, const QString& iconText = {});
+  // Status-bar prompts, tooltips and the keys shown in the menus.
+  void ApplyCommandTexts();
   void ApplyIndicatorColors(const QColor& text, const QColor& background);
   void OnMenuAboutToShow(QMenu* menu);
 

@@ -186,6 +186,7 @@ void CMainFrame::OnStart() {
 
   m_bAcquiring = 1;
   m_bRecording = m_bTubeEnd = m_bAutomatic ? 0 : 1;
+  m_bAutomaticRun = m_bAutomatic;
   m_bEndless = 0;
   m_bBoardStopped = 0;
   m_nSamples = 0;
@@ -291,7 +292,8 @@ void CMainFrame::OnStop() {
   if (m_bAutomatic && live.processor.valuesWritten != 0) {
     // The tube's save advances the numbering once its file is written.
     OnFileSave();
-  } else if (!m_bAutomatic && m_pPlanirovanieDlg) {
+  } else if (!m_bAutomaticRun && m_pPlanirovanieDlg) {
+    // A run of automatic operation ended without a tube numbers nothing.
     m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
   }
   m_bAutomatic = 0;

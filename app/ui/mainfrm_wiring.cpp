@@ -197,18 +197,12 @@ void CMainFrame::SetPlanControlNumber(const std::string& number) {
 }
 
 // The planning page changed the numbers: the frame's copies and its edits
-// follow (the edits' own handlers do not run again).
+// follow; the edits' change handlers keep the profile keys.
 void CMainFrame::PublishNumbers(int32_t tube, const std::string& control) {
   m_nTubeNumber = tube;
   m_strControlNumber = control;
-  if (m_pTubeNumberEdit) {
-    QSignalBlocker block(m_pTubeNumberEdit);
-    m_pTubeNumberEdit->setText(QString::number(tube));
-  }
-  if (m_pControlNumberEdit) {
-    QSignalBlocker block(m_pControlNumberEdit);
-    m_pControlNumberEdit->setText(QString::fromStdString(control));
-  }
+  if (m_pTubeNumberEdit) m_pTubeNumberEdit->setText(QString::number(tube));
+  if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(control));
 }
 
 bool CMainFrame::HasTempFileObject() const {

@@ -315,6 +315,13 @@ void COborudPage::SetControlNumber(const std::string& control) {
   ToControls();
 }
 
+void COborudPage::TakeNumbers(int32_t tube, const std::string& control) {
+  m.OborNomTrubi = std::clamp<int32_t>(tube, 0, vz::kMaxTubeNumber);
+  m.OborNomKontrola = control;
+  Publish();
+  ToControls();
+}
+
 bool COborudPage::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == tubeEdit_ || watched == controlEdit_) &&
       (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {

@@ -166,26 +166,35 @@ TEST(CScanTableFill, OnePassEqualsTheColourAtEachPosition) {
   }
 }
 
-// Reading a scheme out of order puts its pegs in the order a stable sort
-// by placed position gives: pegs at one position keep their order.
-TEST(CScanTableFill, OutOfOrderPegsAreOrderedStablyByPlace) {
+// A scheme read out of order keeps its order for writing back and is
+// coloured as the same pegs stably sorted by placed position: pegs at one
+// position keep their order.
+TEST(CScanTableFill, OutOfOrderPegsColourAsStablySortedOnes) {
   std::mt19937 random(3);
   std::uniform_int_distribution<int> slot(-3, 12);
   std::vector<CPeg> pegs;
   for (int i = 0; i < 5000; ++i) {
     const int s = slot(random);
     const float where = s == 12 ? std::nanf("") : s == -3 ? -0.0f : s / 10.0f;
-    pegs.push_back({static_cast<COLORREF>(i), where, 0});
+    pegs.push_back({static_cast<COLORREF>(i * 811), where, 0});
   }
   auto placed = [](const CPeg& p) {
     return std::isnan(p.position) ? 0.0 : std::clamp(static_cast<double>(p.position), 0.0, 1.0);
   };
-  std::vector<CPeg> want = pegs;
-  std::stable_sort(want.begin(), want.end(), [&](const CPeg& a, const CPeg& b) { return placed(a) < placed(b); });
-  CGradient g;
-  g.SetPegs(pegs);
-  ASSERT_EQ(g.Pegs().size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(g.Pegs()[i].colour, want[i].colour) << i;
+  std::vector<CPeg> sorted = pegs;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const CPeg& a, const CPeg& b) { return placed(a) < placed(b); });
+  for (uint32_t method : {0u, 2u, 7u}) {
+    CGradient read, inOrder;
+    read.SetInterpolation(method);
+    inOrder.SetInterpolation(method);
+    read.SetPegs(pegs);
+    inOrder.SetPegs(sorted);
+    ASSERT_EQ(read.Pegs().front().colour, pegs.front().colour);  // the stored order stays
+    std::vector<COLORREF> a(kCScanEntries), b(kCScanEntries);
+    FillCScanTable(read, a.data());
+    FillCScanTable(inOrder, b.data());
+    EXPECT_EQ(a, b) << "method " << method;
+  }
 }
 
 }  // namespace
