@@ -427,6 +427,8 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   page.NumberingCombo()->setCurrentIndex(1);
   page.NumberingCombo()->activated(1);
   page.m.Packet = {"12/5a", "13/6", "14/7"};
+  Sheet().GatherPlan();
+  Sheet().SavePlanToProfile();  // as "OK" of the sheet keeps it
   // A recording by hand, its Stop takes the first entry; the operator
   // chooses "Автоматический" in the window and the countdown saves it.
   RecordAndStop();
@@ -444,6 +446,12 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{12, 13, 14}));
   EXPECT_TRUE(page.m.Packet.empty());
   EXPECT_EQ(frame->m_nTubeNumber, 15);
+  // Shown again, the sheet reads the packet from the profile: the entries
+  // the tubes took do not come back.
+  Sheet().show();
+  EXPECT_TRUE(page.m.Packet.empty());
+  EXPECT_EQ(page.m.OborNomTrubi, 15);
+  Sheet().hide();
   EXPECT_EQ(frame->m_strControlNumber, "7");
 }
 
