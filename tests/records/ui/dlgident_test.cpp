@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
 #include <QStatusBar>
 #include <algorithm>
 #include <fstream>
@@ -219,10 +221,19 @@ TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   EXPECT_EQ(saved.Filter.ZazorPassVkl, 0);
   EXPECT_EQ(host.config.Filter.LowPassVkl, 1) << "the live configuration keeps its filters";
 
-  // A cancelled dialog writes nothing and reports nothing.
-  answer.clear();
+  // A cancelled dialog writes nothing and reports nothing; the real dialog
+  // proposes the composed name.
+  vz::DisplayHost::SetFileDialogHook({});
+  QString proposed;
+  QTimer::singleShot(50, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      if (auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit")) proposed = nameEdit->text();
+      dialog->reject();
+    }
+  });
   messages.Clear();
   QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(proposed, Page().Edit(1384)->text() + ".vrn");
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(frame->m_nFileMode, 0);
 }
