@@ -1184,6 +1184,7 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
   vz::SweepRaster frameRaster(m_canvas, 0, 0, QRect(0, 0, right, bottom));
   m_strReadouts.clear();
   m_readoutBoxes.clear();
+  m_axisLabelBoxes.clear();
   for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     frameRaster.DottedHLine(vz::kSweepLeft, right - vz::kSweepReadoutWidth - 1, centre, Px(kGrey));
@@ -1369,15 +1370,29 @@ void CTimeUnwrapper::DrawAnalysis() {
   if (axis) {
     p.setFont(SweepFont(false));
     const QFontMetrics fm(p.font());
-    for (const vz::AxisTick& tick : vz::AxisTicks(*axis, m_nScrollPos, n, L, right)) {
+    const std::vector<vz::AxisTick> ticks = vz::AxisTicks(*axis, m_nScrollPos, n, L, right);
+    std::vector<QRect> boxes;
+    for (const vz::AxisTick& tick : ticks) {
       p.setPen(Pen(kRed));
       p.drawLine(tick.x, plotH - 1, tick.x, plotH - 1 - tick.height);
-      const QString label = QString::fromStdString(tick.label);
-      const int tw = fm.horizontalAdvance(label);
+      const int tw = fm.horizontalAdvance(QString::fromStdString(tick.label));
       const int lx = std::min(tick.x - 11, right - 70 - tw);
-      const QRect box(lx, plotH - 43, tw, fm.height());
-      p.fillRect(box, Qt::black);
-      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+      boxes.emplace_back(lx, plotH - 43, tw, fm.height());
+    }
+    // Labels that would cover one another: the one further right (the end
+    // label last of all) keeps its place, the one it would cover is left out.
+    std::vector<bool> shown(ticks.size(), false);
+    QRect kept;
+    for (size_t i = ticks.size(); i-- > 0;) {
+      if (!kept.isNull() && boxes[i].intersects(kept.adjusted(-2, 0, 0, 0))) continue;
+      shown[i] = true;
+      kept = boxes[i];
+    }
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      if (!shown[i]) continue;
+      p.fillRect(boxes[i], Qt::black);
+      p.drawText(boxes[i], Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(ticks[i].label));
+      m_axisLabelBoxes.push_back(boxes[i].translated(vz::kSweepLeft, vz::kSweepTop));
     }
   }
   p.end();
