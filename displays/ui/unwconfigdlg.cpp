@@ -5,6 +5,7 @@
 #include <QHideEvent>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,6 +37,10 @@ CUnwConfigDlg::CUnwConfigDlg(const QString& caption, QWidget* parent, int firstP
   tabs_->addTab(tfPage_, QStringLiteral("Временная развертка и фрагмент"));
   tabs_->addTab(cexPage_, QStringLiteral("Комплексная плоскость"));
   tabs_->addTab(colorsPage_, QStringLiteral("Цвета каналов "));
+  // Every tab caption is shown whole.
+  tabs_->tabBar()->setElideMode(Qt::ElideNone);
+  tabs_->tabBar()->setUsesScrollButtons(false);
+  tabs_->setMinimumWidth(tabs_->tabBar()->sizeHint().width() + 16);
   auto* row = new QHBoxLayout;
   const char* captions[5] = {"Сохранить", "Открыть", "OK", "Отмена", "Применить"};
   for (int i = 0; i < 5; ++i) {
