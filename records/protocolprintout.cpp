@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "platform/numtext.h"
+#include "settings/gradfit.h"
 
 namespace vz {
 
@@ -69,19 +70,6 @@ int ThresholdOnePercent(int tolerance, double y1, double y2, bool sortByThreshol
   const int64_t p = static_cast<int64_t>(static_cast<int64_t>(tolerance) * static_cast<int64_t>(y1) /
                                          std::max<int64_t>(static_cast<int64_t>(y2), 1));
   return static_cast<int>(std::clamp<int64_t>(p, 0, std::numeric_limits<int>::max()));
-}
-
-int LeadingInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  int64_t v = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    v = v * 10 + (text[i] - '0');
-    if (v > std::numeric_limits<int>::max()) v = std::numeric_limits<int>::max();
-  }
-  return static_cast<int>(negative ? -v : v);
 }
 
 LengthAxis MakeLengthAxis(const std::string& lengthText) {
@@ -191,7 +179,7 @@ void DrawProtocolPage(PageCanvas& cv, int W, int H, const ProtocolPrintout& page
   const int y1 = y0 + Trunc(CH * 0.5);
   cv.SetPen(kThickPen);
   cv.Frame(x0, y0, x1, y1);
-  const int slots = std::max(page.slots, 1);
+  const int slots = std::max(page.slotCount, 1);
   const int N = page.showY2 && slots >= 2 ? 2 : 1;
   const int BH = (y1 - y0) / N;
   for (int b = 0; b < N; ++b) {

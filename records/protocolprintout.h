@@ -22,7 +22,7 @@ struct ProtocolPrintout {
   // The processed frames as the defect list left them: `frameCount` frames of
   // three words (X, Y, time stamp) per slot.
   std::vector<int16_t> frames;
-  int slots = 16;
+  int slotCount = 16;
   int frameCount = 0;
   int32_t thresholdY1 = 0;        // PrPorogY, mV
   int32_t thresholdY2 = 0;        // PrPorogY2, mV
@@ -67,9 +67,6 @@ struct LengthAxis {
   std::string caption;
 };
 LengthAxis MakeLengthAxis(const std::string& lengthText);
-
-// The leading decimal integer of a text ("Допуск по дефектам"), 0 when none.
-int LeadingInteger(const std::string& text);
 
 // Draws the page with printable width `W` and height `H`.
 void DrawProtocolPage(PageCanvas& canvas, int W, int H, const ProtocolPrintout& page);

@@ -33,7 +33,7 @@ vz::ProtocolPrintout Page() {
 // Frames of `slots` slots with the given Y words (one per band, the rest 0).
 void SetFrames(vz::ProtocolPrintout& p, int slots, const std::vector<std::vector<int16_t>>& ys) {
   p.hasData = true;
-  p.slots = slots;
+  p.slotCount = slots;
   p.frameCount = static_cast<int>(ys.size());
   p.frames.assign(ys.size() * 3 * static_cast<size_t>(slots), 0);
   for (size_t k = 0; k < ys.size(); ++k)
@@ -315,8 +315,6 @@ TEST(ProtocolPage, DefectCountText) {
   EXPECT_EQ(vz::ThresholdOnePercent(0, 4096, 8192, false), 0);
   EXPECT_EQ(vz::ThresholdOnePercent(10, 0, 8192, false), 0);
   EXPECT_EQ(vz::ThresholdOnePercent(2000000000, 32768, 3, false), 2147483647);
-  EXPECT_EQ(vz::LeadingInteger("15 %"), 15);
-  EXPECT_EQ(vz::LeadingInteger("x"), 0);
   // On the page: tolerance "10" with thresholds 625 and 1250 mV.
   vz::ProtocolPrintout p = Page();
   p.fields[19] = "10";
