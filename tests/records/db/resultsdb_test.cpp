@@ -185,6 +185,19 @@ TEST_F(ResultsDb, PlanTextsAreReadAsTheColumnsWantThem) {
   EXPECT_EQ(Count("OPERATOR"), 4);
 }
 
+// Decimal columns are found again within 0.0001 of the value.
+TEST_F(ResultsDb, DecimalValuesMatchWithinATenThousandth) {
+  auto r = FullRecord();
+  vz::CopyToField(r->plan.Primemchan, "0,5");
+  const int32_t id = db.AddFullRecord(*r);
+  ASSERT_GT(id, 0);
+  vz::CopyToField(r->plan.Primemchan, "0.50009");
+  EXPECT_EQ(db.AddFullRecord(*r), id);
+  vz::CopyToField(r->plan.Primemchan, "0,4998");
+  EXPECT_GT(db.AddFullRecord(*r), id);
+  EXPECT_EQ(Sql("SELECT Dopusk FROM TUBE ORDER BY id"), "0.5\n0.4998\n");
+}
+
 TEST_F(ResultsDb, TextsAreStoredInCodePage1251AndFoundAsTyped) {
   auto r = FullRecord();
   vz::CopyToField(r->plan.Operator, "Иванов");
