@@ -494,3 +494,23 @@ TEST_F(AutomaticTest, ASaveThatCannotBeWrittenStopsAutomaticOperation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AutomaticTest, ARegistryThatCannotBeWrittenHoldsNoBoxAndTheTubeIsSaved) {
+  fs::remove(Registry());
+  fs::create_directories(Registry() / "in the way");
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->OnAutomaticMode();
+  ASSERT_NO_FATAL_FAILURE(RunTube());
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  EXPECT_EQ(SavedTubes(), std::vector<int32_t>{41});
+  EXPECT_EQ(frame->m_nTubeNumber, 42);
+  EXPECT_TRUE(frame->m_bAcquiring) << "automatic operation goes on";
+  frame->OnAutomaticMode();
+  fs::remove_all(Registry());
+}
+
+}  // namespace
