@@ -46,7 +46,7 @@ QString QtFilter(const std::string& filter) {
   return parts.join(";;");
 }
 
-std::string AskFileName(bool save, const std::string& filter) {
+std::string AskFileName(bool save, const std::string& filter, const std::string& initialName = {}) {
   if (g_dialogHook) {
     std::string name = g_dialogHook(save, filter);
     if (save) name = WithDefaultExtension(name, DefaultExtensionOfFilter(filter));
@@ -60,6 +60,7 @@ std::string AskFileName(bool save, const std::string& filter) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   const std::string ext = DefaultExtensionOfFilter(filter);
   if (!ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(ext));
+  if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   std::string name = dialog.selectedFiles().front().toStdString();
   if (save) name = WithDefaultExtension(name, ext);
@@ -227,6 +228,9 @@ int DisplayHost::ChannelCount(int kind) {
 
 std::string DisplayHost::AskOpenFileName(const std::string& filter) { return AskFileName(false, filter); }
 std::string DisplayHost::AskSaveFileName(const std::string& filter) { return AskFileName(true, filter); }
+std::string DisplayHost::AskSaveFileName(const std::string& filter, const std::string& initialName) {
+  return AskFileName(true, filter, initialName);
+}
 void DisplayHost::SetFileDialogHook(FileDialogHook hook) { g_dialogHook = std::move(hook); }
 
 }  // namespace vz

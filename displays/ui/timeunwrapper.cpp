@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPainter>
@@ -173,31 +174,65 @@ QPen Pen(COLORREF c, Qt::PenStyle style = Qt::SolidLine, int width = 1) {
 }
 
 // "Arial Cyr" of height 14: a character cell of 14 pixels.
-// The title bar of a window without a close box: the application's style
-// with the close button left out of the title bar's drawing, layout and hit test.
+// The buttons of a window without a close box: the application's style with
+// the close button left out of the title bar and, while the window is
+// maximised, out of the window buttons in the menu bar (drawing, size,
+// layout and hit test).
 class NoCloseBoxStyle : public QProxyStyle {
  public:
+  static SubControl CloseOf(ComplexControl control) {
+    if (control == CC_TitleBar) return SC_TitleBarCloseButton;
+    if (control == CC_MdiControls) return SC_MdiCloseButton;
+    return SC_None;
+  }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
-    if (control == CC_TitleBar) {
+    if (const SubControl close = CloseOf(control); close != SC_None && option) {
       if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) {
         QStyleOptionTitleBar without(*bar);
-        without.subControls &= ~SC_TitleBarCloseButton;
+        without.subControls &= ~close;
         QProxyStyle::drawComplexControl(control, &without, painter, widget);
-        return;
+      } else {
+        QStyleOptionComplex without(*option);
+        without.subControls &= ~close;
+        QProxyStyle::drawComplexControl(control, &without, painter, widget);
       }
+      return;
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                        const QWidget* widget) const override {
-    if (control == CC_TitleBar && sub == SC_TitleBarCloseButton) return QRect();
+    if (sub != SC_None && sub == CloseOf(control)) return QRect();
+    if (control == CC_MdiControls && option) {
+      // The buttons left share the room of the menu bar's group.
+      QStyleOptionComplex without(*option);
+      without.subControls &= ~SC_MdiCloseButton;
+      return QProxyStyle::subControlRect(control, &without, sub, widget);
+    }
     return QProxyStyle::subControlRect(control, option, sub, widget);
   }
   SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
                                    const QWidget* widget) const override {
+    if (control == CC_MdiControls && option) {
+      QStyleOptionComplex without(*option);
+      without.subControls &= ~SC_MdiCloseButton;
+      return QProxyStyle::hitTestComplexControl(control, &without, point, widget);
+    }
     const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, point, widget);
-    return control == CC_TitleBar && hit == SC_TitleBarCloseButton ? SC_TitleBarLabel : hit;
+    if (hit == SC_None || hit != CloseOf(control)) return hit;
+    return control == CC_TitleBar ? SC_TitleBarLabel : SC_None;
+  }
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    if (type == CT_MdiControls) {
+      if (const auto* controls = qstyleoption_cast<const QStyleOptionComplex*>(option)) {
+        QStyleOptionComplex without(*controls);
+        without.subControls &= ~SC_MdiCloseButton;
+        return QProxyStyle::sizeFromContents(type, &without, size, widget);
+      }
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
   }
 };
 
@@ -444,6 +479,24 @@ void CTimeUnwrapper::SaveState() {
 
 void CTimeUnwrapper::changeEvent(QEvent* e) {
   QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && isMaximized()) {
+    // Maximised, the window's buttons move into the main menu bar: they
+    // too leave out the close box.
+    QPointer<CTimeUnwrapper> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self || !self->isMaximized()) return;
+      CMainFrame* f = DisplayHost::Frame();
+      QMenuBar* bar = f ? f->menuBar() : nullptr;
+      QWidget* buttons = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
+      if (buttons && buttons->style() != self->style()) {
+        buttons->setStyle(self->style());
+        buttons->updateGeometry();
+        buttons->adjustSize();
+        bar->adjustSize();
+        bar->update();
+      }
+    });
+  }
   if (e->type() == QEvent::WindowStateChange && !isMaximized() && !isMinimized() && !m_rcRestore.isEmpty()) {
     const QRect r = m_rcRestore;
     m_rcRestore = QRect();
@@ -1049,6 +1102,7 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
   vz::SweepRaster frameRaster(m_canvas, 0, 0, QRect(0, 0, right, bottom));
   m_strReadouts.clear();
   m_readoutBoxes.clear();
+  m_axisLabelBoxes.clear();
   for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     frameRaster.DottedHLine(vz::kSweepLeft, right - vz::kSweepReadoutWidth - 1, centre, Px(kGrey));
@@ -1234,15 +1288,29 @@ void CTimeUnwrapper::DrawAnalysis() {
   if (axis) {
     p.setFont(SweepFont(false));
     const QFontMetrics fm(p.font());
-    for (const vz::AxisTick& tick : vz::AxisTicks(*axis, m_nScrollPos, n, L, right)) {
+    const std::vector<vz::AxisTick> ticks = vz::AxisTicks(*axis, m_nScrollPos, n, L, right);
+    std::vector<QRect> boxes;
+    for (const vz::AxisTick& tick : ticks) {
       p.setPen(Pen(kRed));
       p.drawLine(tick.x, plotH - 1, tick.x, plotH - 1 - tick.height);
-      const QString label = QString::fromStdString(tick.label);
-      const int tw = fm.horizontalAdvance(label);
+      const int tw = fm.horizontalAdvance(QString::fromStdString(tick.label));
       const int lx = std::min(tick.x - 11, right - 70 - tw);
-      const QRect box(lx, plotH - 43, tw, fm.height());
-      p.fillRect(box, Qt::black);
-      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+      boxes.emplace_back(lx, plotH - 43, tw, fm.height());
+    }
+    // Labels that would cover one another: the one further right (the end
+    // label last of all) keeps its place, the one it would cover is left out.
+    std::vector<bool> shown(ticks.size(), false);
+    QRect kept;
+    for (size_t i = ticks.size(); i-- > 0;) {
+      if (!kept.isNull() && boxes[i].intersects(kept.adjusted(-2, 0, 0, 0))) continue;
+      shown[i] = true;
+      kept = boxes[i];
+    }
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      if (!shown[i]) continue;
+      p.fillRect(boxes[i], Qt::black);
+      p.drawText(boxes[i], Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(ticks[i].label));
+      m_axisLabelBoxes.push_back(boxes[i].translated(vz::kSweepLeft, vz::kSweepTop));
     }
   }
   p.end();

@@ -298,9 +298,12 @@ void COborudPage::OnLengthKillFocus() {
 void COborudPage::NextTubeNumber() {
   const size_t before = m.Packet.size();
   vz::AdvanceTubeNumber(m);
-  if (m.Packet.size() != before) RefreshPacketList();
   Publish();
   ToControls();
+  if (m.Packet.size() != before) {
+    RefreshPacketList();
+    if (packetConsumed) packetConsumed();
+  }
 }
 
 void COborudPage::SetTubeNumber(int32_t tube) {

@@ -60,6 +60,8 @@ class COborudPage : public QWidget {
   PlanRecord* record = nullptr;
   std::function<void(int32_t tube, const std::string& control)> publishNumbers;
   std::function<void()> numberingModeChanged;
+  // A tube took the packet's first entry.
+  std::function<void()> packetConsumed;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

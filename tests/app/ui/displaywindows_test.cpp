@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTest>
 #include <filesystem>
 #include <map>
 
@@ -74,6 +76,27 @@ TEST_F(DisplayWindows, AResizeDrawsTheAnalysisPictureForTheNewSize) {
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
+// The labels of the length axis stand clear of each other and of the
+// read-outs, at any width of the sweep.
+TEST_F(DisplayWindows, TheAxisLabelsStandClearOfEachOther) {
+  CTimeUnwrapper* sweep = Sweep();
+  for (int width : {600, 700, 800, 900, 1000, 1100, 1200}) {
+    SCOPED_TRACE(width);
+    sweep->setGeometry(0, 0, width, 500);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    sweep->RedrawNow();
+    const std::vector<QRect>& labels = sweep->m_axisLabelBoxes;
+    EXPECT_GE(labels.size(), 2u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      for (size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " and " << j;
+      for (const QRect& r : sweep->m_readoutBoxes) EXPECT_FALSE(labels[i].intersects(r));
+      EXPECT_LE(labels[i].right(), sweep->ClientWidth() - vz::kSweepReadoutWidth);
+    }
+  }
+}
+
 TEST_F(DisplayWindows, CascadeLeavesEveryWindowAUsableSize) {
   CCexUnwrapper* plane = frame->m_pCexUnwrapper[1];
   ASSERT_NE(plane, nullptr);
@@ -131,6 +154,27 @@ TEST_F(DisplayWindows, TheTimeSweepShowsNoCloseBoxAndStaysOpen) {
   QApplication::processEvents();
   EXPECT_EQ(frame->m_pTimeUnwrapper, sweep);
   EXPECT_TRUE(sweep->isVisible());
+
+  // Maximised, a window's buttons stand in the menu bar: the plane's three,
+  // the sweep's two, the rightmost of which restores it.
+  frame->m_pCexUnwrapper[1]->showMaximized();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* planeButtons = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(planeButtons, nullptr);
+  const int three = planeButtons->sizeHint().width();
+  sweep->showMaximized();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* sweepButtons = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(sweepButtons, nullptr);
+  EXPECT_LT(sweepButtons->sizeHint().width(), three - 10);
+  EXPECT_GT(sweepButtons->sizeHint().width(), three / 2);
+  QTest::mouseClick(sweepButtons, Qt::LeftButton, {}, QPoint(sweepButtons->width() - 4, sweepButtons->height() / 2));
+  QApplication::processEvents();
+  EXPECT_FALSE(sweep->isMaximized());
+  EXPECT_TRUE(sweep->isVisible());
+  EXPECT_EQ(frame->m_pTimeUnwrapper, sweep);
 }
 
 // The read-outs of height-14 text stand inside the sweep's right margin.
