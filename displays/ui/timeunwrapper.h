@@ -189,6 +189,10 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   int32_t m_nSortingFrames = 0;
   bool m_destroyed = false;
   bool m_painting = false;
+  // What the last drawing changed on the canvas: a live pass marks the strip
+  // of columns it drew, anything else the whole canvas.
+  QRect m_drawn;
+  bool m_drawnAll = false;
   bool m_bRefitPending = false;  // a refit after a resize is queued
   bool m_bRefitting = false;
   int m_nFitWidth = -1;          // client width the last fit was made for
