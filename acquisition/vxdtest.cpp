@@ -110,6 +110,21 @@ uint8_t CAcquisition::GetChannelCount(int kind, const HardwareRecord& layout, bo
   }
 }
 
+vz::FrameLayout CAcquisition::GetFrameLayout(const HardwareRecord& layout, bool boardSetUp) {
+  vz::FrameLayout l;
+  l.boardSamples = static_cast<int>(layout.AdcChannels) + 1;
+  l.channels = GetChannelCount(1, layout, boardSetUp);
+  l.mainChannels = GetChannelCount(2, layout, boardSetUp);
+  l.additional = !boardSetUp || layout.DopChan != 0;
+  return l.Normalised();
+}
+
+vz::FrameLayout CAcquisition::GetFrameLayout() {
+  AcquisitionHost* host = g_countHost.load();
+  const bool setUp = host != nullptr && host->IsBoardSetUp();
+  return GetFrameLayout(CurrentChannelLayout, setUp);
+}
+
 uint8_t CAcquisition::GetChannelCount(int kind) {
   AcquisitionHost* host = g_countHost.load();
   const bool setUp = host != nullptr && host->IsBoardSetUp();

@@ -17,6 +17,7 @@
 #include "acquisition/binaryfile.h"
 #include "acquisition/cvrnheader.h"
 #include "acquisition/datapacket.h"
+#include "acquisition/framelayout.h"
 #include "acquisition/hardecp.h"
 #include "acquisition/vrnheader.h"
 #include "board/ldevice.h"
@@ -80,6 +81,11 @@ class CAcquisition : public CHardEcp {
   // 16 and LayoutByte while the board-set-up flag is 0.
   static uint8_t GetChannelCount(int kind);
   static uint8_t GetChannelCount(int kind, const HardwareRecord& layout, bool boardSetUp);
+  // The positions of a processed frame from the counts of kinds 1 and 2 and
+  // the layout's additional channel (present by default while the board is
+  // not set up), normalised.
+  static vz::FrameLayout GetFrameLayout();
+  static vz::FrameLayout GetFrameLayout(const HardwareRecord& layout, bool boardSetUp);
   // The stream record and channel table the set-up hands to the library.
   static lcomp::StreamParameters MakeStreamParameters(const HardwareRecord& record);
   static void BuildChannelTable(const HardwareRecord& record,

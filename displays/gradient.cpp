@@ -129,9 +129,11 @@ int CGradient::AddPeg(COLORREF colour, float position) {
   if (!(position >= 0.0f)) position = 0.0f;  // also NaN
   if (position > 1.0f) position = 1.0f;
   const int id = nextId_++;
-  // after every peg at the same or a smaller position: a stable insertion
-  auto at = std::upper_bound(pegs_.begin(), pegs_.end(), position,
-                             [](float p, const CPeg& peg) { return p < peg.position; });
+  // After the last peg at the same or a smaller position: a stable insertion
+  // (the pegs of a file may stand in any order).
+  auto at = pegs_.begin();
+  for (auto it = pegs_.begin(); it != pegs_.end(); ++it)
+    if (!(position < it->position)) at = it + 1;
   const auto index = at - pegs_.begin();
   pegs_.insert(at, CPeg{colour, position, id});
   return static_cast<int>(index);
@@ -144,9 +146,9 @@ bool CGradient::RemovePeg(int index) {
 }
 
 void CGradient::SetPegs(const std::vector<CPeg>& pegs) {
+  // Kept in the stored order, so that the scheme is written back as it was
+  // read; the colour maths sorts the pegs by position for itself.
   pegs_ = pegs;
-  auto byPlace = [](const CPeg& a, const CPeg& b) { return Placed(a.position) < Placed(b.position); };
-  if (!std::is_sorted(pegs_.begin(), pegs_.end(), byPlace)) std::stable_sort(pegs_.begin(), pegs_.end(), byPlace);
   for (auto& p : pegs_) p.id = nextId_++;
 }
 

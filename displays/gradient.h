@@ -63,10 +63,12 @@ class CGradient {
   void RemoveAllPegs() { pegs_.clear(); }
   int PegCount() const { return static_cast<int>(pegs_.size()); }
   const CPeg& Peg(int index) const { return pegs_.at(static_cast<size_t>(index)); }
+  // The pegs in the order they are kept and written.
   const std::vector<CPeg>& Pegs() const { return pegs_; }
-  // Puts pegs exactly as given (file reading): positions as they are, order
-  // sorted stably by position (one outside 0.0 .. 1.0 or not a number sorts
-  // where the colour maths places it), numbers given afresh.
+  // Puts pegs exactly as given (file reading): positions and order as they
+  // are, so that the scheme is written back as it was read; numbers given
+  // afresh. The colours are computed from the pegs sorted stably by position
+  // (one outside 0.0 .. 1.0 or not a number where the colour maths places it).
   void SetPegs(const std::vector<CPeg>& pegs);
 
   // The colour at a position (clamped into 0.0 .. 1.0), quantisation applied;

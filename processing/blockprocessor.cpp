@@ -177,7 +177,7 @@ void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChan
 }
 
 int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
-                            int mainChannels) {
+                            int mainChannels, bool additional) {
     const int width = 2 * (mainChannels + 1);
     const size_t most = static_cast<size_t>(frames) / averaging + 1;
     if (averaged_.size() < most * width) averaged_.resize(most * width);
@@ -193,10 +193,13 @@ int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSa
             continue;
         }
         int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
-        for (int c = 0; c <= mainChannels; ++c) {
+        for (int c = 0; c < mainChannels; ++c) {
             a[2 * c] = sumX_[c] / averaging;
             a[2 * c + 1] = sumY_[c] / averaging;
         }
+        // The additional channel is board pair M; without one its place holds 0.
+        a[2 * mainChannels] = additional ? sumX_[mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? sumY_[mainChannels] / averaging : 0;
         std::fill(std::begin(sumX_), std::end(sumX_), 0);
         std::fill(std::begin(sumY_), std::end(sumY_), 0);
         averagingCounter_ = 1;
@@ -235,7 +238,7 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
 }
 
 void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels,
-                               int16_t ts, bool recorded) {
+                               bool additional, int16_t ts, bool recorded) {
     const int width = 2 * (mainChannels + 1);
     const int frameValues = 3 * channels;
     const size_t values = static_cast<size_t>(count) * frameValues;
@@ -253,11 +256,14 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
         const int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width;
         int16_t* out = calibrated_.data() + static_cast<size_t>(j) * frameValues;
         const int filtAddX = f[2 * mainChannels], filtAddY = f[2 * mainChannels + 1];
-        const double ax = std::trunc(filtAddX + d.cx), ay = std::trunc(filtAddY - d.cy);
-        const int addX = ClampTruncate(std::trunc((ax * d.cosPhi + ay * d.sinPhi) * d.gain));
-        const int addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
+        int addX = 0, addY = 0;
+        if (additional) {
+            const double ax = std::trunc(filtAddX + d.cx), ay = std::trunc(filtAddY - d.cy);
+            addX = ClampTruncate(std::trunc((ax * d.cosPhi + ay * d.sinPhi) * d.gain));
+            addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
+        }
         gapY_[j] = addY;
-        const double k = gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
+        const double k = additional && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
             for (int c = 0; c < mainChannels; ++c) {
                 const Rotation& m = main_[c];
@@ -273,19 +279,23 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
                 out[c * 3 + 1] = ClampTruncate(dY);
                 out[c * 3 + 2] = ts;
             }
-            for (int c = mainChannels; c < channels - 1; ++c) {
+            // Spare positions up to the additional channel (to the end without one).
+            const int spareEnd = additional ? channels - 1 : channels;
+            for (int c = mainChannels; c < spareEnd; ++c) {
                 out[c * 3] = 0;
                 out[c * 3 + 1] = 0;
                 out[c * 3 + 2] = ts;
             }
-            out[(channels - 1) * 3] = static_cast<int16_t>(addX);
-            out[(channels - 1) * 3 + 1] = static_cast<int16_t>(addY);
-            out[(channels - 1) * 3 + 2] = ts;
+            if (additional) {
+                out[(channels - 1) * 3] = static_cast<int16_t>(addX);
+                out[(channels - 1) * 3 + 1] = static_cast<int16_t>(addY);
+                out[(channels - 1) * 3 + 2] = ts;
+            }
 
             // The recording files: averaged and filtered values, the same layout.
             int16_t* r = raw_.data() + static_cast<size_t>(j) * frameValues;
             int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
-            for (int c = 0; c < channels - 1; ++c) {
+            for (int c = 0; c < spareEnd; ++c) {
                 const bool data = c < mainChannels;
                 r[c * 3] = data ? static_cast<int16_t>(a[2 * c]) : 0;
                 r[c * 3 + 1] = data ? static_cast<int16_t>(a[2 * c + 1]) : 0;
@@ -294,28 +304,34 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
                 q[c * 3 + 1] = data ? static_cast<int16_t>(f[2 * c + 1]) : 0;
                 q[c * 3 + 2] = ts;
             }
-            const int last = (channels - 1) * 3;
-            r[last] = static_cast<int16_t>(a[2 * mainChannels]);
-            r[last + 1] = static_cast<int16_t>(a[2 * mainChannels + 1]);
-            r[last + 2] = ts;
-            q[last] = static_cast<int16_t>(filtAddX);
-            q[last + 1] = static_cast<int16_t>(filtAddY);
-            q[last + 2] = ts;
+            if (additional) {
+                const int last = (channels - 1) * 3;
+                r[last] = static_cast<int16_t>(a[2 * mainChannels]);
+                r[last + 1] = static_cast<int16_t>(a[2 * mainChannels + 1]);
+                r[last + 2] = ts;
+                q[last] = static_cast<int16_t>(filtAddX);
+                q[last + 1] = static_cast<int16_t>(filtAddY);
+                q[last + 2] = ts;
+            }
         }
     }
 }
 
 bool BlockProcessor::DetectAndTest(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, int count,
-                                   int channels, int mainChannels, bool recorded, BlockTargets& targets,
-                                   BlockOutcome& outcome) {
+                                   int channels, int mainChannels, bool additional, bool recorded,
+                                   BlockTargets& targets, BlockOutcome& outcome) {
     bool stopRequest = false;
     const uint32_t stopDelay = DelayMs(cfg.DopChan.DelayStop);
     const int frameValues = 3 * channels;
     for (int j = 0; j < count; ++j) {
+        // Only an additional channel measures the gap; without one the tube
+        // counts as present.
         const double gap = std::abs(gapY_[j]) * 4 / kCountsPerVolt;
-        outcome.gapMeasured = true;
-        outcome.gap = gap;
-        tubePresent_ = cfg.DopChan.NomZazor < gap * 1000;
+        if (additional) {
+            outcome.gapMeasured = true;
+            outcome.gap = gap;
+        }
+        tubePresent_ = !additional || cfg.DopChan.NomZazor < gap * 1000;
         if (state.automatic && !state.recording && tubePresent_) {
             state.recording = true;
             outcome.automaticStart = true;
@@ -416,7 +432,11 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     block.count = 0;
     outcome = BlockOutcome{};
     const int C = std::clamp(layout.channels, 1, kMaxChannels);
-    const int M = std::clamp(layout.mainChannels, 0, C - 1);
+    // The positions as the acquisition object lays them out: main channels
+    // first; the additional channel last when the layout has one; spare
+    // positions between (without one, up to the end).
+    const bool A = layout.additional;
+    const int M = std::clamp(layout.mainChannels, 0, A ? C - 1 : C);
     const int boardSamples = std::max(layout.boardSamples, 1);
     const int pairs = std::min(C, boardSamples / 2);
     const int N = std::max(cfg.CompressV, 1);
@@ -436,10 +456,10 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
     if ((mainOn || dopOn) && !filters.Matches(fd)) filters.Alloc(fd);
     UpdateCalibration(cfg, M);
 
-    const int count = Average(samples, frames, boardSamples, pairs, N, M);
-    Filter(fd, filters, count, M, mainOn, dopOn);
-    Calibrate(cfg, count, C, M, ts, recorded);
-    bool stopRequest = DetectAndTest(cfg, autoSave, count, C, M, recorded, targets, outcome);
+    const int count = Average(samples, frames, boardSamples, pairs, N, M, A);
+    Filter(fd, filters, count, M, mainOn, A && dopOn);
+    Calibrate(cfg, count, C, M, A, ts, recorded);
+    bool stopRequest = DetectAndTest(cfg, autoSave, count, C, M, A, recorded, targets, outcome);
     FillBlock(count, C, recorded, block);
     stopRequest = WriteAndLimit(count, C, recorded, targets, block, outcome) || stopRequest;
 

@@ -23,6 +23,7 @@ struct ChannelLayout {
     int boardSamples = 32;  // samples in one board frame
     int channels = 16;      // positions of a processed frame (main, spare, additional)
     int mainChannels = 2;   // main channels; the additional channel is board pair mainChannels
+    bool additional = true; // the last position is the additional channel (vz::FrameLayout)
 };
 
 // Size limits of a recording (injectable for tests).
@@ -120,6 +121,7 @@ class BlockProcessor {
     int FramesInRecord() const { return framesInRecord_; }
     int RecordsInPart() const { return recordsInPart_; }
     bool AutoSaveDisabled() const { return autoSaveDisabled_; }
+    bool AutoSavePartStarted() const { return autoSavePartStarted_; }
     uint64_t AveragedFrames() const { return averagedFrames_; }
     int ClearingMark() const { return clearingMark_; }
     const Extremes& RecordA(int c) const { return recordA_[c]; }
@@ -141,13 +143,14 @@ class BlockProcessor {
     void UpdateCalibration(const SysConfiguration& cfg, int mainChannels);
     // Sums board frames (across calls) into averaged frames; returns their count.
     int Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
-                int mainChannels);
+                int mainChannels, bool additional);
     void Filter(const FilterDesign& fd, FilterState& filters, int count, int mainChannels, bool mainOn, bool dopOn);
-    void Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels, int16_t ts,
-                   bool recorded);
+    void Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional,
+                   int16_t ts, bool recorded);
     // Gap, tube presence, automatic start and end, autosave; true when a stop is due.
     bool DetectAndTest(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, int count, int channels,
-                       int mainChannels, bool recorded, BlockTargets& targets, BlockOutcome& outcome);
+                       int mainChannels, bool additional, bool recorded, BlockTargets& targets,
+                       BlockOutcome& outcome);
     int FillBlock(int count, int channels, bool recorded, ProcessedBlock& block);
     // The three recording files and their size limits; true when a stop is due.
     bool WriteAndLimit(int count, int channels, bool recorded, BlockTargets& targets, const ProcessedBlock& block,

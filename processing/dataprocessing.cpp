@@ -86,11 +86,23 @@ RecordingLayout RecordingLayout::Normalised() const {
 }
 
 RecordingLayout CurrentRecordingLayout(const HardwareRecord& hardware) {
+  // The acquisition object's one rule; `hardware` is the layout in force.
+  (void)hardware;
+  const FrameLayout frame = CAcquisition::GetFrameLayout();
   RecordingLayout l;
-  l.channels = CAcquisition::GetChannelCount(1);
-  l.mainChannels = CAcquisition::GetChannelCount(2);
-  l.additional = hardware.DopChan != 0;
+  l.channels = frame.channels;
+  l.mainChannels = frame.mainChannels;
+  l.additional = frame.additional;
   return l.Normalised();
+}
+
+FrameLayout RecordingLayout::Frame() const {
+  const RecordingLayout n = Normalised();
+  FrameLayout f;
+  f.channels = n.channels;
+  f.mainChannels = n.mainChannels;
+  f.additional = n.additional;
+  return f.Normalised();
 }
 
 bool TakeIfGreater(SampleExtremum& extremum, int16_t value, int32_t frame) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "acquisition/framelayout.h"
 #include "displays/sampleextremum.h"
 #include "settings/hardwarerecord.h"
 #include "processing/recordingio.h"
@@ -51,6 +52,8 @@ struct RecordingLayout {
   // no more main channels than positions before the additional channel.
   RecordingLayout Normalised() const;
   size_t FrameValues() const { return 3 * static_cast<size_t>(Normalised().channels); }
+  // The same positions as the transforms take them.
+  FrameLayout Frame() const;
   size_t FrameBytes() const { return 2 * FrameValues(); }
 };
 

@@ -34,10 +34,12 @@ bool LiveAcquisition::WriteDigitalOutput(uint16_t word) {
 }
 
 ChannelLayout LiveAcquisition::CurrentLayout() {
+    const FrameLayout frame = CAcquisition::GetFrameLayout();
     ChannelLayout layout;
-    layout.boardSamples = static_cast<int>(CurrentChannelLayout.AdcChannels) + 1;
-    layout.channels = CAcquisition::GetChannelCount(1);
-    layout.mainChannels = CAcquisition::GetChannelCount(2);
+    layout.boardSamples = frame.boardSamples;
+    layout.channels = frame.channels;
+    layout.mainChannels = frame.mainChannels;
+    layout.additional = frame.additional;
     return layout;
 }
 
@@ -234,6 +236,11 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
     if (autoSave.AutoSaveUse && autoSave_.PartOpen()) {
         if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
         if (!acq_->CloseResultsFile(true, 1)) ok = false;
+        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+    } else if (autoSave.AutoSaveUse && processor.AutoSaveDisabled() && processor.AutoSavePartStarted() &&
+               !acq_->m_SeriesName.empty()) {
+        // Autosave stopped during the recording: the parts it wrote are
+        // still entered, up to the last one.
         if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
     }
     bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());

@@ -105,7 +105,17 @@ SignalPoint RotateChannel(int x, int y, int channel, const SysConfiguration& cfg
 
 SignalPoint TransformSample(int x, int y, int channel, const SysConfiguration& cfg, int channels,
                             int mainChannels) {
-    if (channel >= channels - 1) {
+    FrameLayout layout;
+    layout.channels = channels;
+    layout.mainChannels = mainChannels;
+    layout.additional = true;
+    return TransformSample(x, y, channel, cfg, layout);
+}
+
+SignalPoint TransformSample(int x, int y, int channel, const SysConfiguration& cfg, const FrameLayout& frame) {
+    const FrameLayout layout = frame.Normalised();
+    const int mainChannels = layout.mainChannels;
+    if (layout.IsAdditional(channel)) {
         const double xc = Truncate(x + cfg.DopChan.DopCentreX * kCountsPerMillivolt);
         const double yc = Truncate(y - cfg.DopChan.DopCentreY * kCountsPerMillivolt);
         double X, Y;

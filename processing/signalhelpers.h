@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/framelayout.h"
 #include "settings/sysconfiguration.h"
 
 namespace vz {
@@ -36,9 +37,13 @@ int16_t FilterStep(int x, int taps, const double* coefficients, double* line);
 // gain clamped to 0.001..30, phase wrapped into -180..180.
 SignalPoint RotateChannel(int x, int y, int channel, const SysConfiguration& configuration);
 
-// Transform of a recorded sample of position `channel` in a frame of
-// `channels` positions whose first `mainChannels` are main channels and
-// whose last one is the additional channel; gain clamped to 0.01..30.
+// Transform of a recorded sample of position `channel` of a frame laid out
+// as `layout` gives: a main channel with its calibration (gain clamped to
+// 0.01..30), the additional channel with its own, a spare position (0, 0).
+SignalPoint TransformSample(int x, int y, int channel, const SysConfiguration& configuration,
+                            const FrameLayout& layout);
+// The same for a frame of `channels` positions with the additional channel
+// last and `mainChannels` main channels first.
 SignalPoint TransformSample(int x, int y, int channel, const SysConfiguration& configuration,
                             int channels, int mainChannels);
 

@@ -13,7 +13,10 @@
 //   mainfrm_windows.cpp      display-window management (displays)
 //   mainfrm_analysis.cpp     analysis mode, decimation and filtering
 //   mainfrm_files.cpp        opening and saving recordings, protocol, settings files
+//   mainfrm_save.cpp         saving data and protocol files through the
+//                            identification window
 //   mainfrm_layouts.cpp      window state and layouts
+//   mainfrm_database.cpp     the autosave series into the database at Stop
 //   mainfrm_standins.cpp     placeholders of handlers not built yet; whoever
 //                            defines one of them for real deletes its
 //                            placeholder there in the same change.
@@ -48,7 +51,9 @@ class CUnwConfigDlg;           // display-settings sheet (displays/ui)
 class CPlanirovanieDlg;        // planning sheet (records/ui)
 class CAlarmDialog;            // alarm window (app/ui/alarmdialog.h)
 class CAcquisition;            // acquisition object (acquisition/)
+namespace vz {
 class CDbConnection;           // database connection holder (records/)
+}
 class CCexUnwrapper;           // complex plane 1..4 (displays/ui)
 class CTimeUnwrapper;          // time sweep
 class CFragmentUnwrapper;      // fragment
@@ -203,7 +208,7 @@ class CMainFrame : public QMainWindow {
   SerialThread* m_pProgressThread = nullptr;          // worker: progress window
   CMainToolBar* m_pToolBar = nullptr;                 // "Панель Управления VerlunRZ_B"
   int32_t m_bBoardInit2 = 0;                          // board-set-up flag, second copy
-  CDbConnection* m_pDbConnection = nullptr;           // database connection holder, owned
+  vz::CDbConnection* m_pDbConnection = nullptr;       // database connection holder, owned
 
   // Further shared values read by displays and records.
   int32_t m_bIdentConfirmed = 0;                      // save-from-identification flag
@@ -316,6 +321,10 @@ class CMainFrame : public QMainWindow {
   int BuildDefectList(int16_t* frames, int count, vz::DefectCounts& counts);
   // Threshold events over the point frames of one compressed autosave part.
   void CountSeriesDefects(const int16_t* pointFrames, int count, vz::DefectCounts& counts);
+  // "Стоп", once the last autosave part is closed: the series into the
+  // autosave database (app/ui/mainfrm_database.cpp). A series that could not
+  // be entered is reported once; its parts stay as they are. Returns 0.
+  int SaveAutoSaveSeriesToDatabase();
   // The progress worker as the processing drives it (nothing without one).
   vz::ProgressSink AnalysisProgress() const;
   // The calls of the displays and the settings sheets into the analysis
@@ -351,6 +360,17 @@ class CMainFrame : public QMainWindow {
   void CloseProtocolWindow();
   // Update-rule side effect of 131: close the identification window.
   void CloseIdentificationWindow();
+  // ----- saving (app/ui/mainfrm_save.cpp) -----
+  // Writes a data file (raw: the unfiltered frames of "C:\datavrn.vrn") or,
+  // in file mode 1, a protocol file; true when a file was written. Without
+  // a confirmed identification it opens the identification window instead.
+  // The file mode is 0 afterwards, whatever the outcome.
+  bool SaveData(bool raw);
+  // A problem of an automatic save, told without holding the line: the
+  // status bar and the result indicator.
+  void ReportAutomaticSaveProblem(const std::string& text);
+  bool m_bSaveFailed = false;
+  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
 
   // ======================================================================
   // Window state and layouts (app/ui/mainfrm_layouts.cpp)
@@ -396,6 +416,8 @@ class CMainFrame : public QMainWindow {
   void BuildAccelerators();
   bool CreateToolBarControls();
   QAction* AddCommand(int id, const QString& text, const QString& iconText = {});
+  // Status-bar prompts, tooltips and the keys shown in the menus.
+  void ApplyCommandTexts();
   void ApplyIndicatorColors(const QColor& text, const QColor& background);
   void OnMenuAboutToShow(QMenu* menu);
 

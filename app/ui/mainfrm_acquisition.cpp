@@ -186,6 +186,7 @@ void CMainFrame::OnStart() {
 
   m_bAcquiring = 1;
   m_bRecording = m_bTubeEnd = m_bAutomatic ? 0 : 1;
+  m_bAutomaticRun = m_bAutomatic;
   m_bEndless = 0;
   m_bBoardStopped = 0;
   m_nSamples = 0;
@@ -276,8 +277,7 @@ void CMainFrame::OnStop() {
   m_bTubeEnd = 0;
   m_bAcquiring = 0;
   live.processor.state.endless = m_bEndless != 0;
-  // The series goes into the second database here once that save exists.
-  live.FinishRecording(nullptr);
+  live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
@@ -292,7 +292,8 @@ void CMainFrame::OnStop() {
   if (m_bAutomatic && live.processor.valuesWritten != 0) {
     // The tube's save advances the numbering once its file is written.
     OnFileSave();
-  } else if (!m_bAutomatic && m_pPlanirovanieDlg) {
+  } else if (!m_bAutomaticRun && m_pPlanirovanieDlg) {
+    // A run of automatic operation ended without a tube numbers nothing.
     m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
   }
   m_bAutomatic = 0;
@@ -444,8 +445,7 @@ QPoint CMainFrame::RotateChannel(int x, int y, int channel, const SysConfigurati
 
 QPoint CMainFrame::TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const {
   const SysConfiguration cfg = configuration ? *configuration : SheetConfig(m_pSysPropertyFrame);
-  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetChannelCount(1),
-                                      CAcquisition::GetChannelCount(2)));
+  return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetFrameLayout()));
 }
 
 int CMainFrame::GapCorrection(int v) const {

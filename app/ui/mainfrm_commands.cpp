@@ -35,7 +35,58 @@ bool HasTickRule(int id) {
   }
 }
 
+// The commands' prompts: the text before "\n" is shown in the status bar
+// while the item or button is highlighted, the text after it is the
+// button's tooltip.
+struct CommandPrompt {
+  int id;
+  const char* prompt;
+};
+constexpr CommandPrompt kPrompts[] = {
+    {ID_START, "Запуск сбора данных\nСтарт"},
+    {ID_STOP, "Остановка сбора данных\nСтоп"},
+    {ID_AUTOMATIC_MODE, "Запуск автоматического режима сбора данных\nАвтоматический сбор"},
+    {ID_ENDLESS_MODE, "Запуск бесконечного режима сбора данных\nБесконечный сбор"},
+    {ID_SAVE_TO_DATABASE, "Сохранение данных в базу данных\nСохранить в БД"},
+    {ID_DISPLAY_SETTINGS, "Вызывается окно конфигураций разверток ВТ системы\nНастройки разверток"},
+};
+
+// The key a menu item shows beside its text: the first key of the
+// accelerator table that sends its command.
+struct MenuKey {
+  int id;
+  QKeySequence key;
+};
+const MenuKey kMenuKeys[] = {
+    {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)}, {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
+    {ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)}, {ID_START, QKeySequence(Qt::Key_F9)},
+    {ID_STOP, QKeySequence(Qt::Key_F10)},
+};
+
 }  // namespace
+
+void CMainFrame::ApplyCommandTexts() {
+  // Tooltips: the prompt's second part, else the item's full text.
+  for (const auto& [id, action] : m_actions) {
+    if (!action) continue;
+    action->setToolTip(action->text().remove('&').trimmed());
+  }
+  for (const CommandPrompt& p : kPrompts) {
+    QAction* action = CommandAction(p.id);
+    if (!action) continue;
+    const QString text = QString::fromUtf8(p.prompt);
+    action->setStatusTip(text.section('\n', 0, 0));
+    action->setToolTip(text.section('\n', 1));
+  }
+  // The keys are shown in the menus; they are carried out by the frame's own
+  // key table, so the item's shortcut is live only inside its open menu.
+  for (const MenuKey& k : kMenuKeys) {
+    if (QAction* action = CommandAction(k.id)) {
+      action->setShortcut(k.key);
+      action->setShortcutContext(Qt::WidgetShortcut);
+    }
+  }
+}
 
 QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& iconText) {
   auto found = m_actions.find(id);
@@ -152,12 +203,9 @@ void CMainFrame::BuildToolBar() {
   for (const std::vector<int>& group : groups) {
     if (!first) m_pToolBar->addSeparator();
     first = false;
-    for (int id : group) {
-      QAction* action = CommandAction(id);
-      action->setToolTip(action->text().remove('&').trimmed());
-      m_pToolBar->addAction(action);
-    }
+    for (int id : group) m_pToolBar->addAction(CommandAction(id));
   }
+  ApplyCommandTexts();
   addToolBar(Qt::TopToolBarArea, m_pToolBar);
 }
 

@@ -295,8 +295,7 @@ void CMainFrame::OnFileOpen() {
   if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(m_strControlNumber));
   // The colour scheme of the thresholds just loaded.
   if (sheet) {
-    // hook: CPorogiDlg::WriteColourScheme once the thresholds page writes
-    // "inicolscheme.cip".
+    sheet->m_PorogiDlg.WriteColourScheme();
     sheet->m_PorogiDlg.RequestRedraw(1);
     sheet->m_PorogiDlg.RequestRedraw(0);
   }

@@ -21,6 +21,7 @@
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "settings/ui/kalibrovkadlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 
@@ -126,10 +127,12 @@ void CMainFrame::OnRangeSelEndOk() {
 
 void CMainFrame::OnRangeCloseUp() {
   if (!m_pDiapazonCombo || m_pDiapazonCombo->currentIndex() < 0) return;
-  // 1. hook: with complex plane 1 open and the calibration page shown, the
-  // calibration page's "Амплитуда" change handler
-  // (CKalibrovkaDlg::OnChangeReferenceAmplitude) runs here once that page
-  // has its edit controls.
+  // 1. With complex plane 1 open and the calibration page shown, the
+  // reference marker follows the new scale.
+  CSystemConfigDlg* sheet = m_pSysPropertyFrame ? m_pSysPropertyFrame->Sheet() : nullptr;
+  if (m_pCexUnwrapper[1] && sheet && m_pSysPropertyFrame->isVisible() && sheet->isVisible() &&
+      sheet->ActivePage() == &sheet->m_KalibrovkaDlg)
+    sheet->m_KalibrovkaDlg.OnChangeReferenceAmplitude();
   // 2.-3. One scale for complex plane 1, the time sweep, the fragment, the
   // gap display and the bar chart; planes 2 to 4 keep their own.
   const int scale = DiapazonToScale(m_pDiapazonCombo->currentIndex());

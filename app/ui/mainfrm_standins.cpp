@@ -5,7 +5,5 @@
 #include "app/ui/mainfrm.h"
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
-void CMainFrame::OnFileSave() {}
 void CMainFrame::OnPrepareProtocol() {}
 void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }
-void CMainFrame::CloseIdentificationWindow() {}

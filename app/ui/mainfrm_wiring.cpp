@@ -19,6 +19,7 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "records/dbconnection.h"
 #include "processing/liveacquisition.h"
 #include "records/ui/planirovaniedlg.h"
 #include "settings/settingshooks.h"
@@ -48,7 +49,7 @@ void CMainFrame::CreateOwnedObjects() {
   m_pAcquisitionHost = new CFrameAcquisitionHost(this);
   m_pOwnedAcquisition = new CAcquisition(m_pAcquisitionHost);
   m_pAcquisition = m_pOwnedAcquisition;
-  // hook: CDbConnection once it exists.
+  m_pDbConnection = new vz::CDbConnection;
 
   // What the display windows read of the frame's sheets.
   vz::DisplayServices& display = vz::DisplayHooks();
@@ -114,7 +115,7 @@ void CMainFrame::DeleteSheets() {
 void CMainFrame::DeleteOwnedObjects() {
   vz::Hooks().channelPoint = nullptr;
   vz::Hooks().channelCount = nullptr;
-  // hook: delete m_pDbConnection once it exists.
+  delete m_pDbConnection;
   m_pDbConnection = nullptr;
   // The workers go first: the output worker writes through the acquisition
   // object, so it must have ended before that object is deleted.
@@ -196,18 +197,12 @@ void CMainFrame::SetPlanControlNumber(const std::string& number) {
 }
 
 // The planning page changed the numbers: the frame's copies and its edits
-// follow (the edits' own handlers do not run again).
+// follow; the edits' change handlers keep the profile keys.
 void CMainFrame::PublishNumbers(int32_t tube, const std::string& control) {
   m_nTubeNumber = tube;
   m_strControlNumber = control;
-  if (m_pTubeNumberEdit) {
-    QSignalBlocker block(m_pTubeNumberEdit);
-    m_pTubeNumberEdit->setText(QString::number(tube));
-  }
-  if (m_pControlNumberEdit) {
-    QSignalBlocker block(m_pControlNumberEdit);
-    m_pControlNumberEdit->setText(QString::fromStdString(control));
-  }
+  if (m_pTubeNumberEdit) m_pTubeNumberEdit->setText(QString::number(tube));
+  if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(control));
 }
 
 bool CMainFrame::HasTempFileObject() const {

@@ -255,9 +255,13 @@ bool CCexUnwrapper::CreateBars() {
   m_pToolBar = new QToolBar(m_pRebar);
   m_pToolBar->setIconSize(QSize(16, 15));
   const int ids[5] = {ID_CEX_CLEAR, ID_CEX_PEAK_TO_PEAK, ID_CEX_GAIN_MODE, ID_CEX_ROTATE_MODE, ID_CEX_CENTRE_MODE};
+  // The buttons carry images only; their tooltips name what each one does.
+  static constexpr const char* kToolTips[5] = {"Очистить окно", "Размах сигнала", "Усиление мышью",
+                                                "Поворот фазы мышью", "Центрирование мышью"};
   for (int i = 0; i < 5; ++i) {
     if (i == 2) m_pToolBar->addSeparator();
     QAction* a = m_pToolBar->addAction(QIcon(ToolIcon(ids[i])), QString());
+    a->setToolTip(QString::fromUtf8(kToolTips[i]));
     a->setData(ids[i]);
     a->setCheckable(ids[i] != ID_CEX_CLEAR);
     m_actions[i] = a;

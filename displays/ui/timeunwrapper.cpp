@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPointer>
@@ -257,31 +258,65 @@ QPen Pen(COLORREF c, Qt::PenStyle style = Qt::SolidLine, int width = 1) {
 }
 
 // "Arial Cyr" of height 14: a character cell of 14 pixels.
-// The title bar of a window without a close box: the application's style
-// with the close button left out of the title bar's drawing, layout and hit test.
+// The buttons of a window without a close box: the application's style with
+// the close button left out of the title bar and, while the window is
+// maximised, out of the window buttons in the menu bar (drawing, size,
+// layout and hit test).
 class NoCloseBoxStyle : public QProxyStyle {
  public:
+  static SubControl CloseOf(ComplexControl control) {
+    if (control == CC_TitleBar) return SC_TitleBarCloseButton;
+    if (control == CC_MdiControls) return SC_MdiCloseButton;
+    return SC_None;
+  }
   void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                           const QWidget* widget) const override {
-    if (control == CC_TitleBar) {
+    if (const SubControl close = CloseOf(control); close != SC_None && option) {
       if (const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option)) {
         QStyleOptionTitleBar without(*bar);
-        without.subControls &= ~SC_TitleBarCloseButton;
+        without.subControls &= ~close;
         QProxyStyle::drawComplexControl(control, &without, painter, widget);
-        return;
+      } else {
+        QStyleOptionComplex without(*option);
+        without.subControls &= ~close;
+        QProxyStyle::drawComplexControl(control, &without, painter, widget);
       }
+      return;
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
   QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
                        const QWidget* widget) const override {
-    if (control == CC_TitleBar && sub == SC_TitleBarCloseButton) return QRect();
+    if (sub != SC_None && sub == CloseOf(control)) return QRect();
+    if (control == CC_MdiControls && option) {
+      // The buttons left share the room of the menu bar's group.
+      QStyleOptionComplex without(*option);
+      without.subControls &= ~SC_MdiCloseButton;
+      return QProxyStyle::subControlRect(control, &without, sub, widget);
+    }
     return QProxyStyle::subControlRect(control, option, sub, widget);
   }
   SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
                                    const QWidget* widget) const override {
+    if (control == CC_MdiControls && option) {
+      QStyleOptionComplex without(*option);
+      without.subControls &= ~SC_MdiCloseButton;
+      return QProxyStyle::hitTestComplexControl(control, &without, point, widget);
+    }
     const SubControl hit = QProxyStyle::hitTestComplexControl(control, option, point, widget);
-    return control == CC_TitleBar && hit == SC_TitleBarCloseButton ? SC_TitleBarLabel : hit;
+    if (hit == SC_None || hit != CloseOf(control)) return hit;
+    return control == CC_TitleBar ? SC_TitleBarLabel : SC_None;
+  }
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    if (type == CT_MdiControls) {
+      if (const auto* controls = qstyleoption_cast<const QStyleOptionComplex*>(option)) {
+        QStyleOptionComplex without(*controls);
+        without.subControls &= ~SC_MdiCloseButton;
+        return QProxyStyle::sizeFromContents(type, &without, size, widget);
+      }
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
   }
 };
 
@@ -356,10 +391,14 @@ CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
 vz::SortingTransform CTimeUnwrapper::SortingTransform(const Inputs& in, int mode) {
   if (!in.sys || (in.cfg.prPorogVkl && in.cfg.sortingEx)) return {};
   std::shared_ptr<SysConfiguration> sys = in.sys;
-  const int d = in.d, m = in.m;
+  vz::FrameLayout layout;
+  layout.channels = in.d;
+  layout.mainChannels = in.m;
+  // The acquisition object's rule for the additional channel's position.
+  layout.additional = !DisplayHost::Frame() || CAcquisition::GetFrameLayout().additional;
   if (mode == vz::kSortingLive)
-    return [sys, d, m](int32_t x, int32_t y, int c) {
-      const vz::SignalPoint p = vz::TransformSample(x, y, c, *sys, d, m);
+    return [sys, layout](int32_t x, int32_t y, int c) {
+      const vz::SignalPoint p = vz::TransformSample(x, y, c, *sys, layout);
       return std::array<int32_t, 2>{p.x, p.y};
     };
   return [sys](int32_t x, int32_t y, int c) {
@@ -523,6 +562,24 @@ void CTimeUnwrapper::SaveState() {
 
 void CTimeUnwrapper::changeEvent(QEvent* e) {
   QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && isMaximized()) {
+    // Maximised, the window's buttons move into the main menu bar: they
+    // too leave out the close box.
+    QPointer<CTimeUnwrapper> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self || !self->isMaximized()) return;
+      CMainFrame* f = DisplayHost::Frame();
+      QMenuBar* bar = f ? f->menuBar() : nullptr;
+      QWidget* buttons = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
+      if (buttons && buttons->style() != self->style()) {
+        buttons->setStyle(self->style());
+        buttons->updateGeometry();
+        buttons->adjustSize();
+        bar->adjustSize();
+        bar->update();
+      }
+    });
+  }
   if (e->type() == QEvent::WindowStateChange && !isMaximized() && !isMinimized() && !m_rcRestore.isEmpty()) {
     const QRect r = m_rcRestore;
     m_rcRestore = QRect();

@@ -298,9 +298,12 @@ void COborudPage::OnLengthKillFocus() {
 void COborudPage::NextTubeNumber() {
   const size_t before = m.Packet.size();
   vz::AdvanceTubeNumber(m);
-  if (m.Packet.size() != before) RefreshPacketList();
   Publish();
   ToControls();
+  if (m.Packet.size() != before) {
+    RefreshPacketList();
+    if (packetConsumed) packetConsumed();
+  }
 }
 
 void COborudPage::SetTubeNumber(int32_t tube) {
@@ -312,6 +315,13 @@ void COborudPage::SetTubeNumber(int32_t tube) {
 void COborudPage::SetControlNumber(const std::string& control) {
   m.OborNomKontrola = control;
   if (record) SetPlanText(record->OborNomKontrola, control);
+  ToControls();
+}
+
+void COborudPage::TakeNumbers(int32_t tube, const std::string& control) {
+  m.OborNomTrubi = std::clamp<int32_t>(tube, 0, vz::kMaxTubeNumber);
+  m.OborNomKontrola = control;
+  Publish();
   ToControls();
 }
 

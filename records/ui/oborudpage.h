@@ -44,6 +44,8 @@ class COborudPage : public QWidget {
   // The main frame's edits changed the numbers: the page and the record follow.
   void SetTubeNumber(int32_t tube);
   void SetControlNumber(const std::string& control);
+  // The identification window's numbers: the page, the record and the main frame.
+  void TakeNumbers(int32_t tube, const std::string& control);
 
   QLineEdit* Edit(int id) const;
   QCheckBox* SpeedCheckBox() const { return speedCheck_; }
@@ -58,6 +60,8 @@ class COborudPage : public QWidget {
   PlanRecord* record = nullptr;
   std::function<void(int32_t tube, const std::string& control)> publishNumbers;
   std::function<void()> numberingModeChanged;
+  // A tube took the packet's first entry.
+  std::function<void()> packetConsumed;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

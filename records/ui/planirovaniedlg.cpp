@@ -33,6 +33,12 @@ CPlanirovanieDlg::CPlanirovanieDlg(const QString& caption, QWidget* parent, int 
   });
   connect(buttons_[3], &QPushButton::clicked, this, [this] { reject(); });
   m_OborudPage.record = &m_Plan;
+  // The profile keeps the packet without the entry a tube took: the next
+  // showing of the sheet and the next start of the program read it there.
+  m_OborudPage.packetConsumed = [this] {
+    GatherPlan();
+    SavePlanToProfile();
+  };
 }
 
 QPushButton* CPlanirovanieDlg::Button(int command) const {

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -46,6 +47,9 @@ CConfigurationDlg::CConfigurationDlg(const QString& caption, QWidget* parent, in
     m_tabs->addTab(&m_ChannelsDlg, "Усиление");
     m_tabs->addTab(&m_BistrodeystvieDlg, "Быстродействие");
     m_tabs->addTab(&m_AutoSaveCfgDlg, "Автосохранение");
+    // The sheet is as wide as its tabs' captions need: none is shortened.
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
+    m_tabs->setUsesScrollButtons(false);
     if (firstPage >= 0 && firstPage < m_tabs->count()) m_tabs->setCurrentIndex(firstPage);
 
     auto* row = MakeSheetButtons(this, m_buttons, "HardwareButton", true);

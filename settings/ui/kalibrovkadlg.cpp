@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -252,10 +253,17 @@ void CKalibrovkaDlg::UpdatePage(int channel, int m) {
     phase = tables[m][0].phase;
     shift = tables[0][c].sdvig;
     coefficient = tables[0][c].koef / 1000.0;
-    const auto& hooks = vz::Hooks();
-    if (AnalysisMode() && hooks.redrawUnwrappers) {
-        hooks.redrawUnwrappers(0, 0);
-        hooks.redrawUnwrappers(5, 0);
+    // The displays are redrawn once control returns to the event loop: the
+    // complex plane calls this page from inside its own paint.
+    if (AnalysisMode() && vz::Hooks().redrawUnwrappers && !m_redrawPending) {
+        m_redrawPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_redrawPending = false;
+            const auto& hooks = vz::Hooks();
+            if (!AnalysisMode() || !hooks.redrawUnwrappers) return;
+            hooks.redrawUnwrappers(0, 0);
+            hooks.redrawUnwrappers(5, 0);
+        });
     }
     UpdateControls();
 }
@@ -358,14 +366,17 @@ QPoint CKalibrovkaDlg::CurrentPoint(int channel, bool rotateDopChan) {
     const int64_t m = (static_cast<int64_t>(span.x()) + span.y()) / 2;
     const int n = Count(1, 16);
     cfg.DopChan.GapKorrKoef = 1000;
-    if (cfg.DopChan.DopVklKorr && CurrentChannelLayout.DopChan == 1 && f->m_pAcquisition) {
-        const SamplePair d =
-            f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, vz::DopChanPairIndex(n)), 1);
-        const int y = rotateDopChan ? f->RotateChannel(d.x, d.y, 15, cfg).y() : d.y;
+    if (!f->m_pAcquisition) return {};
+    // The raw samples of the recording (the temporary file), turned once by
+    // the configuration; the processed display file holds them turned
+    // already, and turning those again would count centre and gain twice.
+    if (cfg.DopChan.DopVklKorr && CurrentChannelLayout.DopChan == 1) {
+        const int index = vz::FrameValueIndex(m, n, vz::DopChanPairIndex(n));
+        const int y = rotateDopChan ? f->m_pAcquisition->ReadTempSamples(index, 1).y
+                                    : f->m_pAcquisition->ReadTempSamples(index, 0).y;
         cfg.DopChan.GapKorrKoef = f->GapCorrection(y);
     }
-    if (!f->m_pAcquisition) return {};
-    const SamplePair s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 1);
+    const SamplePair s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 0);
     return f->RotateChannel(s.x, s.y, channel, cfg);
 }
 

@@ -72,4 +72,5 @@ private:
     void OnKoefChanged();
     void OnSdvigChanged();
     void OnPhaseChanged();
+    bool m_redrawPending = false;
 };

@@ -9,6 +9,7 @@
 #include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "processing/signalhelpers.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
 #include "tests/support/testhome.h"
@@ -295,6 +296,44 @@ TEST(BoardSetUp, ARepeatedSetUpClosesAndReleasesThePreviousDevice) {
   EXPECT_FALSE(sim->Running());
   EXPECT_EQ(sim->CallCount("StopLDevice"), 1u);
   ASSERT_TRUE(acq.InitBoard(RecordWithChannels(6)));
+}
+
+TEST(ChannelCount, FramePositionsFollowTheCountsAndTheAdditionalChannel) {
+  // Main channels with gain 1, the additional channel with gain 0.5: the
+  // transform of one sample shows which rule a position follows.
+  SysConfiguration cfg{};
+  for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
+  cfg.DopChan.DopKoef = 500;
+  struct Case {
+    int adc, dop;
+    bool setUp;
+    int channels, main, additional;  // -1: none
+  } cases[] = {
+      {31, 1, true, 16, 2, 15},
+      {31, 0, true, 15, 2, -1},   // no additional channel: 2..14 spare
+      {5, 0, true, 2, 2, -1},     // both positions main channels
+      {3, 1, true, 2, 1, 1},
+      {3, 0, true, 1, 1, -1},
+      {1, 1, true, 1, 0, 0},      // the additional channel alone
+      {5, 0, false, 16, 2, 15},   // not set up: the defaults, additional channel last
+  };
+  for (const Case& c : cases) {
+    HardwareRecord r;
+    r.AdcChannels = static_cast<uint8_t>(c.adc);
+    r.DopChan = c.dop;
+    r.LayoutByte = 2;
+    const vz::FrameLayout l = CAcquisition::GetFrameLayout(r, c.setUp);
+    SCOPED_TRACE(testing::Message() << c.adc << " " << c.dop << " " << c.setUp);
+    EXPECT_EQ(l.boardSamples, c.adc + 1);
+    EXPECT_EQ(l.channels, c.channels);
+    EXPECT_EQ(l.mainChannels, c.main);
+    EXPECT_EQ(l.AdditionalPosition(), c.additional);
+    for (int p = 0; p < l.channels; ++p) {
+      const vz::SignalPoint t = vz::TransformSample(1000, 0, p, cfg, l);
+      const int expected = p < c.main ? 1000 : (p == c.additional ? 500 : 0);
+      EXPECT_EQ(t.x, expected) << "position " << p;
+    }
+  }
 }
 
 TEST(ChannelCount, LayoutCountsOnlyWhileTheBoardIsSetUp) {

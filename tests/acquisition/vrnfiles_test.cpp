@@ -302,6 +302,15 @@ TEST(TempFiles, RandomReadsOfTheDisplayFiles) {
   }
   ASSERT_EQ(acq.ReadTempFrames(buffer, 36, 18, 1), 1);
   EXPECT_EQ(std::memcmp(buffer, values.data() + 18, 18), 0);
+  // The displays read by position: a long operation reading or writing the
+  // same files keeps its own position.
+  ASSERT_TRUE(acq.m_pTempFile->Seek(1234));
+  ASSERT_TRUE(acq.m_pSecondTempFile->Seek(4321));
+  EXPECT_EQ(acq.ReadTempSamples(88, 0), (SamplePair{values[88], values[89]}));
+  EXPECT_EQ(acq.ReadTempSamples(7, 1), (SamplePair{values[7], values[8]}));
+  EXPECT_EQ(acq.ReadTempFrames(buffer, 0, 400, 1), 10);
+  EXPECT_EQ(acq.m_pTempFile->Tell(), 1234);
+  EXPECT_EQ(acq.m_pSecondTempFile->Tell(), 4321);
 
   // A decimated display file object whose file is closed cannot be queried.
   // The displays read it while painting: the message waits for the paint's

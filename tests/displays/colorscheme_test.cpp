@@ -163,6 +163,38 @@ TEST(ColorSchemeFile, UnusualValuesThatFitAreKeptAsStored) {
   }
 }
 
+// Pegs stored out of order: the scheme keeps their order, so that it writes
+// back byte for byte, and draws them by position.
+TEST(ColorSchemeFile, PegsInAnyOrderWriteBackAsStoredAndDrawByPosition) {
+  // start black, end white; pegs red at 0.8, green at 0.2, blue at 0.5
+  const auto stored = Le32({0, 0, 0xFFFFFF, 0, 0xFFFFFFFF, CGradient::Linear, 3, 0x0000FF, FloatWord(0.8f),
+                            0x00FF00, FloatWord(0.2f), 0xFF0000, FloatWord(0.5f)});
+  CGradient g;
+  std::string error;
+  ASSERT_TRUE(vz::ParseScheme(stored.data(), stored.size(), g, &error)) << error;
+  ASSERT_EQ(g.PegCount(), 3);
+  EXPECT_EQ(g.Peg(0).colour, 0x0000FFu);
+  EXPECT_EQ(g.Peg(1).colour, 0x00FF00u);
+  EXPECT_EQ(g.Peg(2).colour, 0xFF0000u);
+  EXPECT_EQ(vz::SerializeScheme(g), stored);
+
+  CGradient sorted;
+  sorted.SetInterpolation(CGradient::Linear);
+  sorted.AddPeg(0x0000FF, 0.8f);
+  sorted.AddPeg(0x00FF00, 0.2f);
+  sorted.AddPeg(0xFF0000, 0.5f);
+  for (double at : {0.0, 0.1, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9, 1.0}) EXPECT_EQ(g.ColourAt(at), sorted.ColourAt(at)) << at;
+  EXPECT_EQ(g.ColourAt(0.2), 0x00FF00u);
+  EXPECT_EQ(g.ColourAt(0.5), 0xFF0000u);
+  std::vector<COLORREF> a(vz::kCScanEntries), b(vz::kCScanEntries);
+  vz::FillCScanTable(g, a.data());
+  vz::FillCScanTable(sorted, b.data());
+  EXPECT_EQ(a, b);
+  // A peg added later goes after the pegs at or below its position.
+  EXPECT_EQ(g.AddPeg(0x123456, 0.9f), 3);
+  EXPECT_EQ(g.ColourAt(0.9), 0x123456u);
+}
+
 TEST(ColorSchemeFile, FailedWriteReportsAndLeavesTheOldFile) {
   std::string error;
   EXPECT_FALSE(vz::WriteSchemeFile(Scratch("missing-folder") / "x.cip", CGradient{}, &error));

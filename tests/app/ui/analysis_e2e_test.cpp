@@ -379,4 +379,45 @@ TEST_F(AnalysisEndToEndTest, AFailedStartLeavesTheRecordingItsFilesAndItsViewAsT
   EXPECT_NE(ReadAll(kTemp), before[0]);
 }
 
+
+// A layout without an additional channel (from a file: "DopChan" 0, six
+// ADC samples a frame): both positions of a processed frame are main
+// channels. Live processing, the processing at "Стоп" and the transform of
+// one sample treat them alike, and neither gets the additional channel's
+// calibration (here a gain of 0.5).
+TEST_F(AnalysisEndToEndTest, WithoutAnAdditionalChannelEveryPositionIsAMainChannelEverywhere) {
+  HardwareRecord record = RecordWithChannels(6);
+  record.DopChan = 0;
+  frame->m_pConfigurationDlg->m_HardwareRecord = record;
+  ASSERT_TRUE(frame->SetUpBoard());
+  frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
+  ASSERT_EQ(CAcquisition::GetChannelCount(1), 2);
+  ASSERT_EQ(CAcquisition::GetChannelCount(2), 2);
+  CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
+  for (auto& table : sheet.m_KalibrovkaDlg.tables)
+    for (auto& e : table) e = {0, 0, 1000, 0};  // every main gain 1, no phase
+  sheet.m_DopChanDlg.rec.DopKoef = 500;
+  sheet.m_DopChanDlg.rec.DopVklKorr = 0;
+
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(2000);
+  frame->OnStop();
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  const size_t header = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+  const std::vector<char> temp = ReadAll(kTemp);
+  ASSERT_GT(temp.size(), header + 500 * 12);
+  EXPECT_EQ((temp.size() - header) % 12, 0u) << "frames of two positions";
+  // With unit gains every main channel comes out as it was recorded.
+  auto data = [&](const std::vector<char>& file) { return std::vector<char>(file.begin() + header, file.end()); };
+  const std::vector<char> recorded = data(temp);
+  EXPECT_TRUE(std::any_of(recorded.begin(), recorded.end(), [](char b) { return b != 0; }));
+  EXPECT_TRUE(data(ReadAll(CAcquisition::kAutoDataName)) == recorded) << "live processing";
+  EXPECT_TRUE(data(ReadAll(kProcessed)) == recorded) << "the processing of the recording";
+  for (int position = 0; position < 2; ++position)
+    EXPECT_EQ(frame->TransformSample(1000, -600, position, nullptr), QPoint(1000, -600)) << position;
+}
+
 }  // namespace

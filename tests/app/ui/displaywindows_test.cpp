@@ -7,9 +7,11 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QTest>
 #include <filesystem>
 #include <map>
 
@@ -131,6 +133,27 @@ TEST_F(DisplayWindows, TheTimeSweepShowsNoCloseBoxAndStaysOpen) {
   QApplication::processEvents();
   EXPECT_EQ(frame->m_pTimeUnwrapper, sweep);
   EXPECT_TRUE(sweep->isVisible());
+
+  // Maximised, a window's buttons stand in the menu bar: the plane's three,
+  // the sweep's two, the rightmost of which restores it.
+  frame->m_pCexUnwrapper[1]->showMaximized();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* planeButtons = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(planeButtons, nullptr);
+  const int three = planeButtons->sizeHint().width();
+  sweep->showMaximized();
+  QApplication::processEvents();
+  QApplication::processEvents();
+  QWidget* sweepButtons = frame->menuBar()->cornerWidget(Qt::TopRightCorner);
+  ASSERT_NE(sweepButtons, nullptr);
+  EXPECT_LT(sweepButtons->sizeHint().width(), three - 10);
+  EXPECT_GT(sweepButtons->sizeHint().width(), three / 2);
+  QTest::mouseClick(sweepButtons, Qt::LeftButton, {}, QPoint(sweepButtons->width() - 4, sweepButtons->height() / 2));
+  QApplication::processEvents();
+  EXPECT_FALSE(sweep->isMaximized());
+  EXPECT_TRUE(sweep->isVisible());
+  EXPECT_EQ(frame->m_pTimeUnwrapper, sweep);
 }
 
 // The read-outs of height-14 text stand inside the sweep's right margin.

@@ -18,6 +18,7 @@
 #include "acquisition/cvrnheader.h"
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "displays/colorscheme.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -199,9 +200,13 @@ TEST_F(FileOpenTest, ARecordingOpensToThePictureItHadAfterStop) {
   cfg->CompressV = 5;
   Sheet().SetSysConfig(*cfg, 1);
 
+  const fs::path scheme = vz::SystemSchemePath(frame->m_strCurrentDir);
+  std::error_code ec;
+  fs::remove(scheme, ec);
   Open(file);
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
   EXPECT_EQ(filters.back(), "Compressed VERLUN Data Files (*.cvrn)|*.cvrn|VERLUN Data Files (*.vrn)|*.vrn||");
+  EXPECT_TRUE(fs::exists(scheme)) << "the colour scheme of the recording's thresholds";
   EXPECT_EQ(ReadMapped(kTemp), recording);
   EXPECT_EQ(ReadMapped(CAcquisition::kDataVrnName), recording);
   EXPECT_EQ(ReadMapped(kProcessed), processed);
@@ -218,6 +223,20 @@ TEST_F(FileOpenTest, ARecordingOpensToThePictureItHadAfterStop) {
   EXPECT_EQ(frame->m_bOpenedFile, 1);
   EXPECT_EQ(frame->m_nSamples, static_cast<int32_t>((recording.size() - kHeader) / 2));
   EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+TEST_F(FileOpenTest, WithTheTimeSweepClosedItIsOpenedToShowTheRecording) {
+  Record(300);
+  const Bytes recording = ReadMapped(kTemp);
+  Write(dir / "tube.vrn", recording);
+  delete frame->m_pTimeUnwrapper;
+  ASSERT_EQ(frame->m_pTimeUnwrapper, nullptr);
+  Open(dir / "tube.vrn");
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  EXPECT_TRUE(frame->m_pTimeUnwrapper->isVisible());
+  EXPECT_EQ(ReadMapped(kTemp), recording);
+  EXPECT_GT(ReadMapped(CAcquisition::kCompDataName).size(), kHeader) << "the sweep's display data were made";
 }
 
 TEST_F(FileOpenTest, AProtocolFileGivesItsRecordingAndItsTexts) {

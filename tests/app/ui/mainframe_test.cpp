@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/statuslabel.h"
+#include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -96,6 +98,68 @@ TEST_F(MainFrameTest, MenusAsStored) {
   QMenu* variants = frame_->Popup(4)->actions()[0]->menu();
   EXPECT_EQ(ItemsOf(variants), (List{{"Калибровка", 212}, {"Контроль", 213}}));
   EXPECT_EQ(ItemsOf(frame_->Popup(5)), (List{{"О программе...", 57664}}));
+}
+
+// The commands' prompts: the first part is shown in the status bar while the
+// item is highlighted, the second is the button's tooltip; the menus show the
+// keys of the accelerator table; the complex plane's image buttons say what
+// they do.
+TEST_F(MainFrameTest, PromptsTooltipsAndMenuKeys) {
+  frame_->show();
+  QToolBar* bar = frame_->findChild<CMainToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  struct Case {
+    int id;
+    const char* status;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {ID_START, "Запуск сбора данных", "Старт"},
+      {ID_STOP, "Остановка сбора данных", "Стоп"},
+      {ID_AUTOMATIC_MODE, "Запуск автоматического режима сбора данных", "Автоматический сбор"},
+      {ID_ENDLESS_MODE, "Запуск бесконечного режима сбора данных", "Бесконечный сбор"},
+      {ID_SAVE_TO_DATABASE, "Сохранение данных в базу данных", "Сохранить в БД"},
+      {ID_DISPLAY_SETTINGS, "Вызывается окно конфигураций разверток ВТ системы", "Настройки разверток"},
+      {ID_HARDWARE_SETTINGS, "", "Аппаратные настройки"},  // no prompt: the item's text
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    QAction* a = frame_->CommandAction(c.id);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->statusTip(), QString::fromUtf8(c.status));
+    QWidget* button = bar->widgetForAction(a);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.tip));
+  }
+  // Highlighting an item of an open menu shows its prompt in the status bar.
+  QMenu* settings = frame_->Popup(2);
+  frame_->menuBar()->setActiveAction(settings->menuAction());
+  QApplication::processEvents();
+  ASSERT_TRUE(settings->isVisible());
+  QAction* display = frame_->CommandAction(ID_DISPLAY_SETTINGS);
+  ASSERT_TRUE(display->isEnabled());
+  QTest::mouseMove(settings, settings->actionGeometry(display).center());
+  QApplication::processEvents();
+  EXPECT_EQ(frame_->statusBar()->currentMessage(),
+            QString::fromUtf8("Вызывается окно конфигураций разверток ВТ системы"));
+  settings->close();
+
+  const std::pair<int, QKeySequence> keys[] = {
+      {ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O)}, {ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S)},
+      {ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P)}, {ID_START, QKeySequence(Qt::Key_F9)},
+      {ID_STOP, QKeySequence(Qt::Key_F10)}, {ID_HARDWARE_SETTINGS, QKeySequence()}};
+  for (const auto& [id, key] : keys) EXPECT_EQ(frame_->CommandAction(id)->shortcut(), key) << id;
+
+  frame_->ToggleComplexPlane(1);
+  CCexUnwrapper* plane = frame_->m_pCexUnwrapper[1];
+  ASSERT_NE(plane, nullptr);
+  QStringList tips;
+  for (QAction* a : plane->m_pToolBar->actions())
+    if (!a->isSeparator()) tips << a->toolTip();
+  EXPECT_EQ(tips.size(), 5);
+  EXPECT_EQ(tips.removeDuplicates(), 0);
+  for (const QString& tip : tips) EXPECT_FALSE(tip.isEmpty());
+  frame_->ToggleComplexPlane(1);
 }
 
 TEST_F(MainFrameTest, GapItemIsHiddenWhenItsPopupShows) {

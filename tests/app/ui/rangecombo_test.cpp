@@ -18,6 +18,10 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
+#include "settings/ui/kalibrovkadlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+#include "settings/ui/valueedit.h"
 
 namespace {
 
@@ -97,6 +101,28 @@ TEST_F(RangeComboTest, ClosingTheListWithoutAChoiceStillAppliesInControlMode) {
   EXPECT_EQ(frame->m_pCexUnwrapper[2]->m_nScale, 4);
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->m_bClearRequest, 1) << "control mode clears the windows";
   EXPECT_EQ(frame->m_pTimeUnwrapper->m_bClear, 1);
+}
+
+// With the calibration page shown, the close-up takes the typed reference
+// amplitude for the new scale, as its edit's change would.
+TEST_F(RangeComboTest, OnTheCalibrationPageTheReferenceAmplitudeIsTakenAgain) {
+  CSysPropertyFrame* settings = frame->m_pSysPropertyFrame;
+  ASSERT_NE(settings, nullptr);
+  settings->show();
+  CSystemConfigDlg& sheet = *settings->Sheet();
+  sheet.Tabs()->setCurrentWidget(&sheet.m_KalibrovkaDlg);
+  QApplication::processEvents();
+  ASSERT_EQ(sheet.ActivePage(), &sheet.m_KalibrovkaDlg);
+  CKalibrovkaDlg& page = sheet.m_KalibrovkaDlg;
+  ASSERT_NE(page.m_edAmplitude, nullptr);
+  const int32_t before = page.tables[page.method][0].amp;
+  QSignalBlocker quiet(page.m_edAmplitude);
+  page.m_edAmplitude->setText("2,5");
+  QAbstractItemView* view = OpenList();
+  QTest::keyClick(view, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(page.tables[page.method][0].amp, page.refAmplitude);
+  EXPECT_NE(page.tables[page.method][0].amp, before) << "the typed amplitude was taken";
 }
 
 }  // namespace

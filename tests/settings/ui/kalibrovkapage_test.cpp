@@ -112,14 +112,11 @@ TEST_F(KalibrovkaPage, PeakToPeakBringsTheRecordingToTheReference) {
     EXPECT_EQ(page.m_gbMethod->title(), "От пика до пика");
     const vz::PeakResult before = Measure(0, true);
     ASSERT_TRUE(before.found);
-    std::fprintf(stderr, "before: %.1f counts at %.1f deg\n", Length(before, true), Phase(before, true));
     Choose(page.m_cbChannel, 0);
     Click(page.m_btCalibrate);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     const CalibrationEntry ref = Config().Calibration[1][0];
     const vz::PeakResult after = Measure(0, true);
-    std::fprintf(stderr, "after: %.1f counts at %.1f deg (reference %d at %d)\n", Length(after, true),
-                 Phase(after, true), ref.amp, ref.phase);
     EXPECT_NEAR(Length(after, true), ref.amp, AmplitudeTolerance(ref.amp, Config().Calibration[0][0].koef));
     EXPECT_LE(AngleDistance(Phase(after, true), ref.phase, 180), 1.0);
     EXPECT_EQ(page.m_edKoef->text().toStdString(),
@@ -139,8 +136,6 @@ TEST_F(KalibrovkaPage, ByMaximumCalibratesEveryChannel) {
     const CalibrationEntry ref = Config().Calibration[2][0];
     for (int c = 0; c < 2; ++c) {
         const vz::PeakResult after = Measure(c, false);
-        std::fprintf(stderr, "channel %d: %.1f counts at %.1f deg (reference %d at %d)\n", c, Length(after, false),
-                     Phase(after, false), ref.amp, ref.phase);
         EXPECT_NEAR(Length(after, false), ref.amp, AmplitudeTolerance(ref.amp, Config().Calibration[0][c].koef)) << c;
         EXPECT_LE(AngleDistance(Phase(after, false), ref.phase, 360), 1.0) << c;
     }

@@ -71,8 +71,9 @@ protected:
     }
     void TearDown() override {
         if (frame) frame->OnStop();
-        frame.reset();
+        // The displays stop seeing the frame before it goes.
         vz::DisplayHost::SetFrame(nullptr);
+        frame.reset();
     }
     virtual const char* Signal() const { return "ramp"; }
     virtual bool Administrator() const { return true; }

@@ -1,0 +1,20 @@
+#pragma once
+// CDlgIdentSheet: the sheet of the identification window, without caption,
+// holding its one page.
+#include <QWidget>
+
+#include "records/ui/dlgidentpage.h"
+
+class QTabWidget;
+
+class CDlgIdentSheet : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit CDlgIdentSheet(CMainFrame* frame, QWidget* parent = nullptr);
+  CDlgIdentPage& Page() { return *page_; }
+
+ private:
+  QTabWidget* tabs_ = nullptr;
+  CDlgIdentPage* page_ = nullptr;
+};

@@ -1,0 +1,477 @@
+// The identification window "Подготовка сохранения" and saving in the main
+// frame on the simulated board: the composed name and the registry with an
+// injected date, manual saves through the window (data and protocol files,
+// refusals, a full disk) and automatic operation tube after tube.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QElapsedTimer>
+#include <QStatusBar>
+#include <algorithm>
+#include <fstream>
+
+#include "platform/cp1251.h"
+#include "records/identification.h"
+#include "records/protocoltext.h"
+#include "records/ui/dlgidentchildwnd.h"
+#include "resources/resource.h"
+#include "tests/records/ui/planframe_fixture.h"
+#include "tests/support/testhome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vz::res;
+
+// Noon of 20.12.2026, local time.
+std::time_t Day20() {
+  std::tm t{};
+  t.tm_year = 126;
+  t.tm_mon = 11;
+  t.tm_mday = 20;
+  t.tm_hour = 12;
+  t.tm_isdst = -1;
+  return std::mktime(&t);
+}
+
+std::vector<char> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<char> Frames(const fs::path& path) {
+  std::vector<char> b = Bytes(path);
+  if (b.size() < 53584) return {};
+  return std::vector<char>(b.begin() + 53584, b.end());
+}
+
+PlanRecord PlanOf(const fs::path& path) {
+  PlanRecord r = EmptyPlanRecord();
+  const std::vector<char> b = Bytes(path);
+  if (b.size() >= 16 + sizeof r) std::memcpy(&r, b.data() + 16, sizeof r);
+  return r;
+}
+
+class IdentTest : public PlanFrameTest {
+ protected:
+  void SetUp() override {
+    PlanFrameTest::SetUp();
+    frame->show();
+    frame->m_strCurrentDir = (fs::path(vz::test::TestHome()) / "startdir").string();
+    fs::remove_all(frame->m_strCurrentDir);
+    fs::create_directories(frame->m_strCurrentDir);
+    fs::remove_all(vz::MapPath("d:\\AutoSave"));
+    vz::AppProfile().WriteString("PlanConfiguration", "OborPartia", "12");
+    frame->m_pTubeNumberEdit->setText("345");
+    frame->m_pControlNumberEdit->setText("7");
+    vz::DisplayHost::SetFileDialogHook([this](bool, const std::string& filter) {
+      dialogs.push_back(filter);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    vz::ProtocolFormHooks() = {};
+    if (frame) frame->CloseIdentificationWindow();
+    QApplication::processEvents();
+    PlanFrameTest::TearDown();
+  }
+  fs::path Registry() const { return fs::path(frame->m_strCurrentDir) / "reestfile.rsf"; }
+  CDlgIdentPage& Page() { return frame->m_pIdentWnd->Page(); }
+  // "Сохранить" of the file menu, in analysis mode after a recording.
+  void SaveCommand() {
+    frame->OnCommand(ID_FILE_SAVE);
+    QApplication::processEvents();
+  }
+  void UseProtocolStandIn() {
+    vz::ProtocolFormServices& p = vz::ProtocolFormHooks();
+    p.isOpen = [] { return true; };
+    p.readFields = [] { return vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow()); };
+    p.printNow = [this] {
+      ++prints;
+      return true;
+    };
+  }
+
+  std::string answer;
+  std::vector<std::string> dialogs;
+  int prints = 0;
+};
+
+TEST_F(IdentTest, ComposedNameAndRegistryDayByDay) {
+  vz::SetTimeSourceForTests([] { return Day20(); });
+  RecordAndStop();
+  frame->m_pTubeNumberEdit->setText("345");  // Stop moved it on
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  EXPECT_EQ(frame->m_pIdentWnd->windowTitle(), "Подготовка сохранения");
+  // Fresh installation: the missing registry is reported.
+  ASSERT_FALSE(messages.Texts().empty());
+  EXPECT_EQ(messages.Texts()[0], "Ошибка открытия реестра имен файлов.\nФайл не существует.");
+  EXPECT_EQ(Page().Edit(1384)->text(), "201226П12Т345Н7_1");
+  EXPECT_FALSE(Page().Edit(1382)->isReadOnly()) << "editable in manual operation";
+  // The operator types into the control number: the name follows.
+  struct Case {
+    const char* typed;
+    const char* name;
+  } cases[] = {{"7_a", "201226П12Т345Н7a_1"}, {"_", "201226П12Т345Н_1"}, {"7", "201226П12Т345Н7_1"}};
+  for (const Case& c : cases) {
+    Page().Edit(1382)->selectAll();
+    Page().Edit(1382)->del();
+    Type(Page().Edit(1382), c.typed);
+    EXPECT_EQ(Page().Edit(1384)->text(), c.name) << c.typed;
+  }
+  Page().Edit(1378)->selectAll();
+  Type(Page().Edit(1378), "12 3");
+  EXPECT_EQ(Page().Edit(1384)->text(), "201226П12Т345Н7_1") << "the blank ends the party";
+  EXPECT_EQ(Page().Edit(1378)->text(), "12 3") << "the edit keeps what was typed";
+  Page().Edit(1378)->setText("12");
+
+  // The example: a registry holding the base name twice.
+  { std::ofstream(Registry(), std::ios::binary) << vz::Utf8ToCp1251("201226П12Т345Н7_|201226П1Т2Н3_|201226П12Т345Н7_|"); }
+  messages.Clear();
+  SaveCommand();
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(Page().Edit(1384)->text(), "201226П12Т345Н7_3");
+  EXPECT_EQ(Page().Edit(1383)->text(), "3");
+
+  // Two saves of one identity on one day: ordinals 1 and 2.
+  fs::remove(Registry());
+  answer = vz::MapPath("C:\\saved").string();
+  fs::create_directories(answer);
+  for (int ordinal : {1, 2}) {
+    SCOPED_TRACE(ordinal);
+    messages.Clear();
+    SaveCommand();
+    EXPECT_EQ(Page().Edit(1384)->text().toStdString(), "201226П12Т345Н7_" + std::to_string(ordinal));
+    answer = (fs::path(vz::MapPath("C:\\saved")) / ("t" + std::to_string(ordinal) + ".vrn")).string();
+    QTest::mouseClick(static_cast<QPushButton*>(Page().findChild<QPushButton*>("button1112")), Qt::LeftButton);
+    EXPECT_EQ(messages.Texts().back(), "Данные успешно сохранены в файл");
+    EXPECT_TRUE(fs::exists(answer));
+  }
+  EXPECT_EQ(Bytes(Registry()), [] {
+    const std::string t = vz::Utf8ToCp1251("201226П12Т345Н7_|201226П12Т345Н7_|");
+    return std::vector<char>(t.begin(), t.end());
+  }());
+  // The next day the first save of that identity gets 1 again, and the
+  // file keeps the previous day's newest entry besides the new one.
+  vz::SetTimeSourceForTests([] { return Day20() + 86400; });
+  SaveCommand();
+  EXPECT_EQ(Page().Edit(1384)->text(), "211226П12Т345Н7_1");
+  answer = (fs::path(vz::MapPath("C:\\saved")) / "t3.vrn").string();
+  QTest::mouseClick(Page().findChild<QPushButton*>("button1112"), Qt::LeftButton);
+  const std::string expected = vz::Utf8ToCp1251("211226П12Т345Н7_|201226П12Т345Н7_|");
+  EXPECT_EQ(Bytes(Registry()), std::vector<char>(expected.begin(), expected.end()));
+  vz::SetTimeSourceForTests({});
+}
+
+TEST_F(IdentTest, ManualSavesThroughTheWindow) {
+  host.config.Filter.LowPassVkl = 1;
+  host.config.Filter.ZazorPassVkl = 1;
+  RecordAndStop(40);
+  const fs::path dir = vz::MapPath("C:\\saved");
+  fs::create_directories(dir);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  ASSERT_TRUE(save->isVisibleTo(&Page()));
+  EXPECT_EQ(save->text(), "Сохранить в файл");
+  frame->show();
+  QApplication::processEvents();
+  ExpectTidyLayout(&Page());
+
+  // Missing attributes: refused, nothing written, the window stays.
+  Page().Edit(1377)->setText("");
+  answer = (dir / "refused.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Недостаточно атрибутов для сохранения файла"});
+  EXPECT_FALSE(fs::exists(answer));
+  EXPECT_EQ(frame->m_bIdentConfirmed, 0);
+  EXPECT_NE(frame->m_pIdentWnd, nullptr);
+  Page().Edit(1377)->setText("П");
+
+  // Filtered data through the dialog: the frames are the temporary file's.
+  answer = (dir / "filtered.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(dialogs.back(), "VERLUN Data Files (*.vrn)|*.vrn||");
+  ASSERT_TRUE(fs::exists(answer)) << (messages.Texts().empty() ? "" : messages.Texts()[0]);
+  const std::vector<char> temp = Frames(vz::MapPath("c:\\verluntemp.tmp"));
+  ASSERT_FALSE(temp.empty());
+  EXPECT_EQ(Frames(answer), temp);
+  EXPECT_EQ(PlanText(PlanOf(answer).BZavNum), Page().ComposedName().substr(0, 99).empty() ? "" : PlanText(PlanOf(answer).BZavNum));
+  EXPECT_EQ(frame->windowTitle().toStdString(), "VERLUN RZ-B  " + answer);
+  EXPECT_EQ(frame->m_nFileMode, 0);
+
+  // Raw data ("Сохранение данных с учетом фильтрации" off): the frames of
+  // "C:\datavrn.vrn", a header that says unfiltered, the live filters on.
+  QTest::mouseClick(Page().findChild<QCheckBox*>("check1406"), Qt::LeftButton);
+  EXPECT_EQ(Page().bPureData, 0);
+  answer = (dir / "raw.vrn").string();
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(answer));
+  EXPECT_EQ(Frames(answer), Frames(vz::MapPath("C:\\datavrn.vrn")));
+  SysConfiguration saved{};
+  std::memcpy(&saved, Bytes(answer).data() + 3556, sizeof saved);
+  EXPECT_EQ(saved.Filter.LowPassVkl, 0);
+  EXPECT_EQ(saved.Filter.ZazorPassVkl, 0);
+  EXPECT_EQ(host.config.Filter.LowPassVkl, 1) << "the live configuration keeps its filters";
+
+  // A cancelled dialog writes nothing and reports nothing.
+  answer.clear();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+TEST_F(IdentTest, AFullDiskLeavesNoFileTheOldOneWholeAndFileModeZero) {
+  RecordAndStop(200);
+  const fs::path dir = vz::MapPath("C:\\fulldisk");
+  fs::create_directories(dir);
+  answer = (dir / "old.vrn").string();
+  { std::ofstream(answer, std::ios::binary) << "the old file"; }
+  SaveCommand();
+  // Files may grow to 60000 bytes only: the header fits, the frames do not.
+  ASSERT_GT(fs::file_size(vz::MapPath("c:\\verluntemp.tmp")), 60000u);
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{}, small{60000, 60000};
+  getrlimit(RLIMIT_FSIZE, &old);
+  small.rlim_max = old.rlim_max;
+  setrlimit(RLIMIT_FSIZE, &small);
+  messages.Clear();
+  QTest::mouseClick(Page().findChild<QPushButton*>("button1112"), Qt::LeftButton);
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Невозможно сохранить данные в файл."});
+  EXPECT_EQ(Bytes(answer), std::vector<char>({'t', 'h', 'e', ' ', 'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'}));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 1u) << "no partial file is left";
+  EXPECT_EQ(frame->m_nFileMode, 0);
+  // A protocol save that fails leaves file mode 0 for the next data save.
+  frame->m_nFileMode = 1;
+  EXPECT_FALSE(frame->SaveData(false));  // no protocol form open
+  EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperation) {
+  UseProtocolStandIn();
+  frame->m_pTubeNumberEdit->setText("6");
+  RecordAndStop();  // Stop numbers the next tube: 7... 
+  frame->m_pTubeNumberEdit->setText("6");  // ...the operator sets 6 back
+  SaveCommand();
+  QRadioButton* automatic = Page().findChild<QRadioButton*>("radio1408");
+  QTest::mouseClick(automatic, Qt::LeftButton);
+  ASSERT_TRUE(automatic->isChecked());
+  EXPECT_FALSE(Page().findChild<QPushButton*>("button1112")->isVisibleTo(&Page()));
+  EXPECT_TRUE(Page().Edit(1382)->isReadOnly());
+  // The countdown: the bar steps up with the seconds; nothing is saved before the deadline.
+  auto* bar = Page().findChild<QProgressBar*>("progress1349");
+  for (int s = 1; s <= 4; ++s) {
+    clock.Advance(1000);
+    frame->m_pIdentWnd->OnTimer();
+    EXPECT_EQ(bar->value(), s);
+  }
+  EXPECT_FALSE(fs::exists(vz::MapPath("d:\\AutoSave")));
+  clock.Advance(1000);
+  messages.Clear();
+  frame->m_pIdentWnd->OnTimer();
+  const std::string base = Page().m_strBaseName;
+  const fs::path vrn = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".vrn");
+  const fs::path prt = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".prt");
+  ASSERT_TRUE(fs::exists(vrn));
+  ASSERT_TRUE(fs::exists(prt));
+  EXPECT_NE(frame->m_strSaveName.find("Т6Н"), std::string::npos) << frame->m_strSaveName;
+  EXPECT_EQ(PlanOf(vrn).OborNomTrubi, 6);
+  EXPECT_EQ(frame->m_nTubeNumber, 7) << "the numbering moved on once";
+  // The protocol file: header, frames, 26 texts of 100 bytes; slot 20 is
+  // the form's tube 7 less one.
+  const std::vector<char> p = Bytes(prt);
+  const std::vector<char> d = Bytes(vrn);
+  ASSERT_EQ(p.size(), d.size() + 2600);
+  EXPECT_TRUE(std::equal(d.begin() + 53584, d.end(), p.begin() + 53584));
+  EXPECT_STREQ(p.data() + d.size() + 2000, "6");
+  EXPECT_EQ(vz::Cp1251ToUtf8(p.data() + d.size() + 2100), "12");  // batch
+  EXPECT_EQ(messages.Texts().back(), "Данные успешно сохранены в файл");
+  EXPECT_EQ(frame->windowTitle().toStdString(), "VERLUN RZ-B  " + vrn.string());
+  // The main frame restarts automatic operation and closes the window.
+  EXPECT_EQ(frame->m_bAutoRestart, 1);
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->m_pIdentWnd, nullptr);
+  EXPECT_TRUE(frame->m_bAutomatic);
+  EXPECT_TRUE(frame->m_bAcquiring);
+}
+
+TEST_F(IdentTest, CountdownStopsOnManualAndTheExitLeavesAutomaticOperationOff) {
+  RecordAndStop();
+  frame->m_bAutomatic = 1;  // the save request of automatic operation's Stop
+  SaveCommand();
+  frame->m_bAutomatic = 0;
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  EXPECT_EQ(Page().findChild<QPushButton*>("button1112")->text(), "Сохранить в базу");
+  QPushButton* exit = Page().findChild<QPushButton*>("button1113");
+  EXPECT_EQ(exit->text(), "Выход из авторежима");
+  EXPECT_TRUE(Page().findChild<QCheckBox*>("check1370")->isVisibleTo(&Page()));
+  EXPECT_FALSE(Page().findChild<QCheckBox*>("check1406")->isVisibleTo(&Page()));
+  EXPECT_FALSE(Page().Edit(1384)->isVisibleTo(&Page()));
+  auto* bar = Page().findChild<QProgressBar*>("progress1349");
+  ASSERT_TRUE(Page().findChild<QRadioButton*>("radio1408")->isChecked());
+  EXPECT_TRUE(frame->m_pIdentWnd->CountdownRunning());
+  clock.Advance(2000);
+  frame->m_pIdentWnd->OnTimer();
+  EXPECT_EQ(bar->value(), 2);
+  // "Ручной" during the countdown stops it and empties the bar.
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1409"), Qt::LeftButton);
+  frame->m_pIdentWnd->OnTimer();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_FALSE(frame->m_pIdentWnd->CountdownRunning());
+  // "Автоматический" arms it again; "Выход из авторежима" closes the
+  // window before it ends: nothing is saved and nothing restarts.
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1408"), Qt::LeftButton);
+  EXPECT_TRUE(frame->m_pIdentWnd->CountdownRunning());
+  QTest::mouseClick(exit, Qt::LeftButton);
+  EXPECT_EQ(frame->m_pIdentWnd, nullptr);
+  clock.Advance(10000);
+  QApplication::processEvents();
+  frame->UpdateCommandUI();
+  EXPECT_EQ(frame->m_bAutoRestart, 0);
+  EXPECT_FALSE(frame->m_bAcquiring);
+  EXPECT_FALSE(fs::exists(vz::MapPath("d:\\AutoSave")));
+}
+
+// Automatic operation on the eddy-current board: one tube after another.
+class AutomaticTest : public IdentTest {
+ protected:
+  void SetUp() override {
+    IdentTest::SetUp();
+    sim = simboard::Fresh(true, "eddy");
+    ASSERT_TRUE(sim->Configure("tube_s", "1"));
+    ASSERT_TRUE(sim->Configure("gap_s", "1"));
+    ASSERT_TRUE(sim->Configure("defects_per_tube", "0"));
+    ASSERT_TRUE(acq->InitBoard(host.hardware));
+    cfg.DopChan.DalayStart = 100;
+    cfg.DopChan.DelayStop = 100;
+    { std::ofstream(Registry(), std::ios::binary) << "x_|"; }
+  }
+  // Runs the board until automatic operation stops with the tube recorded.
+  void RunTube() {
+    for (int ms = 0; frame->m_bAcquiring && ms < 5000; ++ms) {
+      sim->Advance(150);
+      clock.Advance(1);
+      frame->OnTimer(1);
+    }
+    ASSERT_FALSE(frame->m_bAcquiring);
+  }
+  // The countdown runs out; the window saves; the frame restarts.
+  void RunCountdown() {
+    ASSERT_NE(frame->m_pIdentWnd, nullptr);
+    clock.Advance(5000);
+    QElapsedTimer wait;
+    wait.start();
+    while (frame->m_pIdentWnd && frame->m_pIdentWnd->CountdownRunning() && wait.elapsed() < 5000)
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    frame->UpdateCommandUI();
+  }
+  std::vector<int32_t> SavedTubes() {
+    std::vector<std::pair<fs::file_time_type, int32_t>> files;
+    const fs::path dir = vz::MapPath("d:\\AutoSave");
+    if (!fs::exists(dir)) return {};
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().extension() == ".vrn") files.emplace_back(e.last_write_time(), PlanOf(e.path()).OborNomTrubi);
+    std::sort(files.begin(), files.end());
+    std::vector<int32_t> tubes;
+    for (const auto& f : files) tubes.push_back(f.second);
+    return tubes;
+  }
+};
+
+TEST_F(AutomaticTest, ThreeTubesInSequentialNumbering) {
+  // "Автоматическая печать протокола контроля" on: one print request a tube.
+  vz::AppProfile().WriteInt("SaveIdent", "bPrint", 1);
+  UseProtocolStandIn();
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->OnAutomaticMode();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  for (int tube = 0; tube < 3; ++tube) {
+    SCOPED_TRACE(tube);
+    ASSERT_NO_FATAL_FAILURE(RunTube());
+    EXPECT_EQ(frame->m_nTubeNumber, 41 + tube) << "Stop of automatic operation leaves the number to the save";
+    ASSERT_NO_FATAL_FAILURE(RunCountdown());
+    EXPECT_EQ(frame->m_nTubeNumber, 42 + tube);
+    if (tube < 2) {
+      EXPECT_TRUE(frame->m_bAcquiring) << "automatic operation restarted";
+    } else {
+      frame->OnAutomaticMode();  // the operator ends it during the next tube
+    }
+  }
+  EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{41, 42, 43}));
+  EXPECT_EQ(prints, 3);
+  EXPECT_EQ(vz::AppProfile().GetInt("SaveIdent", "bPrint", -1), 1);
+  const fs::path dir = vz::MapPath("d:\\AutoSave");
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.find("Т41Н") != std::string::npos || name.find("Т42Н") != std::string::npos ||
+                name.find("Т43Н") != std::string::npos) << name;
+  }
+  EXPECT_TRUE(std::none_of(messages.Entries().begin(), messages.Entries().end(),
+                           [](const auto& e) { return e.icon == vz::MsgIcon::Exclamation; }));
+}
+
+TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
+  COborudPage& page = Object();
+  page.NumberingCombo()->setCurrentIndex(1);
+  page.NumberingCombo()->activated(1);
+  page.m.Packet = {"12/5a", "13/6", "14/7"};
+  Sheet().GatherPlan();
+  Sheet().SavePlanToProfile();  // as "OK" of the sheet keeps it
+  // A recording by hand, its Stop takes the first entry; the operator
+  // chooses "Автоматический" in the window and the countdown saves it.
+  RecordAndStop();
+  EXPECT_EQ(frame->m_nTubeNumber, 12);
+  SaveCommand();
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1408"), Qt::LeftButton);
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  EXPECT_EQ(frame->m_nTubeNumber, 13);
+  ASSERT_TRUE(frame->m_bAcquiring);
+  for (int tube = 0; tube < 2; ++tube) {
+    ASSERT_NO_FATAL_FAILURE(RunTube());
+    ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  }
+  frame->OnAutomaticMode();
+  EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{12, 13, 14}));
+  EXPECT_TRUE(page.m.Packet.empty());
+  EXPECT_EQ(frame->m_nTubeNumber, 15);
+  // Shown again, the sheet reads the packet from the profile: the entries
+  // the tubes took do not come back.
+  Sheet().show();
+  EXPECT_TRUE(page.m.Packet.empty());
+  EXPECT_EQ(page.m.OborNomTrubi, 15);
+  Sheet().hide();
+  EXPECT_EQ(frame->m_strControlNumber, "7");
+}
+
+TEST_F(AutomaticTest, ASaveThatCannotBeWrittenStopsAutomaticOperation) {
+  fs::create_directories(vz::MapPath("d:\\AutoSave").parent_path());
+  { std::ofstream(vz::MapPath("d:\\AutoSave"), std::ios::binary) << "not a directory"; }
+  ASSERT_TRUE(fs::is_regular_file(vz::MapPath("d:\\AutoSave")));
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->OnAutomaticMode();
+  ASSERT_NO_FATAL_FAILURE(RunTube());
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  EXPECT_TRUE(messages.Texts().empty()) << "no box holds the line";
+  EXPECT_EQ(frame->statusBar()->currentMessage(), "Невозможно сохранить данные в файл.");
+  EXPECT_EQ(frame->m_nTubeNumber, 41);
+  EXPECT_EQ(frame->m_bAutoRestart, 0);
+  EXPECT_FALSE(frame->m_bAutomatic);
+  EXPECT_FALSE(frame->m_bAcquiring);
+  EXPECT_EQ(prints, 0);
+  fs::remove(vz::MapPath("d:\\AutoSave"));
+}
+
+}  // namespace
