@@ -27,6 +27,7 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
+#include "processing/liveacquisition.h"
 #include "settings/ui/configurationdlg.h"
 
 namespace {
@@ -67,6 +68,11 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
     return;
   }
   frame->m_pConfigurationDlg->m_HardwareRecord = hardware;
+  // The simulated board set up as the start-up does.
+  if (!frame->m_pAcquisition || !frame->m_pAcquisition->InitBoard(hardware)) {
+    state.SkipWithError("the simulated board cannot be set up");
+    return;
+  }
   frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
   frame->RestoreWindows();
   if (!frame->m_pSysPropertyFrame) frame->CreateHiddenSettingsFrame();
@@ -93,12 +99,21 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
       break;
     }
     RunFor(500);  // settles
+    CAcquisition& acq = *frame->m_pAcquisition;
+    const int64_t recorded0 = acq.m_pTempFile ? acq.m_pTempFile->Length() : 0;
+    const uint64_t averaged0 = frame->Live().processor.AveragedFrames();
     const double c0 = CpuSeconds();
     QElapsedTimer t;
     t.start();
     RunFor(seconds * 1000);
     wall += t.nsecsElapsed() * 1e-9;
     cpu += CpuSeconds() - c0;
+    // What the run did: processed frames recorded (96 bytes each at 16 channels).
+    const int64_t recorded = (acq.m_pTempFile ? acq.m_pTempFile->Length() : 0) - recorded0;
+    state.counters["recorded_frames_per_second"] = recorded / 96.0 / (t.nsecsElapsed() * 1e-9);
+    state.counters["averaged_frames_per_second"] =
+        (frame->Live().processor.AveragedFrames() - averaged0) / (t.nsecsElapsed() * 1e-9);
+    state.counters["recording"] = frame->m_bRecording;
     state.SetIterationTime(t.nsecsElapsed() * 1e-9);
     frame->OnStop();
     QCoreApplication::processEvents();

@@ -802,7 +802,8 @@ void CTimeUnwrapper::OnPaint() {
     const int d = std::max(1, DisplayHost::ChannelCount(1));
     const size_t stride = static_cast<size_t>(3 * d);
     if (auto& h = DisplayHooks(); h.getLastBlock) {
-      auto block = std::make_unique<ProcessedBlock>();
+      // One block buffer for every paint (paints run one at a time).
+      static const auto block = std::make_unique<ProcessedBlock>();
       h.getLastBlock(*block);
       int frames = static_cast<int>(std::min<uint32_t>(block->count, kBlockValues / stride));
       // The buffer holds 49152 values: a block that does not fit makes the
@@ -968,7 +969,7 @@ void DrawZoned(vz::SweepRaster& r, const vz::ZoneRows& zones, int x, int prevY, 
 
 }  // namespace
 
-void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
+void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
   const Inputs in = TakeInputs();
   const vz::SweepConfig& cfg = in.cfg;
   const int r = m_nRows;

@@ -98,7 +98,8 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   // ----- the drawing (into the canvas) -----
   void OnPaint();
   void DrawFrame(QPainter& p, const QRect& client);
-  void DrawLive(std::vector<int16_t> buffer, int frames);
+  // Draws the held frames, thinning them in place (they are used up).
+  void DrawLive(std::vector<int16_t>& buffer, int frames);
   void DrawAnalysis();
   vz::SweepY SampleToY(int32_t value, int row, int rowHeight);
   // Fills the C-scan table from the system's colour scheme; false (table
