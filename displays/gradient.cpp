@@ -66,8 +66,11 @@ double HueToRgb(double p, double q, double t) {
 }
 
 COLORREF FromHsl(Hsl c) {
-  double h = std::fmod(c.h, 360.0);
-  if (h < 0) h += 360.0;
+  double h = c.h;
+  if (!(h >= 0.0 && h < 360.0)) {  // fmod gives a hue within a turn back unchanged
+    h = std::fmod(h, 360.0);
+    if (h < 0) h += 360.0;
+  }
   if (c.s <= 0.0) return Rgb(c.l * 255, c.l * 255, c.l * 255);
   const double q = c.l < 0.5 ? c.l * (1 + c.s) : c.l + c.s - c.l * c.s;
   const double p = 2 * c.l - q;
@@ -112,6 +115,33 @@ int HslDirection(uint32_t method) {
     case CGradient::HslLongest: return 2;
     default: return 3;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The indices of the pegs stably ordered by where the colour maths places
+// them, in linear time: a radix sort on the bits of the placed position
+// (within 0.0 .. 1.0, where the bits of a float order as its value does).
+std::vector<uint32_t> StableOrderByPlace(const std::vector<CPeg>& pegs) {
+  const size_t n = pegs.size();
+  std::vector<uint32_t> key(n);
+  for (size_t i = 0; i < n; ++i) {
+    const float f = static_cast<float>(Placed(pegs[i].position));
+    key[i] = f == 0.0f ? 0u : std::bit_cast<uint32_t>(f);
+  }
+  std::vector<uint32_t> order(n), next(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::vector<uint32_t> count(65537);
+  for (int shift : {0, 16}) {
+    std::fill(count.begin(), count.end(), 0u);
+    for (uint32_t i : order) ++count[((key[i] >> shift) & 0xFFFF) + 1];
+    for (size_t d = 1; d < count.size(); ++d) count[d] += count[d - 1];
+    for (uint32_t i : order) next[count[(key[i] >> shift) & 0xFFFF]++] = i;
+    order.swap(next);
+  }
+  return order;
 }
 
 }  // namespace
@@ -162,7 +192,10 @@ std::vector<Key> SortedKeys(COLORREF start, const std::vector<CPeg>& pegs, COLOR
   keys.push_back({0.0, start});
   for (const CPeg& peg : pegs) keys.push_back({Placed(peg.position), peg.colour});
   auto byPos = [](const Key& a, const Key& b) { return a.pos < b.pos; };
-  if (!std::is_sorted(keys.begin() + 1, keys.end(), byPos)) std::stable_sort(keys.begin() + 1, keys.end(), byPos);
+  if (!std::is_sorted(keys.begin() + 1, keys.end(), byPos)) {
+    const std::vector<uint32_t> order = StableOrderByPlace(pegs);
+    for (size_t i = 0; i < order.size(); ++i) keys[i + 1] = {Placed(pegs[order[i]].position), pegs[order[i]].colour};
+  }
   keys.push_back({1.0, end});
   return keys;
 }
@@ -235,11 +268,20 @@ void CGradient::MakeEntries(COLORREF* table, int n) const {
   const std::vector<int> seg = SegmentsUpTo(keys);
   // The HSL methods convert each key once, not once per entry.
   const int direction = HslDirection(method_);
+  // Only the keys of segments an entry falls in are converted.
   std::vector<Hsl> hsl;
+  std::vector<uint8_t> converted;
   if (direction != 3) {
-    hsl.reserve(keys.size());
-    for (const Key& k : keys) hsl.push_back(ToHsl(k.colour));
+    hsl.resize(keys.size());
+    converted.assign(keys.size(), 0);
   }
+  auto hslOf = [&](size_t k) -> const Hsl& {
+    if (!converted[k]) {
+      hsl[k] = ToHsl(keys[k].colour);
+      converted[k] = 1;
+    }
+    return hsl[k];
+  };
   size_t atOrBefore = 0;
   for (int e = 0; e < n; ++e) {
     const double p = Quantised(n == 1 ? 0.0 : static_cast<double>(e) / (n - 1));
@@ -254,7 +296,7 @@ void CGradient::MakeEntries(COLORREF* table, int n) const {
     const Key& a = keys[k];
     const Key& b = keys[k + 1];
     const double t = std::clamp((p - a.pos) / (b.pos - a.pos), 0.0, 1.0);
-    table[e] = direction != 3 ? HslMix(hsl[k], hsl[k + 1], t, direction) : Blend(a.colour, b.colour, t);
+    table[e] = direction != 3 ? HslMix(hslOf(k), hslOf(k + 1), t, direction) : Blend(a.colour, b.colour, t);
   }
   if (useBackground_) table[0] = background_;
 }

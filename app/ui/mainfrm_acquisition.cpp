@@ -16,6 +16,7 @@
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -201,6 +202,7 @@ void CMainFrame::OnStart() {
     m_pTimeUnwrapper->ResetData();
     m_pTimeUnwrapper->ClearCarriedFrames();
   }
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->ResetData();
   // The fragment, gap and bar-chart windows are reset here once they exist.
 
   if (!m_pAcquisitionTimer) {
@@ -256,6 +258,7 @@ void CMainFrame::ProcessBlock() {
   // The windows repaint from the new block before a Stop turns them to analysis.
   if (m_bRecording && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->NotifyNewData();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyNewData();
+  if (m_bRecording && m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyNewData();
   // The fragment, gap and bar-chart windows are notified here (while
   // recording) once they exist.
 
@@ -284,6 +287,7 @@ void CMainFrame::OnStop() {
   live.processor.state.endless = m_bEndless != 0;
   live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
   if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {
@@ -467,8 +471,10 @@ QPoint CMainFrame::GetTimeSweepSpan() const {
   sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
   sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
   sweep.compression = m_pTimeUnwrapper->Compression();
-  // The fragment window narrows the span here once it exists.
-  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
+  // An open fragment window narrows the span to its sub-marker.
+  vz::FragmentView fragment;
+  if (m_pFragmentUnwrapper) fragment = m_pFragmentUnwrapper->SpanView();
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, m_pFragmentUnwrapper ? &fragment : nullptr);
   return QPoint(span.first, span.last);
 }
 

@@ -13,6 +13,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/displayhost.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "records/protocoltext.h"
@@ -149,7 +150,7 @@ bool CMainFrame::SaveData(bool raw) {
       }
       path = std::string(kAutoSaveDir) + m_strSaveName + ".vrn";
     } else {
-      path = AskSaveFileName(kVrnFilter);
+      path = vz::DisplayHost::AskSaveFileName(kVrnFilter, m_strSaveName + ".vrn");
     }
     // The name is registered before the file is written.
     if (!path.empty()) page->AppendToFileRegistry();

@@ -14,6 +14,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "displays/filefilter.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "acquisition/binaryfile.h"
 #include "displays/ui/cexsettingsaccess.h"
@@ -45,7 +46,7 @@ QString QtFilter(const std::string& filter) {
   return parts.join(";;");
 }
 
-std::string AskFileName(bool save, const std::string& filter) {
+std::string AskFileName(bool save, const std::string& filter, const std::string& initialName = {}) {
   if (g_dialogHook) {
     std::string name = g_dialogHook(save, filter);
     if (save) name = WithDefaultExtension(name, DefaultExtensionOfFilter(filter));
@@ -59,6 +60,7 @@ std::string AskFileName(bool save, const std::string& filter) {
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   const std::string ext = DefaultExtensionOfFilter(filter);
   if (!ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(ext));
+  if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   std::string name = dialog.selectedFiles().front().toStdString();
   if (save) name = WithDefaultExtension(name, ext);
@@ -209,8 +211,8 @@ int64_t DisplayHost::ProcessedFileFrames() {
 int DisplayHost::AnalysisSourceCompression() {
   auto& h = DisplayHooks();
   if (h.analysisSourceCompression) return h.analysisSourceCompression();
-  // The fragment window's compression joins once it is built.
   CMainFrame* f = Frame();
+  if (f && f->m_pFragmentUnwrapper) return f->m_pFragmentUnwrapper->Compression();
   return f && f->m_pTimeUnwrapper ? f->m_pTimeUnwrapper->Compression() : 0;
 }
 
@@ -236,6 +238,9 @@ int DisplayHost::ChannelCount(int kind) {
 
 std::string DisplayHost::AskOpenFileName(const std::string& filter) { return AskFileName(false, filter); }
 std::string DisplayHost::AskSaveFileName(const std::string& filter) { return AskFileName(true, filter); }
+std::string DisplayHost::AskSaveFileName(const std::string& filter, const std::string& initialName) {
+  return AskFileName(true, filter, initialName);
+}
 void DisplayHost::SetFileDialogHook(FileDialogHook hook) { g_dialogHook = std::move(hook); }
 
 }  // namespace vz

@@ -158,6 +158,8 @@ class DisplayHost {
   // overwrite prompt; empty when cancelled.
   static std::string AskOpenFileName(const std::string& filter);
   static std::string AskSaveFileName(const std::string& filter);
+  // The save dialog proposing a name.
+  static std::string AskSaveFileName(const std::string& filter, const std::string& initialName);
   // Tests answer the dialogs: (save?, filter) -> path.
   using FileDialogHook = std::function<std::string(bool save, const std::string& filter)>;
   static void SetFileDialogHook(FileDialogHook hook);

@@ -36,6 +36,7 @@
 #include "displays/timesweepadapt.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
@@ -57,90 +58,6 @@ TimeSweepServices& TimeSweepHooks() {
   return services;
 }
 
-// The traces are drawn straight into the canvas's pixels: a paint draws
-// thousands of lines of one or a few pixels, where a painter call per line
-// would cost more than the whole drawing.
-class SweepRaster {
- public:
-  SweepRaster(QImage& img, int ox, int oy, const QRect& clip)
-      : bits_(img.bits()), bpl_(img.bytesPerLine()), ox_(ox), oy_(oy) {
-    const QRect c = clip & img.rect();
-    l_ = c.left();
-    t_ = c.top();
-    r_ = c.right();
-    b_ = c.bottom();
-  }
-  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * bpl_); }
-  void Point(int x, int y, QRgb c) {
-    x += ox_;
-    y += oy_;
-    if (x >= l_ && x <= r_ && y >= t_ && y <= b_) Row(y)[x] = c;
-  }
-  // A line with both end points, as a one-pixel pen draws it.
-  void Line(int x0, int y0, int x1, int y1, QRgb c) {
-    if (x0 == x1) {
-      if (y0 > y1) std::swap(y0, y1);
-      const int x = x0 + ox_;
-      if (x < l_ || x > r_) return;
-      const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
-      for (int y = from; y <= to; ++y) Row(y)[x] = c;
-      return;
-    }
-    if (y0 == y1) {
-      if (x0 > x1) std::swap(x0, x1);
-      const int y = y0 + oy_;
-      if (y < t_ || y > b_) return;
-      QRgb* row = Row(y);
-      const int from = std::max(x0 + ox_, l_), to = std::min(x1 + ox_, r_);
-      for (int x = from; x <= to; ++x) row[x] = c;
-      return;
-    }
-    // Clamp far ends into a band around the clip so the walk stays short.
-    const int lo = t_ - oy_ - 2, hi = b_ - oy_ + 2;
-    y0 = std::clamp(y0, lo, hi);
-    y1 = std::clamp(y1, lo, hi);
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-      Point(x0, y0, c);
-      if (x0 == x1 && y0 == y1) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
-    }
-  }
-  // Every other pixel of a horizontal line (a dotted one-pixel pen).
-  void DottedHLine(int x0, int x1, int y, QRgb c) {
-    for (int x = x0; x <= x1; x += 2) Point(x, y, c);
-  }
-  // A vertical line combined by exclusive or, `width` pixels wide and centred,
-  // or dotted.
-  void XorVLine(int x, int y0, int y1, QRgb c, int width, bool dotted) {
-    if (y0 > y1) std::swap(y0, y1);
-    for (int dx = -(width / 2); dx <= width / 2; ++dx) {
-      const int px = x + dx + ox_;
-      if (px < l_ || px > r_) continue;
-      for (int y = std::max(y0 + oy_, t_); y <= std::min(y1 + oy_, b_); ++y) {
-        if (dotted && ((y - oy_ - y0) & 1)) continue;
-        QRgb& d = Row(y)[px];
-        d = 0xFF000000u | ((d ^ c) & 0xFFFFFFu);
-      }
-    }
-  }
-
- private:
-  uchar* bits_;
-  qsizetype bpl_;
-  int ox_, oy_;
-  int l_ = 0, t_ = 0, r_ = -1, b_ = -1;
-};
 }  // namespace vz
 
 namespace {
@@ -495,6 +412,7 @@ void CTimeUnwrapper::OnDestroy() {
   if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pTimeUnwrapper == this) f->m_pTimeUnwrapper = nullptr;
   if (Analysis()) {
     if (auto& h = TimeSweepHooks(); h.closeFragment) h.closeFragment();
+    else if (CMainFrame* f = DisplayHost::Frame()) f->CloseFragmentWindow();
     for (int kind : {1, 2, 3, 4, 7, 8}) Redraw(kind, 0);
   }
 }
@@ -1199,6 +1117,7 @@ void CTimeUnwrapper::DrawAnalysisFrame(QPainter& w, const Inputs& in, int64_t /*
   vz::SweepRaster frameRaster(m_canvas, 0, 0, QRect(0, 0, right, bottom));
   m_strReadouts.clear();
   m_readoutBoxes.clear();
+  m_axisLabelBoxes.clear();
   for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     frameRaster.DottedHLine(vz::kSweepLeft, right - vz::kSweepReadoutWidth - 1, centre, Px(kGrey));
@@ -1384,15 +1303,29 @@ void CTimeUnwrapper::DrawAnalysis() {
   if (axis) {
     p.setFont(SweepFont(false));
     const QFontMetrics fm(p.font());
-    for (const vz::AxisTick& tick : vz::AxisTicks(*axis, m_nScrollPos, n, L, right)) {
+    const std::vector<vz::AxisTick> ticks = vz::AxisTicks(*axis, m_nScrollPos, n, L, right);
+    std::vector<QRect> boxes;
+    for (const vz::AxisTick& tick : ticks) {
       p.setPen(Pen(kRed));
       p.drawLine(tick.x, plotH - 1, tick.x, plotH - 1 - tick.height);
-      const QString label = QString::fromStdString(tick.label);
-      const int tw = fm.horizontalAdvance(label);
+      const int tw = fm.horizontalAdvance(QString::fromStdString(tick.label));
       const int lx = std::min(tick.x - 11, right - 70 - tw);
-      const QRect box(lx, plotH - 43, tw, fm.height());
-      p.fillRect(box, Qt::black);
-      p.drawText(box, Qt::AlignLeft | Qt::AlignTop, label);
+      boxes.emplace_back(lx, plotH - 43, tw, fm.height());
+    }
+    // Labels that would cover one another: the one further right (the end
+    // label last of all) keeps its place, the one it would cover is left out.
+    std::vector<bool> shown(ticks.size(), false);
+    QRect kept;
+    for (size_t i = ticks.size(); i-- > 0;) {
+      if (!kept.isNull() && boxes[i].intersects(kept.adjusted(-2, 0, 0, 0))) continue;
+      shown[i] = true;
+      kept = boxes[i];
+    }
+    for (size_t i = 0; i < ticks.size(); ++i) {
+      if (!shown[i]) continue;
+      p.fillRect(boxes[i], Qt::black);
+      p.drawText(boxes[i], Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(ticks[i].label));
+      m_axisLabelBoxes.push_back(boxes[i].translated(vz::kSweepLeft, vz::kSweepTop));
     }
   }
   p.end();

@@ -151,6 +151,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   std::vector<COLORREF> m_crCScan;  // 65537 entries
   std::vector<std::string> m_strReadouts;  // read-outs of the analysis picture, one per row
   std::vector<QRect> m_readoutBoxes;       // where each read-out's text stands
+  std::vector<QRect> m_axisLabelBoxes;     // where each label of the length axis stands
   vz::SortingLevels m_levels;       // held flag = m_bLevelBuffersHeld
 
   static constexpr int kSampleValues = 49152;

@@ -3,7 +3,9 @@
 // range index keeping to its range, the C-scan table filled in one pass.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +163,37 @@ TEST(CScanTableFill, OnePassEqualsTheColourAtEachPosition) {
             << "method " << method << " bands " << bands << " entry " << i;
       EXPECT_EQ(table.back(), g.ColourAt(1.0));
     }
+  }
+}
+
+// A scheme read out of order keeps its order for writing back and is
+// coloured as the same pegs stably sorted by placed position: pegs at one
+// position keep their order.
+TEST(CScanTableFill, OutOfOrderPegsColourAsStablySortedOnes) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> slot(-3, 12);
+  std::vector<CPeg> pegs;
+  for (int i = 0; i < 5000; ++i) {
+    const int s = slot(random);
+    const float where = s == 12 ? std::nanf("") : s == -3 ? -0.0f : s / 10.0f;
+    pegs.push_back({static_cast<COLORREF>(i * 811), where, 0});
+  }
+  auto placed = [](const CPeg& p) {
+    return std::isnan(p.position) ? 0.0 : std::clamp(static_cast<double>(p.position), 0.0, 1.0);
+  };
+  std::vector<CPeg> sorted = pegs;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const CPeg& a, const CPeg& b) { return placed(a) < placed(b); });
+  for (uint32_t method : {0u, 2u, 7u}) {
+    CGradient read, inOrder;
+    read.SetInterpolation(method);
+    inOrder.SetInterpolation(method);
+    read.SetPegs(pegs);
+    inOrder.SetPegs(sorted);
+    ASSERT_EQ(read.Pegs().front().colour, pegs.front().colour);  // the stored order stays
+    std::vector<COLORREF> a(kCScanEntries), b(kCScanEntries);
+    FillCScanTable(read, a.data());
+    FillCScanTable(inOrder, b.data());
+    EXPECT_EQ(a, b) << "method " << method;
   }
 }
 

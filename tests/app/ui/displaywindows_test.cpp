@@ -76,6 +76,27 @@ TEST_F(DisplayWindows, AResizeDrawsTheAnalysisPictureForTheNewSize) {
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
+// The labels of the length axis stand clear of each other and of the
+// read-outs, at any width of the sweep.
+TEST_F(DisplayWindows, TheAxisLabelsStandClearOfEachOther) {
+  CTimeUnwrapper* sweep = Sweep();
+  for (int width : {600, 700, 800, 900, 1000, 1100, 1200}) {
+    SCOPED_TRACE(width);
+    sweep->setGeometry(0, 0, width, 500);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    sweep->RedrawNow();
+    const std::vector<QRect>& labels = sweep->m_axisLabelBoxes;
+    EXPECT_GE(labels.size(), 2u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+      for (size_t j = i + 1; j < labels.size(); ++j)
+        EXPECT_FALSE(labels[i].intersects(labels[j])) << i << " and " << j;
+      for (const QRect& r : sweep->m_readoutBoxes) EXPECT_FALSE(labels[i].intersects(r));
+      EXPECT_LE(labels[i].right(), sweep->ClientWidth() - vz::kSweepReadoutWidth);
+    }
+  }
+}
+
 TEST_F(DisplayWindows, CascadeLeavesEveryWindowAUsableSize) {
   CCexUnwrapper* plane = frame->m_pCexUnwrapper[1];
   ASSERT_NE(plane, nullptr);

@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
 #include <QStatusBar>
 #include <algorithm>
 #include <fstream>
@@ -219,10 +221,19 @@ TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   EXPECT_EQ(saved.Filter.ZazorPassVkl, 0);
   EXPECT_EQ(host.config.Filter.LowPassVkl, 1) << "the live configuration keeps its filters";
 
-  // A cancelled dialog writes nothing and reports nothing.
-  answer.clear();
+  // A cancelled dialog writes nothing and reports nothing; the real dialog
+  // proposes the composed name.
+  vz::DisplayHost::SetFileDialogHook({});
+  QString proposed;
+  QTimer::singleShot(50, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      if (auto* nameEdit = dialog->findChild<QLineEdit*>("fileNameEdit")) proposed = nameEdit->text();
+      dialog->reject();
+    }
+  });
   messages.Clear();
   QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(proposed, Page().Edit(1384)->text() + ".vrn");
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(frame->m_nFileMode, 0);
 }
@@ -308,11 +319,18 @@ TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperat
 }
 
 TEST_F(IdentTest, CountdownStopsOnManualAndTheExitLeavesAutomaticOperationOff) {
+  // "bPureData" comes from win.ini, "bPrint" from the program's profile.
+  vz::WinIni().WriteInt("SaveIdent", "bPureData", 0);
+  vz::AppProfile().WriteInt("SaveIdent", "bPrint", 1);
   RecordAndStop();
   frame->m_bAutomatic = 1;  // the save request of automatic operation's Stop
   SaveCommand();
   frame->m_bAutomatic = 0;
   ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  EXPECT_EQ(Page().bPureData, 0);
+  EXPECT_FALSE(Page().findChild<QCheckBox*>("check1406")->isChecked());
+  EXPECT_EQ(Page().bPrint, 1);
+  EXPECT_TRUE(Page().findChild<QCheckBox*>("check1370")->isChecked());
   EXPECT_EQ(Page().findChild<QPushButton*>("button1112")->text(), "Сохранить в базу");
   QPushButton* exit = Page().findChild<QPushButton*>("button1113");
   EXPECT_EQ(exit->text(), "Выход из авторежима");
@@ -342,6 +360,7 @@ TEST_F(IdentTest, CountdownStopsOnManualAndTheExitLeavesAutomaticOperationOff) {
   EXPECT_EQ(frame->m_bAutoRestart, 0);
   EXPECT_FALSE(frame->m_bAcquiring);
   EXPECT_FALSE(fs::exists(vz::MapPath("d:\\AutoSave")));
+  vz::WinIni().Remove("SaveIdent");
 }
 
 // Automatic operation on the eddy-current board: one tube after another.
@@ -472,6 +491,26 @@ TEST_F(AutomaticTest, ASaveThatCannotBeWrittenStopsAutomaticOperation) {
   EXPECT_FALSE(frame->m_bAcquiring);
   EXPECT_EQ(prints, 0);
   fs::remove(vz::MapPath("d:\\AutoSave"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AutomaticTest, ARegistryThatCannotBeWrittenHoldsNoBoxAndTheTubeIsSaved) {
+  fs::remove(Registry());
+  fs::create_directories(Registry() / "in the way");
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->OnAutomaticMode();
+  ASSERT_NO_FATAL_FAILURE(RunTube());
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  EXPECT_EQ(SavedTubes(), std::vector<int32_t>{41});
+  EXPECT_EQ(frame->m_nTubeNumber, 42);
+  EXPECT_TRUE(frame->m_bAcquiring) << "automatic operation goes on";
+  frame->OnAutomaticMode();
+  fs::remove_all(Registry());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "settings/ui/spinbutton.h"
 #include "settings/ui/systemconfigdlg.h"
 #include "settings/ui/valueedit.h"
+#include "tests/settings/ui/layoutcheck.h"
 #include "tests/settings/ui/settingsui_fixture.h"
 #include "tests/support/testhome.h"
 
@@ -63,6 +64,7 @@ TEST_F(GraduationPage, ACurveMadeInTheEditorAppearsOnThePageAndInTheProfile) {
     sheet.Tabs()->setCurrentWidget(&page);
     QApplication::processEvents();
     ASSERT_TRUE(page.Initialised());
+    pages_test::ExpectLaidOutWhole(&page);
     EXPECT_EQ(page.m_cbCurve->count(), 1);
     EXPECT_EQ(page.m_edDepth->text(), "0,0");
     EXPECT_EQ(page.m_edType->text(), "Н");
@@ -128,6 +130,7 @@ TEST_F(GraduationPage, EditorTableButtonsAndSampleFiles) {
     editor.Begin("Кривая7");
     editor.show();
     QApplication::processEvents();
+    pages_test::ExpectLaidOutWhole(&editor);
     EXPECT_FALSE(editor.m_btSave->isEnabled());
     AddMeasurement(&editor, "0,5", 8);
     AddMeasurement(&editor, "1,5", -5);

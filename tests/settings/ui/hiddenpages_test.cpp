@@ -17,6 +17,7 @@
 #include "settings/ui/spinbutton.h"
 #include "settings/ui/usileniedlg.h"
 #include "settings/ui/valueedit.h"
+#include "tests/settings/ui/layoutcheck.h"
 #include "tests/settings/ui/settingsui_fixture.h"
 
 namespace {
@@ -56,6 +57,7 @@ TEST_F(HiddenPages, MixesAreMadeByHandOrFromTheChannelsAndDeleted) {
     page.show();
     QApplication::processEvents();
     ASSERT_TRUE(page.Initialised());
+    pages_test::ExpectLaidOutWhole(&page);
     QTableWidget* grid = page.m_grid;
     EXPECT_EQ(Cell(grid, 0, 1), "Осн.канал");
     EXPECT_EQ(Cell(grid, 0, 3), "    Коэф.");
@@ -120,6 +122,7 @@ TEST_F(HiddenPages, HarmonicsPageEditsTheCurrentHarmonic) {
     page.current = 1;
     page.show();
     QApplication::processEvents();
+    pages_test::ExpectLaidOutWhole(&page);
     EXPECT_EQ(page.m_lbFrequency->text(), "6,1");
     Up(page.m_spFrequency, 7);
     EXPECT_EQ(page.table[1].freqCode, 8);
@@ -150,6 +153,7 @@ TEST_F(HiddenPages, GainPageCodesDecibels) {
     CUsilenieDlg page;
     page.show();
     QApplication::processEvents();
+    pages_test::ExpectLaidOutWhole(&page);
     EXPECT_EQ(page.m_edGain[0]->text(), "откл.");
     Up(page.m_spGain[0]);
     EXPECT_EQ(page.m_edGain[0]->text(), "30");

@@ -32,6 +32,7 @@
 #include "settings/ui/valueedit.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/settings/ui/layoutcheck.h"
 #include "tests/support/testhome.h"
 
 namespace pages_test {
@@ -145,29 +146,7 @@ protected:
         }
     }
 
-    // No child control of `page` overlaps another, and none is smaller than
-    // it asks to be (its text would be cut).
-    static void ExpectLaidOutWhole(QWidget* page) {
-        QApplication::processEvents();
-        const auto children = page->findChildren<QWidget*>();
-        auto placed = [page](QWidget* w) {
-            QWidget* p = w->parentWidget();
-            return w->isVisibleTo(page) && p && (p == page || p->inherits("QGroupBox"));
-        };
-        for (QWidget* a : children) {
-            if (!placed(a)) continue;
-            if (a->inherits("QLabel") || a->inherits("QAbstractButton")) {
-                EXPECT_GE(a->width(), a->minimumSizeHint().width())
-                    << a->objectName().toStdString() << " is cut";
-            }
-            for (QWidget* b : children) {
-                if (a == b || !placed(b) || a->parentWidget() != b->parentWidget()) continue;
-                EXPECT_FALSE(a->geometry().intersects(b->geometry()))
-                    << a->metaObject()->className() << " " << a->objectName().toStdString() << " covers "
-                    << b->metaObject()->className() << " " << b->objectName().toStdString();
-            }
-        }
-    }
+    static void ExpectLaidOutWhole(QWidget* page) { pages_test::ExpectLaidOutWhole(page); }
 
     vz::FakeClock clock{100000};
     vz::MessageRecorder messages;
