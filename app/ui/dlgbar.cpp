@@ -347,7 +347,11 @@ void CDlgBar::OnSelectMainChannel() {
   const bool markerOn = settings && settings->MarkerSwitch();
   if (plane && plane->IsCalibrationPageActive()) plane->ShowCalibrationMarker(markerOn);
   const int sel = std::max(0, m_ChannelCombo->currentIndex());
-  if (sheet) sheet->LiveRecord().CexWindows[n - 1].MainChannel = sel;
+  // The sheet's page values follow too, so the next gather keeps the choice.
+  if (sheet) {
+    sheet->LiveRecord().CexWindows[n - 1].MainChannel = sel;
+    sheet->Pages().CexWindows[n - 1].MainChannel = sel;
+  }
   m_ChannelCombo->setCurrentIndex(sel);
   vz::AppProfile().WriteInt(vz::kUnwProfileSection, vz::CexMainChannelKey(n - 1), sel);
   if (plane) plane->UpdateChannelLabel();

@@ -74,6 +74,7 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   // The newest block, the filter state, the indication and the outputs for
   // the displays and the settings pages (live acquisition).
   InstallAcquisitionHooks();
+  InstallProtocolHooks();
   // The filter design and the re-processing for the settings sheets, which
   // load the profile (and design the filters) as soon as they are built.
   InstallAnalysisHooks();

@@ -268,6 +268,10 @@ class CMainFrame : public QMainWindow {
   void OnComplexPlane4();
   void OnTimeSweep();
   void OnFragment();
+  // Opens the fragment window as the command, start-up and layouts do (placed
+  // from its profile, not yet shown); closes it.
+  CFragmentUnwrapper* OpenFragmentWindow();
+  void CloseFragmentWindow();
   void OnGap();
   void OnBarChart();
   void OnHardwareSettings();
@@ -346,11 +350,16 @@ class CMainFrame : public QMainWindow {
   // series cannot be gathered (a message has said why).
   int ListCvrnFiles(const std::vector<uint8_t>& opened, int mainChannels, std::vector<int16_t>& points,
                     std::string& title);
-  // hook: the protocol form's 26 texts (CProtocolPage::SetField) of the last
-  // *.prt recording opened, kept here until that form exists.
+  // The protocol form's 26 texts of the last *.prt recording opened; an open
+  // protocol window shows them (CProtocolPage::SetField).
   std::vector<std::string> m_ProtocolTexts;
   void OnFileSave();
   void OnPrepareProtocol();
+  // The protocol form's "Просмотр": the print preview (app/ui/mainfrm_protocol.cpp).
+  void PrepareProtocol();
+  // The protocol form as saving and the identification window reach it.
+  void InstallProtocolHooks();
+  bool m_bProtocolForIdent = false;  // the identification window opened the protocol window
   void OnLoadSettings();
   void OnSaveSettings();
   void OnRangeSelEndOk();

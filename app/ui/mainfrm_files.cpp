@@ -20,6 +20,7 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "records/ui/cprintprotocolchildwnd.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -265,9 +266,9 @@ void CMainFrame::OnFileOpen() {
     if (acq.m_pDataVrnFile->Open(rawPath, BinaryFile::Mode::OpenReadWrite)) acq.m_pDataVrnFile->Close();
     m_nSamples = static_cast<int32_t>((recordingBytes - headerBytes) / 2);
     if (protocol) {
-      // hook: the protocol form's fields (CProtocolPage::SetField) once it
-      // exists; until then the texts are kept here.
+      // The protocol form's fields, shown by an open protocol window.
       m_ProtocolTexts = vz::ProtocolTexts(texts.data());
+      if (m_pProtocolWnd) m_pProtocolWnd->Page().TakeFields(m_ProtocolTexts);
     }
     if (!vz::ReopenReadWrite(*acq.m_pTempFile, acq.m_TempFileName))
       vz::ShowMessage(kCannotOpenTemp, vz::MsgIcon::Stop);

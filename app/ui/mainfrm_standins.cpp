@@ -5,5 +5,3 @@
 #include "app/ui/mainfrm.h"
 
 // ----- files, protocol, settings files, range combo (mainfrm_files.cpp) -----
-void CMainFrame::OnPrepareProtocol() {}
-void CMainFrame::CloseProtocolWindow() { m_pProtocolWnd = nullptr; }

@@ -15,6 +15,7 @@
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/profile.h"
@@ -68,9 +69,8 @@ void CMainFrame::OnComplexPlane4() { ToggleComplexPlane(4); }
 // The time sweep is opened by start-up, the layouts and analysis mode.
 void CMainFrame::OnTimeSweep() {}
 
-// The fragment, gap and bar-chart windows are not built yet: their toggles
-// do nothing until they are.
-void CMainFrame::OnFragment() {}
+// The gap and bar-chart windows are not built yet: their toggles do nothing
+// until they are.
 void CMainFrame::OnGap() {}
 void CMainFrame::OnBarChart() {}
 
@@ -90,6 +90,8 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
         break;
       }
       case vz::DisplayWindow::Fragment:
+        if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->RedrawNow();
+        break;
       case vz::DisplayWindow::BarChart:
       case vz::DisplayWindow::Gap:
         break;  // not built yet
@@ -100,6 +102,7 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
 void CMainFrame::OnClearAllWindows() {
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_bClearRequest = 1;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_bClear = 1;
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_bClear = 1;
   // The bar chart, the fragment and the gap display join once they exist.
 }
 

@@ -1,10 +1,22 @@
 #include "displays/ui/unwconfigdlg.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QHideEvent>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/cexpage.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/colorspage.h"
+#include "displays/ui/tfpage.h"
+#include "displays/ui/timeunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
 #include "platform/message.h"
@@ -19,17 +31,40 @@ CUnwConfigDlg::CUnwConfigDlg(const QString& caption, QWidget* parent, int firstP
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
   layout->addWidget(tabs_);
+  tfPage_ = new CTFPage(pages_.TimeFragment, tabs_);
+  cexPage_ = new CCexPage(pages_.CexWindows, tabs_);
+  colorsPage_ = new CColorsPage(pages_.ChanColors, tabs_);
+  tabs_->addTab(tfPage_, QStringLiteral("Временная развертка и фрагмент"));
+  tabs_->addTab(cexPage_, QStringLiteral("Комплексная плоскость"));
+  tabs_->addTab(colorsPage_, QStringLiteral("Цвета каналов "));
+  // Every tab caption is shown whole.
+  tabs_->tabBar()->setElideMode(Qt::ElideNone);
+  tabs_->tabBar()->setUsesScrollButtons(false);
+  tabs_->setMinimumWidth(tabs_->tabBar()->sizeHint().width() + 16);
+  auto* row = new QHBoxLayout;
+  const char* captions[5] = {"Сохранить", "Открыть", "OK", "Отмена", "Применить"};
+  for (int i = 0; i < 5; ++i) {
+    buttons_[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
+    buttons_[i]->setAutoDefault(false);
+  }
+  row->addWidget(buttons_[0]);
+  row->addWidget(buttons_[1]);
+  row->addStretch(1);
+  row->addWidget(buttons_[4]);
+  row->addWidget(buttons_[2]);
+  row->addWidget(buttons_[3]);
+  layout->addLayout(row);
+  connect(buttons_[0], &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(buttons_[1], &QPushButton::clicked, this, [this] { OnLoad(); });
+  connect(buttons_[2], &QPushButton::clicked, this, [this] { OnOK(); });
+  connect(buttons_[3], &QPushButton::clicked, this, [this] { OnCancel(); });
+  connect(buttons_[4], &QPushButton::clicked, this, [this] { OnApply(); });
   if (firstPage >= 0 && firstPage < tabs_->count()) tabs_->setCurrentIndex(firstPage);
 }
 
 CUnwConfigDlg::~CUnwConfigDlg() {
-  // Destroying the sheet stores what its pages hold, as hiding it does; a
-  // sheet whose pages never received values leaves the profile alone.
-  if (pagesFilled_) {
-    GatherDisplaySettings();
-    SaveDisplaySettingsToProfile();
-  }
-  // The pens go with the sheet; the main frame forgets it.
+  // Each run already stored what the pages hold when it ended; the object
+  // itself goes without gathering. The pens go with the sheet; the main frame forgets it.
   if (CMainFrame* frame = vz::DisplayHost::Frame(); frame && frame->m_pUnwConfigDlg == this)
     frame->m_pUnwConfigDlg = nullptr;
 }
@@ -96,8 +131,62 @@ void CUnwConfigDlg::OnSave() {
 void CUnwConfigDlg::OnLoad() {
   const std::string name = vz::DisplayHost::AskOpenFileName(kCgrFilter);
   if (name.empty()) return;
-  LoadFromFile(name);
-  // The pages refresh what they show when they come (the active one here).
+  if (LoadFromFile(name)) RefreshPages();
+}
+
+int CUnwConfigDlg::PageChannelCount() { return std::clamp(vz::DisplayHost::ChannelCount(2), 0, 15); }
+
+bool CUnwConfigDlg::PagesEditable() {
+  CMainFrame* frame = vz::DisplayHost::Frame();
+  return !frame || frame->m_bAdministrator != 0;
+}
+
+void CUnwConfigDlg::RefreshPages() {
+  tfPage_->RefreshControls();
+  cexPage_->ShowWindowRecord();
+  colorsPage_->RefreshSwatches();
+}
+
+void CUnwConfigDlg::OnApply() {
+  GatherDisplaySettings();
+  SaveDisplaySettingsToProfile();
+  CMainFrame* frame = vz::DisplayHost::Frame();
+  if (!frame) return;
+  for (int n = 1; n <= 4; ++n) {
+    CCexUnwrapper* plane = frame->m_pCexUnwrapper[n];
+    if (!plane) continue;
+    plane->m_bClearRequest = 1;
+    plane->UpdateChannelLabel();
+    if (plane->m_pDlgBar && plane->m_pDlgBar->m_ChannelCombo)
+      plane->m_pDlgBar->m_ChannelCombo->setCurrentIndex(live_.CexWindows[n - 1].MainChannel);
+  }
+  if (frame->m_pTimeUnwrapper) frame->m_pTimeUnwrapper->m_bClear = 1;
+  if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
+    settings->UpdateMethodControls();
+  frame->RedrawUnwrappers(0, 1);
+}
+
+void CUnwConfigDlg::OnOK() {
+  OnApply();
+  done(0);
+  if (CMainFrame* frame = vz::DisplayHost::Frame()) frame->RedrawUnwrappers(0, 1);
+}
+
+void CUnwConfigDlg::OnCancel() { done(1); }
+
+void CUnwConfigDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (event->spontaneous()) return;
+  // Every run starts from what the profile holds, on the first page's tab
+  // as it was left; an operator sees the pages and the buttons that change
+  // settings disabled.
+  LoadDisplaySettingsFromProfile();
+  tfPage_->OnInitDialog();
+  cexPage_->OnInitDialog();
+  colorsPage_->OnInitDialog();
+  const bool editable = PagesEditable();
+  buttons_[1]->setEnabled(editable);
+  buttons_[4]->setEnabled(editable);
 }
 
 void CUnwConfigDlg::hideEvent(QHideEvent* event) {

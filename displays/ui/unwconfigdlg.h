@@ -4,9 +4,9 @@
 // its pages' values and spreads a record into them, and keeps the record in
 // the profile section "UnwSysConfiguration" and in *.cgr files.
 //
-// The pages themselves (complex plane, time sweep and fragment, channel
-// colours) and the sheet's buttons come with their own classes; until then
-// the page values are held in `Pages()`, which is what the pages will own.
+// Its pages (time sweep and fragment, complex plane, channel colours) edit
+// the page values `Pages()`; the sheet's own five buttons save, load, apply
+// and close.
 #include <QDialog>
 #include <QPen>
 #include <array>
@@ -16,6 +16,10 @@
 #include "displays/unwdisplayconfig.h"
 
 class QTabWidget;
+class QPushButton;
+class CTFPage;
+class CCexPage;
+class CColorsPage;
 
 class CUnwConfigDlg : public QDialog {
   Q_OBJECT
@@ -55,9 +59,28 @@ class CUnwConfigDlg : public QDialog {
   // the dialog bars of the planes and the hardware-settings command.
   UnwDisplayConfig& LiveRecord() { return live_; }
 
+  // "Применить": gather, profile, the open windows told, redraw.
+  void OnApply();
+  // "OK": apply, close, redraw again.
+  void OnOK();
+  // "Отмена": closes; the pages keep what they were given (hiding stores it).
+  void OnCancel();
+
   QTabWidget* Tabs() const { return tabs_; }
+  CTFPage* TFPage() const { return tfPage_; }
+  CCexPage* CexPage() const { return cexPage_; }
+  CColorsPage* ColorsPage() const { return colorsPage_; }
+  // The own buttons: 1 "Сохранить", 2 "Открыть", 3 "OK", 4 "Отмена", 5 "Применить".
+  QPushButton* Button(int id) const { return (id >= 1 && id <= 5) ? buttons_[id - 1] : nullptr; }
+
+  // What the pages go by: the main channels of the current layout (0..15),
+  // and whether the user may change display settings (administrators'
+  // rights; with no main frame, yes).
+  static int PageChannelCount();
+  static bool PagesEditable();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
@@ -68,4 +91,10 @@ class CUnwConfigDlg : public QDialog {
   bool pagesFilled_ = false;  // the pages hold values from the profile or a record
   int penGeneration_ = 0;
   QTabWidget* tabs_ = nullptr;
+  CTFPage* tfPage_ = nullptr;
+  CCexPage* cexPage_ = nullptr;
+  CColorsPage* colorsPage_ = nullptr;
+  std::array<QPushButton*, 5> buttons_{};
+
+  void RefreshPages();
 };

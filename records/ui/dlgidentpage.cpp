@@ -156,10 +156,11 @@ std::string CDlgIdentPage::RegistryPath() const {
   return (dir / vz::kRegistryFileName).string();
 }
 
-// Problems are told in a box, except in automatic operation, where a box
-// would hold the line: there they go to the status bar.
+// Problems are told in a box, except in automatic operation (and in the
+// window of an automatic save, whose countdown ends after the operation's
+// Stop), where a box would hold the line: there they go to the status bar.
 void CDlgIdentPage::Report(const std::string& text, int icon) {
-  if (frame_ && frame_->m_bAutomatic) {
+  if (frame_ && (frame_->m_bAutomatic || m_nFileMode == 0)) {
     frame_->ReportAutomaticSaveProblem(text);
     return;
   }

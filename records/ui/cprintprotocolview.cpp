@@ -1,0 +1,212 @@
+#include "records/ui/cprintprotocolview.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStatusBar>
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+
+#include "acquisition/vxdtest.h"
+#include "app/ui/mainfrm.h"
+#include "platform/clock.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "processing/dataprocessing.h"
+#include "records/ui/cprintprotocolchildwnd.h"
+#include "records/ui/painterpagecanvas.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+
+namespace {
+
+constexpr const char* kCannotPrint = "Не удалось начать печать протокола.";
+
+std::unique_ptr<QPrinter> SystemDefaultPrinter() {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) return nullptr;
+  return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+}  // namespace
+
+ProtocolPrinterServices& ProtocolPrinterHooks() {
+  static ProtocolPrinterServices services{
+      SystemDefaultPrinter,
+      [](QPrinter& printer, QWidget* parent) {
+        QPrintDialog dialog(&printer, parent);
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        dialog.setMinMax(1, 1);
+        return dialog.exec() == QDialog::Accepted;
+      },
+      [](QPrintPreviewDialog& dialog) { dialog.exec(); }};
+  return services;
+}
+
+vz::PageSetup PageSetupOf(const QPrinter& printer) {
+  vz::PrinterMetrics m;
+  const int dpi = printer.resolution();
+  if (dpi > 0) {
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    m.dpiX = m.dpiY = dpi;
+    m.physicalWidth = static_cast<int>(paper.width());
+    m.physicalHeight = static_cast<int>(paper.height());
+    m.offsetX = static_cast<int>(page.left() - paper.left());
+    m.offsetY = static_cast<int>(page.top() - paper.top());
+    m.printableWidth = static_cast<int>(page.width());
+    m.printableHeight = static_cast<int>(page.height());
+  }
+  return vz::DefaultPageSetup(m);
+}
+
+PageMapping PrintMapping(const QPrinter& printer) {
+  vz::PrintSurface surface;
+  surface.Initialize(PageSetupOf(printer), 96);
+  const int dpi = std::max(printer.resolution(), 1);
+  PageMapping m;
+  m.scale = dpi / 7200.0;
+  // The printer's origin is the corner of its printable area.
+  m.dx = static_cast<double>(static_cast<int64_t>(surface.marginLeft - surface.minLeft) * dpi / 7200);
+  m.dy = static_cast<double>(static_cast<int64_t>(surface.marginTop - surface.minTop) * dpi / 7200);
+  m.width = surface.GetPrintableWidth();
+  m.height = surface.GetPrintableHeight();
+  return m;
+}
+
+PageMapping PreviewMapping(const QPrinter& printer) {
+  vz::PrintSurface surface;
+  surface.Initialize(PageSetupOf(printer), 96);
+  surface.marginLeft = surface.marginTop = surface.marginRight = surface.marginBottom = 0;
+  surface.minLeft = surface.minTop = surface.minRight = surface.minBottom = 0;
+  surface.zoom = 72;  // the pixel scale stays that of zoom 100
+  const int dpi = std::max(printer.resolution(), 1);
+  const vz::ZoomMapping z = vz::MakeZoomMapping(dpi, surface.zoom);
+  PageMapping m;
+  m.scale = static_cast<double>(z.viewport) / static_cast<double>(z.window);
+  m.dx = surface.PageToPixelX(surface.marginLeft, 0);
+  m.dy = surface.PageToPixelY(surface.marginTop, 0);
+  m.width = surface.GetPrintableWidth();
+  m.height = surface.GetPrintableHeight();
+  return m;
+}
+
+CPrintProtocolView::CPrintProtocolView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
+  setObjectName("CPrintProtocolView");
+  setGeometry(0, 0, 0, 0);
+  hide();
+}
+
+vz::ProtocolPrintout CPrintProtocolView::Gather(CMainFrame* frame) {
+  vz::ProtocolPrintout p;
+  char when[64];
+  const std::tm now = vz::LocalTimeNow();
+  std::strftime(when, sizeof when, "%H:%M:%S  %d.%m.%Y г.", &now);
+  p.printTime = when;
+  if (!frame) return p;
+  if (CPrintProtocolChildWnd* w = frame->m_pProtocolWnd) {
+    CProtocolPage& page = w->Page();
+    p.fields = page.ControlTexts();
+    p.protocolNumber = page.ProtocolNumber();
+    p.showY2 = page.ShowY2 != 0;
+  }
+  CAcquisition* acq = frame->m_pAcquisition;
+  if (!frame->m_pTimeUnwrapper || !acq || !acq->m_pSecondTempFile) return p;
+  SysConfiguration cfg{};
+  if (frame->m_pSysPropertyFrame && frame->m_pSysPropertyFrame->Sheet())
+    frame->m_pSysPropertyFrame->Sheet()->GetSysConfig(cfg);
+  p.thresholdY1 = cfg.Porogi.PrPorogY;
+  p.thresholdY2 = cfg.Porogi.PrPorogY2;
+  p.sortByThreshold2 = cfg.Porogi.bVklIsDefectPorog2Ex != 0;
+  p.slotCount = std::max<int>(CAcquisition::GetChannelCount(1), 1);
+  QComboBox* range = frame->m_pDiapazonCombo;
+  const bool dropped = range && range->view() && range->view()->isVisible();
+  p.scale = frame->DiapazonToScale(range && !dropped ? std::max(range->currentIndex(), 0) : 0);
+
+  // The processed data, read through a handle of the page's own.
+  p.hasData = true;
+  std::ifstream in(vz::MapPath(acq->m_SecondTempFileName), std::ios::binary);
+  in.seekg(0, std::ios::end);
+  const std::streamoff length = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  const std::streamoff header = CAcquisition::GetVrnHeaderSize();
+  const size_t frameBytes = 6 * static_cast<size_t>(p.slotCount);
+  if (length > header) {
+    const size_t frames = static_cast<size_t>(length - header) / frameBytes;
+    p.frames.resize(frames * frameBytes / 2);
+    in.seekg(header);
+    in.read(reinterpret_cast<char*>(p.frames.data()), static_cast<std::streamsize>(frames * frameBytes));
+    const size_t got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)) / frameBytes;
+    vz::DefectCounts counts;
+    p.frameCount = frame->BuildDefectList(p.frames.data(), static_cast<int>(std::min<size_t>(got, 1u << 30)), counts);
+    p.level1Events = counts.level1;
+    p.level2Events = counts.level2;
+  }
+  return p;
+}
+
+void CPrintProtocolView::UponDrawPage(CMainFrame* frame, vz::PageCanvas& canvas, int W, int H) {
+  vz::DrawProtocolPage(canvas, W, H, Gather(frame));
+}
+
+bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const PageMapping& m) {
+  printer.setDocName(vz::PrintSurface::GetDocumentName());
+  printer.setFromTo(1, 1);
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    vz::ShowMessage(kCannotPrint, vz::MsgIcon::Exclamation);
+    return false;
+  }
+  painter.translate(m.dx, m.dy);
+  painter.scale(m.scale, m.scale);
+  PainterPageCanvas canvas(painter);
+  UponDrawPage(frame, canvas, m.width, m.height);
+  return painter.end();
+}
+
+bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
+  ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
+  std::unique_ptr<QPrinter> printer;
+  if (frame && frame->m_bIdentConfirmed == 1) {
+    printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
+    if (!printer) {
+      // No printer installed: the protocol goes into a PDF file beside the
+      // saved recording.
+      const std::string path = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf").string();
+      printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+      printer->setOutputFormat(QPrinter::PdfFormat);
+      printer->setPageSize(QPageSize(QPageSize::A4));
+      printer->setOutputFileName(QString::fromStdString(path));
+      if (frame->m_pStatusBar)
+        frame->m_pStatusBar->showMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
+    }
+  } else {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!hooks.printDialog || !hooks.printDialog(*printer, frame)) return false;
+  }
+  return UponPrint(frame, *printer, PrintMapping(*printer));
+}
+
+void CPrintProtocolView::OnPrint(QPrinter* printer) {
+  if (!printer) return;
+  const PageMapping m = PreviewMapping(*printer);
+  QPainter painter;
+  if (!painter.begin(printer)) return;
+  painter.translate(m.dx, m.dy);
+  painter.scale(m.scale, m.scale);
+  PainterPageCanvas canvas(painter);
+  UponDrawPage(frame_, canvas, m.width, m.height);
+  painter.end();
+}
+
+void CPrintProtocolView::ShowPrintPreview() {
+  QPrinter printer(QPrinter::HighResolution);
+  QPrintPreviewDialog dialog(&printer, frame_);
+  dialog.setWindowTitle("Просмотр протокола");
+  connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { OnPrint(p); });
+  if (ProtocolPrinterHooks().runPreview) ProtocolPrinterHooks().runPreview(dialog);
+}
