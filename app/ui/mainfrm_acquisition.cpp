@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -132,7 +133,11 @@ void CMainFrame::StartOutputs() {
 
 void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
   if (m_pLive) {
-    out = m_pLive->lastBlock;
+    // Only the block's frames are valid (at most 16 channels of 3 values).
+    const ProcessedBlock& b = m_pLive->lastBlock;
+    const size_t values = std::min<size_t>(kBlockValues, size_t{b.count} * 48);
+    std::memcpy(out.values, b.values, values * sizeof(int16_t));
+    out.count = b.count;
   } else {
     out.count = 0;
   }

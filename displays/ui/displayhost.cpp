@@ -72,8 +72,18 @@ std::string AskFileName(bool save, const std::string& filter, const std::string&
 CMainFrame* DisplayHost::Frame() {
   if (g_frameSet) return g_frame.data();
   if (!qApp) return nullptr;
+  // The frame found last time, while it is still a whole top-level main frame
+  // (a frame being destroyed is no longer a CMainFrame to qobject_cast).
+  static QPointer<QWidget> found;
+  if (found && found->isWindow()) {
+    if (auto* frame = qobject_cast<CMainFrame*>(found.data())) return frame;
+  }
+  found = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* frame = qobject_cast<CMainFrame*>(w)) return frame;
+    if (auto* frame = qobject_cast<CMainFrame*>(w)) {
+      found = w;
+      return frame;
+    }
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPainter>
 #include <QPalette>
@@ -562,8 +563,10 @@ bool CTimeUnwrapper::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_client) {
     switch (event->type()) {
       case QEvent::Paint: {
+        // Only the part of the canvas the paint asks for is copied.
+        const QRect r = static_cast<QPaintEvent*>(event)->rect();
         QPainter p(m_client);
-        p.drawImage(0, 0, m_canvas);
+        p.drawImage(r.topLeft(), m_canvas, r);
         return true;
       }
       case QEvent::Resize:
@@ -614,11 +617,19 @@ void CTimeUnwrapper::ClearCarriedFrames() {
 
 void CTimeUnwrapper::RedrawNow() {
   if (m_painting) return;  // a resize caused by the paint itself comes back later
+  const QSize before = m_canvas.size();
   EnsureCanvas();
   m_painting = true;
+  m_drawn = QRect();
+  m_drawnAll = before != m_canvas.size();
+  const bool live = m_bNewData && !m_bClear && HasFrame() && Recording();
   OnPaint();
   m_painting = false;
-  m_client->update();
+  if (live && !m_drawnAll) {
+    if (!m_drawn.isEmpty()) m_client->update(m_drawn);
+  } else {
+    m_client->update();
+  }
 }
 
 bool CTimeUnwrapper::CompressData(bool showProgress) {
@@ -709,7 +720,8 @@ void CTimeUnwrapper::OnPaint() {
     const int d = std::max(1, DisplayHost::ChannelCount(1));
     const size_t stride = static_cast<size_t>(3 * d);
     if (auto& h = DisplayHooks(); h.getLastBlock) {
-      auto block = std::make_unique<ProcessedBlock>();
+      // One block buffer for every paint (paints run one at a time).
+      static const auto block = std::make_unique<ProcessedBlock>();
       h.getLastBlock(*block);
       int frames = static_cast<int>(std::min<uint32_t>(block->count, kBlockValues / stride));
       // The buffer holds 49152 values: a block that does not fit makes the
@@ -771,6 +783,7 @@ void CTimeUnwrapper::DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, in
 }
 
 void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
+  m_drawnAll = true;
   const Inputs in = TakeInputs();
   m_strRowLabels = in.rows.labels;
   m_nRows = static_cast<uint8_t>(in.rows.count);
@@ -874,7 +887,7 @@ void DrawZoned(vz::SweepRaster& r, const vz::ZoneRows& zones, int x, int prevY, 
 
 }  // namespace
 
-void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
+void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
   const Inputs in = TakeInputs();
   const vz::SweepConfig& cfg = in.cfg;
   const int r = m_nRows;
@@ -894,6 +907,7 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
   const QRect plotClip(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
 
   if (cfg.sortingOn) {
+    m_drawnAll = true;
     DrawLiveSorting(buffer, F, in, g, cscan, h);
   } else {
     vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
@@ -903,6 +917,7 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
     for (int f = m_nStartFrame; f < F; ++f) {
       bool level2 = false;
       const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+      m_drawn |= QRect(m_nSweepX - 1, 0, 2, m_canvas.height());  // this frame's columns
       for (int c = 0; c < d; ++c) {
         if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
         for (int k = 0; k < 2; ++k) {
