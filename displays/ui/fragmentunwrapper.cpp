@@ -671,8 +671,15 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     bool zoned = false;
     vz::ZoneRows zones, bitmapZones;
     vz::TraceThresholds t;
+    int base = 0;  // y of the value 0, as SampleToY places it
   };
   std::array<Trace, 32> tr{};
+  // SampleToY of this drawing, worked out once: the same clamp and scaling.
+  const int32_t scale = std::max(1, m_nScale), limit = 32768 / scale;
+  const int64_t mul = static_cast<int64_t>(h) * scale;
+  auto scaled = [limit, mul](int32_t v) {
+    return static_cast<int>(static_cast<int64_t>(std::clamp(v, -limit, limit)) * mul / 65536);
+  };
   {
     int row = 0;
     for (int c = 0; c < d; ++c) {
@@ -683,6 +690,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
         if (!in.Active(c, k)) continue;
         t.shown = true;
         t.row = row++;
+        t.base = SampleToY(0, t.row, h);
         t.chan = Px(in.disp.chanColors[c]);
         const int32_t t1 = static_cast<int32_t>(t.t.t1), t2 = static_cast<int32_t>(t.t.t2);
         t.zoned = cfg.isPorogColor && cfg.prPorogVkl && (c == 0 || !cfg.useFirstChannel) && (t1 != 0 || t2 != 0);
@@ -712,7 +720,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
           const Trace& t = tr[slot];
           if (!t.shown) continue;
           const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = SampleToY(v, t.row, h);
+          const int y = t.base + scaled(v);
           m_nLastY = y;
           if (cfg.signalize && c != d - 1 && (c == 0 || !cfg.useFirstChannel)) {
             const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
@@ -764,7 +772,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
           const Trace& t = tr[slot];
           if (!t.shown) continue;
           const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = SampleToY(v, t.row, h) - kTop;
+          const int y = t.base + scaled(v) - kTop;
           if (fresh) {
             const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
             m_nTraceLevel[slot] = level;

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QMouseEvent>
+#include <QTest>
 #include <algorithm>
 #include <vector>
 
@@ -91,12 +93,15 @@ TEST_F(FragmentLiveRun, ShowsTheLiveSignalAndItsSubMarkerNarrowsPlaneOne) {
   CCexUnwrapper* plane = frame->m_pCexUnwrapper[1];
   EXPECT_EQ(QPoint(plane->m_nSpanFirst, plane->m_nSpanLast), before);
 
-  // Drag the sub-marker's centre 100 pixels to the left.
+  // Drag the sub-marker's centre 100 pixels to the left with the mouse.
   const int x = 30 + w->m_nMarkerPos;
-  w->OnLButtonDown(x, 150);
+  QTest::mousePress(w->Client(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 150));
   ASSERT_EQ(w->m_bDragging, 1);
-  w->OnMouseMove(x - 100, 150);
-  w->OnLButtonUp();
+  QMouseEvent move(QEvent::MouseMove, QPointF(x - 100, 150), w->Client()->mapToGlobal(QPointF(x - 100, 150)),
+                   Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w->Client(), &move);
+  QTest::mouseRelease(w->Client(), Qt::LeftButton, Qt::NoModifier, QPoint(x - 100, 150));
+  EXPECT_EQ(w->m_bDragging, 0);
   const QPoint after = frame->GetTimeSweepSpan();
   EXPECT_NE(after, before);
   EXPECT_LT(after.x(), before.x());
