@@ -12,6 +12,8 @@
 #include "acquisition/fileproduction.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -196,7 +198,9 @@ void CMainFrame::OnStart() {
     m_pTimeUnwrapper->ResetData();
     m_pTimeUnwrapper->ClearCarriedFrames();
   }
-  // The fragment, gap and bar-chart windows are reset here once they exist.
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->ResetData();
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->ResetData();
+  // The fragment is reset here once it exists.
 
   if (!m_pAcquisitionTimer) {
     m_pAcquisitionTimer = new QTimer(this);
@@ -251,8 +255,9 @@ void CMainFrame::ProcessBlock() {
   // The windows repaint from the new block before a Stop turns them to analysis.
   if (m_bRecording && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->NotifyNewData();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyNewData();
-  // The fragment, gap and bar-chart windows are notified here (while
-  // recording) once they exist.
+  if (m_bRecording && m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyNewData();
+  if (m_bRecording && m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyNewData();
+  // The fragment is notified here (while recording) once it exists.
 
   if (outcome.stopRequested) {
     m_bRecording = 0;
@@ -279,6 +284,8 @@ void CMainFrame::OnStop() {
   live.processor.state.endless = m_bEndless != 0;
   live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyStop();
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
   if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {

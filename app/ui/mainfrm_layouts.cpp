@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/ui/mainfrm.h"
+#include "app/ui/barwindows.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
@@ -127,10 +130,10 @@ void CMainFrame::RestoreWindows() {
     ShowWithState(sweep, state);
   }
 
-  // 4.-6. hook: the fragment ("FragmentUwOpened" default 0, "FragmentUnwrapper"
-  // / "WinState" default 1), the gap display ("ZazorUwOpened" 0,
-  // "ZazorUnwrapper" / "WinState" 0) and the bar chart ("ColumnUwOpened" 0,
-  // "ColumnUnwrapper" / "WinState" 0) join here once those windows exist.
+  // 4. hook: the fragment ("FragmentUwOpened" default 0, "FragmentUnwrapper"
+  // / "WinState" default 1) joins here once it exists.
+  // 5.-6. The gap display and the bar chart.
+  vz::RestoreBarWindows(*this);
   RequestCommandUpdate();
 }
 
@@ -190,7 +193,16 @@ void CMainFrame::GetWindowLayout(WindowLayout& out) {
     vz::SetLayoutRect(out.SettingsRect, ToLayoutRect(m_pSysPropertyFrame->NormalRect()));
     out.SettingsShow = ShowStateOf(m_pSysPropertyFrame);
   }
-  // hook: the bar chart and the gap display once they exist.
+  if (CColumnUnwrapper* bars = m_pColumnUnwrapper) {
+    const QRect r = bars->isMaximized() || bars->isMinimized() ? bars->normalGeometry() : bars->geometry();
+    vz::SetLayoutRect(out.BarChartRect, ToLayoutRect(r));
+    out.BarChartShow = ShowStateOf(bars);
+  }
+  if (CZazorUnwrapper* gap = m_pZazorUnwrapper) {
+    const QRect r = gap->isMaximized() || gap->isMinimized() ? gap->normalGeometry() : gap->geometry();
+    vz::SetLayoutRect(out.GapRect, ToLayoutRect(r));
+    out.GapShow = ShowStateOf(gap);
+  }
 }
 
 namespace {
@@ -253,8 +265,22 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
     PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect));
     ShowLayoutState(m_pSysPropertyFrame, layout.SettingsShow);
   }
-  // hook: the bar chart (BarChartRect, BarChartShow) and the gap display
-  // (GapRect, GapShow) once they exist.
+  if (layout.BarChartShow == 0) {
+    vz::CloseBarChart(*this);
+  } else {
+    CColumnUnwrapper* bars = vz::OpenBarChart(*this, -1);
+    bars->m_rcRestore = QRect();
+    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect));
+    ShowLayoutState(bars, layout.BarChartShow);
+  }
+  if (layout.GapShow == 0) {
+    vz::CloseGapWindow(*this);
+  } else {
+    CZazorUnwrapper* gap = vz::OpenGapWindow(*this, -1);
+    gap->m_rcRestore = QRect();
+    PlaceWindow(gap, vz::LayoutRect(layout.GapRect));
+    ShowLayoutState(gap, layout.GapShow);
+  }
   RequestCommandUpdate();
 }
 
@@ -329,10 +355,14 @@ void CMainFrame::ArrangeLayout(int command) {
         window = m_pCexUnwrapper[n];
         break;
       }
-      case W::Fragment:
       case W::Gap:
+        window = vz::OpenGapWindow(*this, -1, &created);
+        break;
       case W::BarChart:
-        break;  // hook: the fragment, gap and bar-chart windows once they exist
+        window = vz::OpenBarChart(*this, -1, &created);
+        break;
+      case W::Fragment:
+        break;  // hook: the fragment window once it exists
     }
     if (!window) continue;
     if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
@@ -370,8 +400,14 @@ void CMainFrame::ArrangeLayout(int command) {
         if (m_pCexUnwrapper[n]) ToggleComplexPlane(n);
         break;
       }
+      case W::Gap:
+        vz::CloseGapWindow(*this);
+        break;
+      case W::BarChart:
+        vz::CloseBarChart(*this);
+        break;
       default:
-        break;  // hook: the fragment, gap and bar-chart windows once they exist
+        break;  // hook: the fragment window once it exists
     }
   }
 

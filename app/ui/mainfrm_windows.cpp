@@ -10,6 +10,9 @@
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "app/ui/barwindows.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "displays/cexplane.h"
@@ -68,14 +71,12 @@ void CMainFrame::OnComplexPlane4() { ToggleComplexPlane(4); }
 // The time sweep is opened by start-up, the layouts and analysis mode.
 void CMainFrame::OnTimeSweep() {}
 
-// The fragment, gap and bar-chart windows are not built yet: their toggles
-// do nothing until they are.
+// The fragment window is not built yet: its toggle does nothing until it is.
 void CMainFrame::OnFragment() {}
-void CMainFrame::OnGap() {}
-void CMainFrame::OnBarChart() {}
+void CMainFrame::OnGap() { vz::ToggleGapWindow(*this); }
+void CMainFrame::OnBarChart() { vz::ToggleBarChart(*this); }
 
 void CMainFrame::RedrawUnwrappers(int kind, int reset) {
-  (void)reset;  // restarts the bar chart's and the gap display's data once they exist
   for (vz::DisplayWindow w : vz::RedrawOrder(kind)) {
     switch (w) {
       case vz::DisplayWindow::TimeSweep:
@@ -89,9 +90,13 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
         if (m_pCexUnwrapper[n]) m_pCexUnwrapper[n]->RedrawPlot();
         break;
       }
-      case vz::DisplayWindow::Fragment:
       case vz::DisplayWindow::BarChart:
+        if (m_pColumnUnwrapper) m_pColumnUnwrapper->RedrawNow(reset != 0);
+        break;
       case vz::DisplayWindow::Gap:
+        if (m_pZazorUnwrapper) m_pZazorUnwrapper->RedrawNow();
+        break;
+      case vz::DisplayWindow::Fragment:
         break;  // not built yet
     }
   }
@@ -100,7 +105,9 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
 void CMainFrame::OnClearAllWindows() {
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_bClearRequest = 1;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_bClear = 1;
-  // The bar chart, the fragment and the gap display join once they exist.
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->m_bClear = 1;
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->m_bClear = 1;
+  // The fragment joins once it exists.
 }
 
 void CMainFrame::OnProgramSettings() {
