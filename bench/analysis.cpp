@@ -136,6 +136,30 @@ void BM_StopToAnalysisPicture(benchmark::State& state) {
 
 BENCHMARK(BM_StopToAnalysisPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The reference of the two above: a warm sequential read of a recording of
+// the same size (read once before the runs, so it comes from the page cache),
+// in pieces of 4 MiB.
+void BM_WarmSequentialRead(benchmark::State& state) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vz_bench_read_" + std::to_string(::getpid()) + ".vrn");
+  WriteRecording(path);
+  std::vector<char> piece(4 << 20);
+  auto readAll = [&] {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return uint64_t{0};
+    uint64_t total = 0;
+    while (const size_t n = std::fread(piece.data(), 1, piece.size(), f)) total += n;
+    std::fclose(f);
+    return total;
+  };
+  readAll();
+  for (auto _ : state) benchmark::DoNotOptimize(readAll());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordingBytes));
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_WarmSequentialRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_StopOnTheMainFrame(benchmark::State& state) {
   vz::MessageRecorder quiet;
   // 15 main channel pairs and the additional channel.

@@ -4,8 +4,12 @@
 //   defaults: 32 samples a frame, 150 kHz, averaging 3, main and additional
 //             low-pass on (target at least 500)
 //   fast:     400 kHz, 6 samples a frame, averaging 1, band-pass main filter
-//             (target at least 20)
+//             (target at least 100)
+// and the filter alone against a reference: multiply-adds per second of the
+// delay lines at the fast settings' tap count and call size, and of a plain
+// vectorised multiply-add loop over data in the first-level cache.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "platform/message.h"
 #include "processing/blockprocessor.h"
 #include "processing/filterdesign.h"
+#include "processing/filterstate.h"
 
 namespace {
 
@@ -44,6 +49,8 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
     vz::DesignFilters(fd, &inputs);
     state.counters["main_taps"] = fd.MainTaps;
     state.counters["additional_taps"] = fd.DopTaps;
+    state.counters["main_D"] = fd.MainInterleave;
+    state.counters["additional_D"] = fd.DopInterleave;
 
     // One second of board signal.
     const int framesPerSecond = s.rateKHz * 1000 / s.layout.boardSamples;
@@ -90,6 +97,70 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
 void BM_BlockProcessingDefaults(benchmark::State& state) { ProcessSignal(state, {{32, 16, 2}, 150, 3, false}); }
 void BM_BlockProcessing400kHzBandPass(benchmark::State& state) { ProcessSignal(state, {{6, 3, 2}, 400, 1, true}); }
 
+// The delay lines of one ring as the fast settings use them: a band-pass
+// (antisymmetric) of 476 taps, one slot, 66 outputs a call. Counted as
+// taps x outputs multiply-adds (the fold does half of them as additions).
+void BM_FilterRing(benchmark::State& state) {
+    const int taps = 476, perCall = 66;
+    std::vector<double> c(taps);
+    for (int k = 0; k < taps / 2; ++k) {
+        c[k] = 0.001 * std::sin(k * 0.1);
+        c[taps - 1 - k] = -c[k];
+    }
+    const vz::FirKernel kernel = vz::FirKernel::Prepare(c.data(), taps);
+    vz::FilterRing ring;
+    ring.Reset(taps, 1);
+    std::vector<int16_t> out(perCall);
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        double* in = ring.Input(perCall);
+        for (int j = 0; j < perCall; ++j) in[j] = static_cast<double>((frame + j) * 7919 % 2001) - 1000;
+        ring.Run(kernel, frame, perCall, out.data());
+        frame += perCall;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * taps * perCall, benchmark::Counter::kIsRate);
+}
+
+// The reference: sum a[i] x b[i] over 2 x 8 KiB, eight four-lane fused
+// multiply-add chains, as fast as one core computes multiply-adds.
+__attribute__((target("avx2,fma"), noinline)) double ReferenceLoop(const double* a, const double* b, int n) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    for (int i = 0; i + 32 <= n; i += 32) {
+        s0 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i), _mm256_loadu_pd(b + i), s0);
+        s1 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 4), _mm256_loadu_pd(b + i + 4), s1);
+        s2 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 8), _mm256_loadu_pd(b + i + 8), s2);
+        s3 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 12), _mm256_loadu_pd(b + i + 12), s3);
+        s4 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 16), _mm256_loadu_pd(b + i + 16), s4);
+        s5 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 20), _mm256_loadu_pd(b + i + 20), s5);
+        s6 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 24), _mm256_loadu_pd(b + i + 24), s6);
+        s7 = _mm256_fmadd_pd(_mm256_loadu_pd(a + i + 28), _mm256_loadu_pd(b + i + 28), s7);
+    }
+    const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)),
+                                    _mm256_add_pd(_mm256_add_pd(s4, s5), _mm256_add_pd(s6, s7)));
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+void BM_ReferenceMultiplyAdd(benchmark::State& state) {
+    const int n = 1024;
+    std::vector<double> a(n), b(n);
+    for (int i = 0; i < n; ++i) {
+        a[i] = std::sin(i * 0.01);
+        b[i] = std::cos(i * 0.02);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(ReferenceLoop(a.data(), b.data(), n));
+    }
+    state.counters["multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_FilterRing);
+BENCHMARK(BM_ReferenceMultiplyAdd);
 BENCHMARK(BM_BlockProcessingDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockProcessing400kHzBandPass)->Unit(benchmark::kMillisecond);
 

@@ -144,202 +144,199 @@ void BlockProcessor::ClearBlockTail(ProcessedBlock& block, int end) {
     lastBlockEnd_ = end;
 }
 
-void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings& autoSave,
-                             const ChannelLayout& layout, const int16_t* samples, uint32_t frames,
-                             FilterState& filters, BlockTargets& targets, ProcessedBlock& block,
-                             BlockOutcome& outcome) {
-    // Only the frames of this call are valid; what an earlier call left
-    // behind them is cleared at the end.
-    block.count = 0;
-    outcome = BlockOutcome{};
-
-    const int C = std::clamp(layout.channels, 1, kMaxChannels);
-    // The positions as the acquisition object lays them out: main channels
-    // first; the additional channel last when the layout has one; spare
-    // positions between (without one, up to the end).
-    const bool A = layout.additional;
-    const int M = std::clamp(layout.mainChannels, 0, A ? C - 1 : C);
-    const int spareEnd = A ? C - 1 : C;
-    const int nch = std::max(layout.boardSamples, 1);
-    const int pairs = std::min(C, nch / 2);
-    const int N = std::max(cfg.CompressV, 1);
-    const int frameValues = 3 * C;
-
-    if (!targets.tempFile || !targets.rawFile || !targets.autoFile) {
-        ClearBlockTail(block, 0);
-        return;
-    }
-
-    raw_.clear();
-    filtered_.clear();
-    const size_t expected = (static_cast<size_t>(frames) / N + 1) * frameValues;
-    if (raw_.capacity() < expected) {
-        raw_.reserve(expected);
-        filtered_.reserve(expected);
-    }
-
-    const uint32_t t = GetTickCount();
-    const int16_t ts = BlockTimeStamp(t, recordingStartTick);
-
-    bool P = !state.automatic;
-    if (state.automatic) {
-        if (!state.recording) recordingStartTick = t;
-        if (!state.tubeEnd) tubeEndTick_ = t;
-        if (state.recording) {
-            P = DelayMs(cfg.DopChan.DalayStart) < static_cast<uint32_t>(t - recordingStartTick);
-            if (P && autoSave.AutoSaveUse && !autoSavePartStarted_ && !autoSaveDisabled_ && targets.autoSave) {
-                // A part that cannot be created has shown its message; this
-                // recording goes on without autosave.
-                if (!OpenAutoSavePart(*targets.autoSave, true, true)) DisableAutoSave(outcome, "");
-            }
-        }
-    }
-
-    // Filters.
-    const FilterDesign& fd = cfg.Filter;
-    const int mainTaps = DesignTaps(fd.MainTaps), mainSlots = DesignSlots(fd.MainInterleave);
-    const int dopTaps = DesignTaps(fd.DopTaps), dopSlots = DesignSlots(fd.DopInterleave);
-    const bool mainOn = (fd.HighPassVkl || fd.LowPassVkl) && mainTaps > 0 && mainSlots > 0;
-    const bool dopOn = fd.ZazorPassVkl && dopTaps > 0 && dopSlots > 0;
-    if ((mainOn || dopOn) && !filters.Matches(fd)) filters.Alloc(fd);
-    const FirKernel mainKernel = FirKernel::Prepare(fd.MainCoeffs, mainTaps);
-    const FirKernel dopKernel = FirKernel::Prepare(fd.DopCoeffs, dopTaps);
-
-    // Per-channel constants of this configuration.
-    struct MainConst {
-        double cx, cy, sx, sy, gain, cosPhi, sinPhi;
-    };
-    MainConst mc[kMaxChannels];
+void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChannels) {
+    // What the constants are made of; they are worked out again only when it changes.
+    std::vector<int32_t>& key = calibrationScratch_;
+    key.clear();
     const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
-    for (int c = 0; c < M; ++c) {
+    key.insert(key.end(), {mainChannels, common.sdvig, common.koef, cfg.DopChan.DopCentreX, cfg.DopChan.DopCentreY,
+                           cfg.DopChan.DopSdvig, cfg.DopChan.DopKoef});
+    for (int c = 0; c < mainChannels; ++c) {
+        const CalibrationEntry& e = cfg.Calibration[0][c];
+        key.insert(key.end(), {e.sdvig, e.koef, cfg.Centre[c].x, cfg.Centre[c].y, cfg.Smesh[c].x, cfg.Smesh[c].y});
+    }
+    if (key.size() == calibrationKey_.size() &&
+        std::memcmp(key.data(), calibrationKey_.data(), key.size() * sizeof(int32_t)) == 0)
+        return;
+    calibrationKey_ = key;
+    for (int c = 0; c < mainChannels; ++c) {
         const CalibrationEntry& e = cfg.Calibration[0][c];
         const double phi = (static_cast<double>(common.sdvig) + e.sdvig) * std::numbers::pi / 180.0;
-        mc[c] = {cfg.Centre[c].x * kCountsPerMillivolt, cfg.Centre[c].y * kCountsPerMillivolt,
-                 cfg.Smesh[c].x * kCountsPerMillivolt,  cfg.Smesh[c].y * kCountsPerMillivolt,
-                 (common.koef / 1000.0) * (e.koef / 1000.0), std::cos(phi), std::sin(phi)};
+        main_[c] = {cfg.Centre[c].x * kCountsPerMillivolt, cfg.Centre[c].y * kCountsPerMillivolt,
+                    cfg.Smesh[c].x * kCountsPerMillivolt,  cfg.Smesh[c].y * kCountsPerMillivolt,
+                    (common.koef / 1000.0) * (e.koef / 1000.0), std::cos(phi), std::sin(phi)};
     }
-    const double dopCx = cfg.DopChan.DopCentreX / 1000.0 * kCountsPerVolt;
-    const double dopCy = cfg.DopChan.DopCentreY / 1000.0 * kCountsPerVolt;
     const double dopPhi = cfg.DopChan.DopSdvig * std::numbers::pi / 180.0;
-    const double dopCos = std::cos(dopPhi), dopSin = std::sin(dopPhi);
-    const double dopGain = cfg.DopChan.DopKoef / 1000.0;
-    const bool gapCorrection = cfg.DopChan.DopVklKorr != 0;
-    const bool detect = fd.DetectVkl != 0;
-    const uint32_t stopDelay = DelayMs(cfg.DopChan.DelayStop);
+    additional_ = {cfg.DopChan.DopCentreX / 1000.0 * kCountsPerVolt,
+                   cfg.DopChan.DopCentreY / 1000.0 * kCountsPerVolt,
+                   0,
+                   0,
+                   cfg.DopChan.DopKoef / 1000.0,
+                   std::cos(dopPhi),
+                   std::sin(dopPhi)};
+}
 
-    int blockIndex = 0;
-    bool stopRequest = false;
-    int16_t outMain[kMaxChannels * 3];
-
+int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
+                            int mainChannels, bool additional) {
+    const int width = 2 * (mainChannels + 1);
+    const size_t most = static_cast<size_t>(frames) / averaging + 1;
+    if (averaged_.size() < most * width) averaged_.resize(most * width);
+    int count = 0;
     for (uint32_t i = 0; i < frames; ++i) {
-        const int16_t* f = samples + static_cast<size_t>(i) * nch;
+        const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
         for (int k = 0; k < pairs; ++k) {
             sumX_[k] += f[2 * k];
             sumY_[k] += f[2 * k + 1];
         }
-        if (averagingCounter_ % N != 0) {
+        if (averagingCounter_ % averaging != 0) {
             ++averagingCounter_;
             continue;
         }
-        const int mainSlot = mainSlots > 0 ? static_cast<int>(averagedFrames_ % mainSlots) : 0;
-        const int dopSlot = dopSlots > 0 ? static_cast<int>(averagedFrames_ % dopSlots) : 0;
+        int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
+        for (int c = 0; c < mainChannels; ++c) {
+            a[2 * c] = sumX_[c] / averaging;
+            a[2 * c + 1] = sumY_[c] / averaging;
+        }
+        // The additional channel is board pair M; without one its place holds 0.
+        a[2 * mainChannels] = additional ? sumX_[mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? sumY_[mainChannels] / averaging : 0;
+        std::fill(std::begin(sumX_), std::end(sumX_), 0);
+        std::fill(std::begin(sumY_), std::end(sumY_), 0);
+        averagingCounter_ = 1;
+        ++count;
+    }
+    return count;
+}
 
-        // The additional channel first: its gap gives the gain correction of
-        // the main channels of the same frame.
-        int addX = A ? sumX_[M] / N : 0, addY = A ? sumY_[M] / N : 0;
-        const int rawAddX = addX, rawAddY = addY;
-        if (A && dopOn) {
-            DelayLine* lx = filters.Line(FilterState::kAdditionalRingX, dopSlot);
-            DelayLine* ly = filters.Line(FilterState::kAdditionalRingY, dopSlot);
-            addX = lx ? lx->Step(addX, dopKernel) : 0;
-            addY = ly ? ly->Step(addY, dopKernel) : 0;
+void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int count, int mainChannels, bool mainOn,
+                            bool dopOn) {
+    const int width = 2 * (mainChannels + 1);
+    if (filtered32_.size() < averaged_.size()) filtered32_.resize(averaged_.size());
+    std::memcpy(filtered32_.data(), averaged_.data(), static_cast<size_t>(count) * width * sizeof(int32_t));
+    if (count == 0 || (!mainOn && !dopOn)) return;
+    if (ringOut_.size() < static_cast<size_t>(count)) ringOut_.resize(count);
+    auto run = [&](int ring, const FirKernel& kernel, int value) {
+        FilterRing& r = filters.Ring(ring);
+        double* in = r.Input(count);
+        for (int j = 0; j < count; ++j) in[j] = averaged_[static_cast<size_t>(j) * width + value];
+        r.Run(kernel, averagedFrames_, count, ringOut_.data());
+        for (int j = 0; j < count; ++j) filtered32_[static_cast<size_t>(j) * width + value] = ringOut_[j];
+    };
+    // The additional channel first: its gap corrects the gain of the main channels.
+    if (dopOn) {
+        const FirKernel& kernel = filters.AdditionalKernel(fd);
+        run(FilterState::kAdditionalRingX, kernel, 2 * mainChannels);
+        run(FilterState::kAdditionalRingY, kernel, 2 * mainChannels + 1);
+    }
+    if (mainOn) {
+        const FirKernel& kernel = filters.MainKernel(fd);
+        for (int c = 0; c < mainChannels; ++c) {
+            run(2 * c, kernel, 2 * c);
+            run(2 * c + 1, kernel, 2 * c + 1);
         }
-        const int filtAddX = addX, filtAddY = addY;
-        if (A) {
-            const double x = std::trunc(addX + dopCx), y = std::trunc(addY - dopCy);
-            addX = ClampTruncate(std::trunc((x * dopCos + y * dopSin) * dopGain));
-            addY = ClampTruncate(std::trunc((-x * dopSin + y * dopCos) * dopGain));
-        }
-        const double k = A && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
+    }
+}
 
-        const bool fits = blockIndex + frameValues <= kBlockValues;
-        for (int c = 0; c < M; ++c) {
-            int X = sumX_[c] / N, Y = sumY_[c] / N;
-            if (P) {
-                raw_.push_back(static_cast<int16_t>(X));
-                raw_.push_back(static_cast<int16_t>(Y));
-                raw_.push_back(ts);
-            }
-            if (mainOn) {
-                DelayLine* lx = filters.Line(2 * c, mainSlot);
-                DelayLine* ly = filters.Line(2 * c + 1, mainSlot);
-                X = lx ? lx->Step(X, mainKernel) : 0;
-                Y = ly ? ly->Step(Y, mainKernel) : 0;
-            }
-            if (!P) continue;
-            filtered_.push_back(static_cast<int16_t>(X));
-            filtered_.push_back(static_cast<int16_t>(Y));
-            filtered_.push_back(ts);
-            const MainConst& m = mc[c];
-            const double g = std::clamp(m.gain * k, 0.01, 30.0);
-            const double x = std::trunc(X + m.cx), y = std::trunc(Y - m.cy);
-            double dX = (x * m.cosPhi + y * m.sinPhi) * g + m.sx;
-            double dY = (-x * m.sinPhi + y * m.cosPhi) * g - m.sy;
-            if (detect) {
-                dX = std::fabs(std::trunc(dX));
-                dY = -std::fabs(std::trunc(dY));
-            }
-            outMain[c * 3] = ClampTruncate(dX);
-            outMain[c * 3 + 1] = ClampTruncate(dY);
-            outMain[c * 3 + 2] = ts;
+void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels,
+                               bool additional, int16_t ts, bool recorded) {
+    const int width = 2 * (mainChannels + 1);
+    const int frameValues = 3 * channels;
+    const size_t values = static_cast<size_t>(count) * frameValues;
+    if (calibrated_.size() < values) calibrated_.resize(values);
+    if (gapY_.size() < static_cast<size_t>(count)) gapY_.resize(count);
+    if (recorded) {
+        if (raw_.size() < values) raw_.resize(values);
+        if (filtered_.size() < values) filtered_.resize(values);
+    }
+    const bool gapCorrection = cfg.DopChan.DopVklKorr != 0;
+    const bool detect = cfg.Filter.DetectVkl != 0;
+    const Rotation& d = additional_;
+    for (int j = 0; j < count; ++j) {
+        const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width;
+        const int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width;
+        int16_t* out = calibrated_.data() + static_cast<size_t>(j) * frameValues;
+        const int filtAddX = f[2 * mainChannels], filtAddY = f[2 * mainChannels + 1];
+        int addX = 0, addY = 0;
+        if (additional) {
+            const double ax = std::trunc(filtAddX + d.cx), ay = std::trunc(filtAddY - d.cy);
+            addX = ClampTruncate(std::trunc((ax * d.cosPhi + ay * d.sinPhi) * d.gain));
+            addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
         }
-        if (P) {
-            for (int c = M; c < spareEnd; ++c) {
-                for (std::vector<int16_t>* buffer : {&raw_, &filtered_}) {
-                    buffer->push_back(0);
-                    buffer->push_back(0);
-                    buffer->push_back(ts);
+        gapY_[j] = addY;
+        const double k = additional && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
+        if (recorded) {
+            for (int c = 0; c < mainChannels; ++c) {
+                const Rotation& m = main_[c];
+                const double g = std::clamp(m.gain * k, 0.01, 30.0);
+                const double x = std::trunc(f[2 * c] + m.cx), y = std::trunc(f[2 * c + 1] - m.cy);
+                double dX = (x * m.cosPhi + y * m.sinPhi) * g + m.sx;
+                double dY = (-x * m.sinPhi + y * m.cosPhi) * g - m.sy;
+                if (detect) {
+                    dX = std::fabs(std::trunc(dX));
+                    dY = -std::fabs(std::trunc(dY));
                 }
+                out[c * 3] = ClampTruncate(dX);
+                out[c * 3 + 1] = ClampTruncate(dY);
+                out[c * 3 + 2] = ts;
             }
-            if (A) {
-                raw_.push_back(static_cast<int16_t>(rawAddX));
-                raw_.push_back(static_cast<int16_t>(rawAddY));
-                raw_.push_back(ts);
-                filtered_.push_back(static_cast<int16_t>(filtAddX));
-                filtered_.push_back(static_cast<int16_t>(filtAddY));
-                filtered_.push_back(ts);
+            // Spare positions up to the additional channel (to the end without one).
+            const int spareEnd = additional ? channels - 1 : channels;
+            for (int c = mainChannels; c < spareEnd; ++c) {
+                out[c * 3] = 0;
+                out[c * 3 + 1] = 0;
+                out[c * 3 + 2] = ts;
             }
-            if (fits) {
-                int16_t* out = block.values + blockIndex;
-                std::memcpy(out, outMain, sizeof(int16_t) * 3 * M);
-                for (int c = M; c < spareEnd; ++c) {
-                    out[c * 3] = 0;
-                    out[c * 3 + 1] = 0;
-                    out[c * 3 + 2] = ts;
-                }
-                if (A) {
-                    out[(C - 1) * 3] = static_cast<int16_t>(addX);
-                    out[(C - 1) * 3 + 1] = static_cast<int16_t>(addY);
-                    out[(C - 1) * 3 + 2] = ts;
-                }
-                blockIndex += frameValues;
-                ++block.count;
+            if (additional) {
+                out[(channels - 1) * 3] = static_cast<int16_t>(addX);
+                out[(channels - 1) * 3 + 1] = static_cast<int16_t>(addY);
+                out[(channels - 1) * 3 + 2] = ts;
             }
-        }
 
-        // Gap and tube: only an additional channel measures the gap; without
-        // one the tube counts as present.
-        const double gap = std::abs(addY) * 4 / kCountsPerVolt;
-        if (A) {
+            // The recording files: averaged and filtered values, the same layout.
+            int16_t* r = raw_.data() + static_cast<size_t>(j) * frameValues;
+            int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
+            for (int c = 0; c < spareEnd; ++c) {
+                const bool data = c < mainChannels;
+                r[c * 3] = data ? static_cast<int16_t>(a[2 * c]) : 0;
+                r[c * 3 + 1] = data ? static_cast<int16_t>(a[2 * c + 1]) : 0;
+                r[c * 3 + 2] = ts;
+                q[c * 3] = data ? static_cast<int16_t>(f[2 * c]) : 0;
+                q[c * 3 + 1] = data ? static_cast<int16_t>(f[2 * c + 1]) : 0;
+                q[c * 3 + 2] = ts;
+            }
+            if (additional) {
+                const int last = (channels - 1) * 3;
+                r[last] = static_cast<int16_t>(a[2 * mainChannels]);
+                r[last + 1] = static_cast<int16_t>(a[2 * mainChannels + 1]);
+                r[last + 2] = ts;
+                q[last] = static_cast<int16_t>(filtAddX);
+                q[last + 1] = static_cast<int16_t>(filtAddY);
+                q[last + 2] = ts;
+            }
+        }
+    }
+}
+
+bool BlockProcessor::DetectAndTest(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, int count,
+                                   int channels, int mainChannels, bool additional, bool recorded,
+                                   BlockTargets& targets, BlockOutcome& outcome) {
+    bool stopRequest = false;
+    const uint32_t stopDelay = DelayMs(cfg.DopChan.DelayStop);
+    const int frameValues = 3 * channels;
+    for (int j = 0; j < count; ++j) {
+        // Only an additional channel measures the gap; without one the tube
+        // counts as present.
+        const double gap = std::abs(gapY_[j]) * 4 / kCountsPerVolt;
+        if (additional) {
             outcome.gapMeasured = true;
             outcome.gap = gap;
         }
-        tubePresent_ = !A || cfg.DopChan.NomZazor < gap * 1000;
+        tubePresent_ = !additional || cfg.DopChan.NomZazor < gap * 1000;
         if (state.automatic && !state.recording && tubePresent_) {
             state.recording = true;
             outcome.automaticStart = true;
         }
-        if (state.automatic && state.recording && valuesWritten / (3u * C) > 1000 && !tubePresent_)
+        if (state.automatic && state.recording && valuesWritten / (3u * channels) > 1000 && !tubePresent_)
             state.tubeEnd = true;
         if (state.running && state.automatic && state.tubeEnd) {
             if (static_cast<uint32_t>(GetTickCount() - tubeEndTick_) > stopDelay) {
@@ -347,38 +344,46 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
                 state.tubeEnd = false;
             }
         }
-
-        std::fill(std::begin(sumX_), std::end(sumX_), 0);
-        std::fill(std::begin(sumY_), std::end(sumY_), 0);
-        averagingCounter_ = 1;
         ++averagedFrames_;
-
-        if (autoSave.AutoSaveUse && state.recording && P && !autoSaveDisabled_)
-            GatherAutoSave(outMain, M, autoSave, targets, outcome);
+        if (autoSave.AutoSaveUse && state.recording && recorded && !autoSaveDisabled_)
+            GatherAutoSave(calibrated_.data() + static_cast<size_t>(j) * frameValues, mainChannels, autoSave,
+                           targets, outcome);
     }
+    return stopRequest;
+}
 
-    ClearBlockTail(block, blockIndex);
+int BlockProcessor::FillBlock(int count, int channels, bool recorded, ProcessedBlock& block) {
+    const int frameValues = 3 * channels;
+    const int fitting = recorded ? std::min(count, kBlockValues / frameValues) : 0;
+    if (fitting > 0)
+        std::memcpy(block.values, calibrated_.data(), static_cast<size_t>(fitting) * frameValues * sizeof(int16_t));
+    block.count = fitting;
+    ClearBlockTail(block, fitting * frameValues);
+    return fitting;
+}
 
-    // The recording files.
+bool BlockProcessor::WriteAndLimit(int count, int channels, bool recorded, BlockTargets& targets,
+                                   const ProcessedBlock& block, BlockOutcome& outcome) {
+    bool stopRequest = false;
+    const int frameValues = 3 * channels;
     auto failed = [&](const std::string& name) {
         outcome.writeFailed = true;
         outcome.messages.push_back(WriteFailedMessage(name));
         stopRequest = true;
     };
     if (state.recording) {
-        const size_t bytes = filtered_.size() * sizeof(int16_t);
-        if (!targets.tempFile->Write(filtered_.data(), bytes)) {
+        const size_t values = recorded ? static_cast<size_t>(count) * frameValues : 0;
+        if (!targets.tempFile->Write(filtered_.data(), values * sizeof(int16_t))) {
             failed(targets.tempName);
         } else {
-            valuesWritten += filtered_.size();
-            if (!targets.rawFile->Write(raw_.data(), raw_.size() * sizeof(int16_t)))
+            valuesWritten += values;
+            if (!targets.rawFile->Write(raw_.data(), values * sizeof(int16_t)))
                 failed(targets.rawName);
             else if (!targets.autoFile->Write(block.values, static_cast<size_t>(block.count) * frameValues * 2))
                 failed(targets.autoName);
         }
     }
 
-    // Size limits.
     if (!outcome.writeFailed) {
         if (!state.endless) {
             if (targets.tempFile->Length() >= limits_.stopLength) stopRequest = true;
@@ -398,6 +403,65 @@ void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings
             }
         }
     }
+    return stopRequest;
+}
+
+bool BlockProcessor::Recorded(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, uint32_t tick,
+                              BlockTargets& targets, BlockOutcome& outcome) {
+    if (!state.automatic) return true;
+    bool recorded = false;
+    if (!state.recording) recordingStartTick = tick;
+    if (!state.tubeEnd) tubeEndTick_ = tick;
+    if (state.recording) {
+        recorded = DelayMs(cfg.DopChan.DalayStart) < static_cast<uint32_t>(tick - recordingStartTick);
+        if (recorded && autoSave.AutoSaveUse && !autoSavePartStarted_ && !autoSaveDisabled_ && targets.autoSave) {
+            // A part that cannot be created has shown its message; this
+            // recording goes on without autosave.
+            if (!OpenAutoSavePart(*targets.autoSave, true, true)) DisableAutoSave(outcome, "");
+        }
+    }
+    return recorded;
+}
+
+void BlockProcessor::Process(const SysConfiguration& cfg, const AutoSaveSettings& autoSave,
+                             const ChannelLayout& layout, const int16_t* samples, uint32_t frames,
+                             FilterState& filters, BlockTargets& targets, ProcessedBlock& block,
+                             BlockOutcome& outcome) {
+    // Only the frames of this call are valid; what an earlier call left
+    // behind them is cleared.
+    block.count = 0;
+    outcome = BlockOutcome{};
+    const int C = std::clamp(layout.channels, 1, kMaxChannels);
+    // The positions as the acquisition object lays them out: main channels
+    // first; the additional channel last when the layout has one; spare
+    // positions between (without one, up to the end).
+    const bool A = layout.additional;
+    const int M = std::clamp(layout.mainChannels, 0, A ? C - 1 : C);
+    const int boardSamples = std::max(layout.boardSamples, 1);
+    const int pairs = std::min(C, boardSamples / 2);
+    const int N = std::max(cfg.CompressV, 1);
+    if (!targets.tempFile || !targets.rawFile || !targets.autoFile) {
+        ClearBlockTail(block, 0);
+        return;
+    }
+
+    const uint32_t t = GetTickCount();
+    const int16_t ts = BlockTimeStamp(t, recordingStartTick);
+    const bool recorded = Recorded(cfg, autoSave, t, targets, outcome);
+
+    const FilterDesign& fd = cfg.Filter;
+    const bool mainOn = (fd.HighPassVkl || fd.LowPassVkl) && DesignTaps(fd.MainTaps) > 0 &&
+                        DesignSlots(fd.MainInterleave) > 0;
+    const bool dopOn = fd.ZazorPassVkl && DesignTaps(fd.DopTaps) > 0 && DesignSlots(fd.DopInterleave) > 0;
+    if ((mainOn || dopOn) && !filters.Matches(fd)) filters.Alloc(fd);
+    UpdateCalibration(cfg, M);
+
+    const int count = Average(samples, frames, boardSamples, pairs, N, M, A);
+    Filter(fd, filters, count, M, mainOn, A && dopOn);
+    Calibrate(cfg, count, C, M, A, ts, recorded);
+    bool stopRequest = DetectAndTest(cfg, autoSave, count, C, M, A, recorded, targets, outcome);
+    FillBlock(count, C, recorded, block);
+    stopRequest = WriteAndLimit(count, C, recorded, targets, block, outcome) || stopRequest;
 
     if (stopRequest) {
         state.recording = false;

@@ -134,6 +134,32 @@ class BlockProcessor {
     void DisableAutoSave(BlockOutcome& outcome, const std::string& message);
     void ClearBlockTail(ProcessedBlock& block, int end);
 
+    // The steps of Process, in order.
+    // Whether this call's frames are recorded (automatic operation waits
+    // for the start delay), and the first autosave part of an automatic recording.
+    bool Recorded(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, uint32_t tick,
+                  BlockTargets& targets, BlockOutcome& outcome);
+    // The rotation constants, worked out again only when the calibration changes.
+    void UpdateCalibration(const SysConfiguration& cfg, int mainChannels);
+    // Sums board frames (across calls) into averaged frames; returns their count.
+    int Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
+                int mainChannels, bool additional);
+    void Filter(const FilterDesign& fd, FilterState& filters, int count, int mainChannels, bool mainOn, bool dopOn);
+    void Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional,
+                   int16_t ts, bool recorded);
+    // Gap, tube presence, automatic start and end, autosave; true when a stop is due.
+    bool DetectAndTest(const SysConfiguration& cfg, const AutoSaveSettings& autoSave, int count, int channels,
+                       int mainChannels, bool additional, bool recorded, BlockTargets& targets,
+                       BlockOutcome& outcome);
+    int FillBlock(int count, int channels, bool recorded, ProcessedBlock& block);
+    // The three recording files and their size limits; true when a stop is due.
+    bool WriteAndLimit(int count, int channels, bool recorded, BlockTargets& targets, const ProcessedBlock& block,
+                       BlockOutcome& outcome);
+
+    struct Rotation {
+        double cx, cy, sx, sy, gain, cosPhi, sinPhi;
+    };
+
     RecordingLimits limits_;
     int32_t sumX_[16] = {};
     int32_t sumY_[16] = {};
@@ -149,8 +175,17 @@ class BlockProcessor {
     uint32_t tubeEndTick_ = 0;
     int clearingMark_ = 2;
     int lastBlockEnd_ = kBlockValues;  // values behind the frames that may be non-zero
+    // Buffers of a call, grown to the largest call and then kept.
+    std::vector<int32_t> averaged_;    // per averaged frame: X, Y of the main channels, then the additional
+    std::vector<int32_t> filtered32_;  // the same, filtered
+    std::vector<int16_t> ringOut_;
+    std::vector<int16_t> calibrated_;  // processed frames as the block holds them
+    std::vector<int> gapY_;            // calibrated Y of the additional channel
     std::vector<int16_t> raw_;
     std::vector<int16_t> filtered_;
+    Rotation main_[16] = {};
+    Rotation additional_ = {};
+    std::vector<int32_t> calibrationKey_, calibrationScratch_;
 };
 
 // The time stamp of a block: ((t - start) mod 65534) - 32768, the difference

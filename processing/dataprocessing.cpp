@@ -1,6 +1,8 @@
 #include "processing/dataprocessing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -121,39 +123,100 @@ bool TakeIfLess(SampleExtremum& extremum, int16_t value, int32_t frame) {
   return false;
 }
 
+namespace {
+
+// One channel's centring, rotation and offsets, worked out once per call:
+// the same arithmetic as TransformSample, sample by sample.
+struct ChannelTransform {
+  double cx = 0, cy = 0, sx = 0, sy = 0;
+  double cosPhi = 1, sinPhi = 0;
+  double common = 1, own = 1;  // the gain's two factors (the gap's goes between them)
+  bool valid = false;
+};
+
+int32_t ClampRange(double v) {
+  if (!(v > -32768.0)) return v != v ? 0 : -32768;
+  if (v >= 32767.0) return 32767;
+  return static_cast<int32_t>(v);
+}
+
+ChannelTransform MainTransform(const SysConfiguration& cfg, int channel, int mainChannels) {
+  ChannelTransform t;
+  if (channel < 0 || channel >= mainChannels || channel >= kCentrePoints - 1) return t;
+  const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
+  const CalibrationEntry& own = cfg.Calibration[0][channel];
+  t.valid = true;
+  t.cx = cfg.Centre[channel].x * kCountsPerMillivolt;
+  t.cy = cfg.Centre[channel].y * kCountsPerMillivolt;
+  t.sx = cfg.Smesh[channel].x * kCountsPerMillivolt;
+  t.sy = cfg.Smesh[channel].y * kCountsPerMillivolt;
+  const double phi = (static_cast<double>(common.sdvig) + own.sdvig) * std::numbers::pi / 180.0;
+  t.cosPhi = std::cos(phi);
+  t.sinPhi = std::sin(phi);
+  t.common = common.koef / 1000.0;
+  t.own = own.koef / 1000.0;
+  return t;
+}
+
+}  // namespace
+
 void TransformFrames(int16_t* frames, size_t count, const RecordingLayout& layout,
                      const SysConfiguration& configuration,
                      const SysConfiguration& gapConfiguration) {
   const RecordingLayout l = layout.Normalised();
-  const FrameLayout positions = l.Frame();
   const int d = l.channels;
   const int m = l.mainChannels;
   const size_t stride = 3 * static_cast<size_t>(d);
   const bool correct = l.additional && configuration.DopChan.DopVklKorr != 0;
-  SysConfiguration cfg = configuration;
+  const bool gapFactorUsed = configuration.DopChan.DopVklKorr != 0;
+  const bool detect = configuration.Filter.DetectVkl != 0;
   const int spareEnd = l.additional ? d - 1 : d;
+  ChannelTransform main[16];
+  for (int c = 0; c < std::min(m, 16); ++c) main[c] = MainTransform(configuration, c, m);
+  const double addCx = configuration.DopChan.DopCentreX * kCountsPerMillivolt;
+  const double addCy = configuration.DopChan.DopCentreY * kCountsPerMillivolt;
+  const double addPhi = configuration.DopChan.DopSdvig * std::numbers::pi / 180.0;
+  const double addCos = std::cos(addPhi), addSin = std::sin(addPhi);
+  const double addGain = configuration.DopChan.DopKoef / 1000.0;
   for (size_t f = 0; f < count; ++f) {
     int16_t* frame = frames + f * stride;
-    SignalPoint add;
+    int32_t addX = 0, addY = 0;
+    int gapKoef = 1000;
     if (l.additional) {
-      int16_t* slot = frame + 3 * (d - 1);
-      add = TransformSample(slot[0], slot[1], d - 1, cfg, positions);
-      cfg.DopChan.GapKorrKoef = correct ? GapCorrection(add.y, gapConfiguration) : 1000;
-    } else {
-      cfg.DopChan.GapKorrKoef = 1000;
+      const int16_t* slot = frame + 3 * (d - 1);
+      const double xc = std::trunc(slot[0] + addCx), yc = std::trunc(slot[1] - addCy);
+      addX = ClampRange(std::trunc(std::trunc(xc * addCos + yc * addSin) * addGain));
+      addY = ClampRange(std::trunc(std::trunc(-xc * addSin + yc * addCos) * addGain));
+      if (correct) gapKoef = GapCorrection(addY, gapConfiguration);
     }
+    const double gapFactor = gapFactorUsed ? gapKoef / 1000.0 : 1.0;
     for (int c = 0; c < m; ++c) {
-      const SignalPoint p = TransformSample(frame[3 * c], frame[3 * c + 1], c, cfg, positions);
-      frame[3 * c] = static_cast<int16_t>(p.x);
-      frame[3 * c + 1] = static_cast<int16_t>(p.y);
+      const ChannelTransform& t = c < 16 ? main[c] : ChannelTransform{};
+      if (!t.valid) {
+        frame[3 * c] = 0;
+        frame[3 * c + 1] = 0;
+        continue;
+      }
+      const double xc = std::trunc(frame[3 * c] + t.cx), yc = std::trunc(frame[3 * c + 1] - t.cy);
+      const double g = std::clamp(t.common * gapFactor * t.own, 0.01, 30.0);
+      double X = std::trunc(std::trunc(xc * t.cosPhi + yc * t.sinPhi) * g);
+      double Y = std::trunc(std::trunc(-xc * t.sinPhi + yc * t.cosPhi) * g);
+      X = std::trunc(X + t.sx);
+      Y = std::trunc(Y - t.sy);
+      if (detect) {
+        X = std::fabs(X);
+        Y = -std::fabs(Y);
+      }
+      frame[3 * c] = static_cast<int16_t>(ClampRange(X));
+      frame[3 * c + 1] = static_cast<int16_t>(ClampRange(Y));
     }
     for (int c = m; c < spareEnd; ++c) {
       frame[3 * c] = 0;
       frame[3 * c + 1] = 0;
     }
     if (l.additional) {
-      frame[3 * (d - 1)] = static_cast<int16_t>(add.x);
-      frame[3 * (d - 1) + 1] = static_cast<int16_t>(add.y);
+      frame[3 * (d - 1)] = static_cast<int16_t>(addX);
+      frame[3 * (d - 1) + 1] = static_cast<int16_t>(addY);
     }
   }
 }

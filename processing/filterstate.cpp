@@ -1,5 +1,7 @@
 #include "processing/filterstate.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,102 +10,129 @@ namespace vz {
 
 namespace {
 
-// Four lanes of doubles; mapped onto whatever vector registers the machine
-// has. The lanes are summed in the same order on every machine, so a
-// recording filtered again gives the same numbers as it did live.
-typedef double Lane4 __attribute__((vector_size(32), aligned(8)));
+// Partial sums of an output: tap k goes into sum k mod 8. The final sum is
+// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
+constexpr int kPartials = 8;
+constexpr int kLanes = 4;
+
+// Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
+// every tap. For an odd symmetric length the middle tap is the last term.
+
+__attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, int symmetry, const double* x,
+                                                     int stride, int count, int16_t* out) {
+    const int terms = symmetry != 0 ? taps / 2 : taps;
+    const bool middle = symmetry > 0 && taps % 2 == 1;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    for (int j = 0; j < count; j += kLanes) {
+        const double* a = x + j;
+        __m256d s[kPartials];
+#pragma GCC unroll 8
+        for (int p = 0; p < kPartials; ++p) s[p] = _mm256_setzero_pd();
+        int k = 0;
+        if (symmetry > 0) {
+            for (; k + kPartials <= terms; k += kPartials) {
+#pragma GCC unroll 8
+                for (int p = 0; p < kPartials; ++p) {
+                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                    const __m256d v = _mm256_add_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
+                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
+                }
+            }
+#pragma GCC unroll 8
+            for (int p = 0; p < kPartials; ++p) {
+                if (k + p >= terms) break;
+                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                const __m256d v = _mm256_add_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
+                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
+            }
+        } else if (symmetry < 0) {
+            for (; k + kPartials <= terms; k += kPartials) {
+#pragma GCC unroll 8
+                for (int p = 0; p < kPartials; ++p) {
+                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                    const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
+                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
+                }
+            }
+#pragma GCC unroll 8
+            for (int p = 0; p < kPartials; ++p) {
+                if (k + p >= terms) break;
+                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
+                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
+            }
+        } else {
+            for (; k + kPartials <= terms; k += kPartials) {
+#pragma GCC unroll 8
+                for (int p = 0; p < kPartials; ++p) {
+                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), _mm256_loadu_pd(a - o), s[p]);
+                }
+            }
+#pragma GCC unroll 8
+            for (int p = 0; p < kPartials; ++p) {
+                if (k + p >= terms) break;
+                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
+                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), _mm256_loadu_pd(a - o), s[p]);
+            }
+        }
+        if (middle) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
+            const __m256d v = _mm256_loadu_pd(a - o);
+#pragma GCC unroll 8
+            for (int p = 0; p < kPartials; ++p)
+                if (p == terms % kPartials) s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + terms), v, s[p]);
+        }
+        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
+                                          _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
+        alignas(32) double lanes[kLanes];
+        _mm256_store_pd(lanes, sum);
+        const int n = std::min(kLanes, count - j);
+        for (int l = 0; l < n; ++l) out[j + l] = SaturateToInt16(lanes[l]);
+    }
+}
+
+// The same sums one lane at a time, for machines without fused
+// multiply-adds in vector registers (std::fma rounds once, as they do).
+void RunPlain(const double* c, int taps, int symmetry, const double* x, int stride, int count, int16_t* out) {
+    const int terms = symmetry != 0 ? taps / 2 : taps;
+    const bool middle = symmetry > 0 && taps % 2 == 1;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    for (int j = 0; j < count; ++j) {
+        const double* a = x + j;
+        double s[kPartials] = {};
+        for (int k = 0; k < terms; ++k) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(k) * stride;
+            const double v = symmetry > 0 ? a[-o] + a[o - far] : symmetry < 0 ? a[-o] - a[o - far] : a[-o];
+            s[k % kPartials] = std::fma(c[k], v, s[k % kPartials]);
+        }
+        if (middle) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
+            s[terms % kPartials] = std::fma(c[terms], a[-o], s[terms % kPartials]);
+        }
+        out[j] = SaturateToInt16(((s[0] + s[1]) + (s[2] + s[3])) + ((s[4] + s[5]) + (s[6] + s[7])));
+    }
+}
+
+bool HasVectorFma() {
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
 
 }  // namespace
 
-// The dot products come in a wide-vector and a plain version, chosen when
-// the program loads. The choice runs before ThreadSanitizer's runtime is up,
-// so a build with it keeps the plain version only.
-#if defined(__SANITIZE_THREAD__)
-#define VZ_VECTOR_CLONES
-#else
-#define VZ_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
-
-VZ_VECTOR_CLONES
-double FirDot(const double* coefficients, const double* history, int taps) {
-    // Four independent sums of four lanes keep the adders busy.
-    Lane4 s0 = {0, 0, 0, 0};
-    Lane4 s1 = s0, s2 = s0, s3 = s0;
-    int k = 0;
-    for (; k + 16 <= taps; k += 16) {
-        const double* c = coefficients + k;
-        const double* h = history + k;
-        Lane4 c0, c1, c2, c3, h0, h1, h2, h3;
-        std::memcpy(&c0, c, sizeof c0);
-        std::memcpy(&c1, c + 4, sizeof c1);
-        std::memcpy(&c2, c + 8, sizeof c2);
-        std::memcpy(&c3, c + 12, sizeof c3);
-        std::memcpy(&h0, h, sizeof h0);
-        std::memcpy(&h1, h + 4, sizeof h1);
-        std::memcpy(&h2, h + 8, sizeof h2);
-        std::memcpy(&h3, h + 12, sizeof h3);
-        s0 += c0 * h0;
-        s1 += c1 * h1;
-        s2 += c2 * h2;
-        s3 += c3 * h3;
-    }
-    for (; k + 4 <= taps; k += 4) {
-        Lane4 c, h;
-        std::memcpy(&c, coefficients + k, sizeof c);
-        std::memcpy(&h, history + k, sizeof h);
-        s0 += c * h;
-    }
-    const Lane4 s = (s0 + s1) + (s2 + s3);
-    double acc = (s[0] + s[1]) + (s[2] + s[3]);
-    for (; k < taps; ++k) acc += coefficients[k] * history[k];
-    return acc;
-}
-
-VZ_VECTOR_CLONES
-static double FirFold(const double* coefficients, const double* newest, const double* oldest, int half,
-                      bool symmetric) {
-    Lane4 s0 = {0, 0, 0, 0};
-    Lane4 s1 = s0, s2 = s0, s3 = s0;
-    int k = 0;
-    const double sign = symmetric ? 1.0 : -1.0;
-    const Lane4 sg = {sign, sign, sign, sign};
-    for (; k + 16 <= half; k += 16) {
-        Lane4 c0, c1, c2, c3, a0, a1, a2, a3, b0, b1, b2, b3;
-        std::memcpy(&c0, coefficients + k, sizeof c0);
-        std::memcpy(&c1, coefficients + k + 4, sizeof c1);
-        std::memcpy(&c2, coefficients + k + 8, sizeof c2);
-        std::memcpy(&c3, coefficients + k + 12, sizeof c3);
-        std::memcpy(&a0, newest + k, sizeof a0);
-        std::memcpy(&a1, newest + k + 4, sizeof a1);
-        std::memcpy(&a2, newest + k + 8, sizeof a2);
-        std::memcpy(&a3, newest + k + 12, sizeof a3);
-        std::memcpy(&b0, oldest + k, sizeof b0);
-        std::memcpy(&b1, oldest + k + 4, sizeof b1);
-        std::memcpy(&b2, oldest + k + 8, sizeof b2);
-        std::memcpy(&b3, oldest + k + 12, sizeof b3);
-        s0 += c0 * (a0 + sg * b0);
-        s1 += c1 * (a1 + sg * b1);
-        s2 += c2 * (a2 + sg * b2);
-        s3 += c3 * (a3 + sg * b3);
-    }
-    for (; k + 4 <= half; k += 4) {
-        Lane4 c, a, b;
-        std::memcpy(&c, coefficients + k, sizeof c);
-        std::memcpy(&a, newest + k, sizeof a);
-        std::memcpy(&b, oldest + k, sizeof b);
-        s0 += c * (a + sg * b);
-    }
-    const Lane4 s = (s0 + s1) + (s2 + s3);
-    double acc = (s[0] + s[1]) + (s[2] + s[3]);
-    for (; k < half; ++k) acc += coefficients[k] * (newest[k] + sign * oldest[k]);
-    return acc;
+int16_t SaturateToInt16(double value) {
+    if (!(value > -32768.0)) return value != value ? 0 : -32768;  // NaN gives 0
+    if (value >= 32767.0) return 32767;
+    return static_cast<int16_t>(static_cast<int32_t>(value));  // truncates toward zero
 }
 
 FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
     FirKernel k;
-    k.coefficients = coefficients;
-    k.taps = std::max(taps, 0);
-    if (k.taps < 2 || !coefficients) return k;
+    k.taps = coefficients ? std::max(taps, 0) : 0;
+    if (k.taps == 0) return k;
+    k.coefficients.assign(coefficients, coefficients + k.taps);
+    if (k.taps < 2) return k;
     bool symmetric = true, antisymmetric = true;
     for (int i = 0; i < k.taps / 2 && (symmetric || antisymmetric); ++i) {
         const double a = coefficients[i], b = coefficients[k.taps - 1 - i];
@@ -115,47 +144,117 @@ FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
     return k;
 }
 
-double FirApply(const FirKernel& kernel, const double* newestFirst, const double* oldestFirst) {
-    if (kernel.taps <= 0) return 0.0;
-    if (kernel.symmetry == 0) return FirDot(kernel.coefficients, newestFirst, kernel.taps);
-    const int half = kernel.taps / 2;
-    double acc = FirFold(kernel.coefficients, newestFirst, oldestFirst, half, kernel.symmetry > 0);
-    if (kernel.taps % 2 == 1 && kernel.symmetry > 0) acc += kernel.coefficients[half] * newestFirst[half];
-    return acc;
+bool FirKernel::Holds(const double* c, int n) const {
+    const int t = c ? std::max(n, 0) : 0;
+    if (t != taps) return false;
+    return t == 0 || std::memcmp(coefficients.data(), c, sizeof(double) * static_cast<size_t>(t)) == 0;
 }
 
-int16_t SaturateToInt16(double value) {
-    if (!(value > -32768.0)) return value != value ? 0 : -32768;  // NaN gives 0
-    if (value >= 32767.0) return 32767;
-    return static_cast<int16_t>(static_cast<int32_t>(value));  // truncates toward zero
+void FirKernel::Update(const double* c, int n) {
+    if (!Holds(c, n)) *this = Prepare(c, n);
 }
 
-DelayLine::DelayLine(int taps)
-    : taps_(std::max(taps, 0)),
-      newest_(2 * static_cast<size_t>(taps_), 0.0),
-      oldest_(2 * static_cast<size_t>(taps_), 0.0) {}
+void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out) {
+    if (count <= 0) return;
+    if (kernel.taps <= 0) {
+        std::fill(out, out + count, int16_t{0});
+        return;
+    }
+    if (HasVectorFma())
+        RunVector(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
+    else
+        RunPlain(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
+}
+
+void FilterRing::Reset(int taps, int slots) {
+    taps_ = std::max(taps, 0);
+    slots_ = std::max(slots, 0);
+    history_ = taps_ > 0 ? static_cast<size_t>(taps_ - 1) * slots_ : 0;
+    next_ = 0;
+    anyStarted_ = false;
+    started_ = 0;
+    lineStarted_.assign(slots_, 0);
+    head_ = 0;
+    buffer_.assign(2 * history_ + kLanes, 0.0);
+}
+
+// The window (history and new samples) slides along a buffer about twice
+// its length and is moved back to the start only when it reaches the end.
+double* FilterRing::Input(int count) {
+    const size_t n = static_cast<size_t>(std::max(count, 0));
+    if (head_ + history_ + n + kLanes > buffer_.size()) {
+        std::memmove(buffer_.data(), buffer_.data() + head_, history_ * sizeof(double));
+        head_ = 0;
+        const size_t need = 2 * history_ + n + kLanes;
+        if (buffer_.size() < need) buffer_.resize(need, 0.0);
+    }
+    return buffer_.data() + head_ + history_;
+}
+
+// The history holds taps - 1 frames of each line; position q of it belongs
+// to line (next - history + q) mod D. A call whose first frame is not the
+// next one (a pause in filtering, a recording filtered from its start) puts
+// each line's history where that line's frames now fall.
+void FilterRing::Realign(uint64_t first) {
+    if (!anyStarted_ || first == next_ || slots_ <= 1) {
+        next_ = first;
+        return;
+    }
+    const uint64_t d = static_cast<uint64_t>(slots_);
+    const uint64_t oldBase = (next_ + d - history_ % d) % d;  // line of position 0 before
+    const uint64_t newBase = (first % d + d - history_ % d) % d;
+    if (oldBase != newBase) {
+        double* h = buffer_.data() + head_;
+        std::vector<double> old(h, h + history_);
+        for (uint64_t line = 0; line < d; ++line) {
+            const size_t from = static_cast<size_t>((line + d - oldBase) % d);
+            const size_t to = static_cast<size_t>((line + d - newBase) % d);
+            for (size_t i = 0; i < history_ / d; ++i) h[to + i * d] = old[from + i * d];
+        }
+    }
+    next_ = first;
+}
+
+// A line's first sample fills its history.
+void FilterRing::StartLines(int count) {
+    const uint64_t d = static_cast<uint64_t>(std::max(slots_, 1));
+    double* h = buffer_.data() + head_;
+    const double* in = h + history_;
+    for (int j = 0; j < count && started_ < slots_; ++j) {
+        const size_t line = static_cast<size_t>((next_ + j) % d);
+        if (lineStarted_[line]) continue;
+        lineStarted_[line] = 1;
+        ++started_;
+        // Positions of this line before the new sample: history + j - D, - 2D, ...
+        for (ptrdiff_t q = static_cast<ptrdiff_t>(history_) + j - static_cast<ptrdiff_t>(d); q >= 0;
+             q -= static_cast<ptrdiff_t>(d))
+            h[q] = in[j];
+    }
+    anyStarted_ = true;
+}
+
+void FilterRing::Run(const FirKernel& kernel, uint64_t first, int count, int16_t* out) {
+    if (count <= 0) return;
+    const bool room = head_ + history_ + static_cast<size_t>(count) + kLanes <= buffer_.size();
+    if (taps_ <= 0 || slots_ <= 0 || kernel.taps != taps_ || !room) {
+        std::fill(out, out + count, int16_t{0});
+        return;
+    }
+    // The new samples sit after the history; realigning moves only the history.
+    Realign(first);
+    if (started_ < slots_) StartLines(count);
+    FirRun(kernel, buffer_.data() + head_ + history_, slots_, count, out);
+    // The newest frames become the history of the next call.
+    head_ += static_cast<size_t>(count);
+    next_ = first + static_cast<uint64_t>(count);
+}
 
 int16_t DelayLine::Step(int x, const FirKernel& kernel) {
-    if (taps_ <= 0 || kernel.taps != taps_) return 0;
-    const double v = x;
-    if (!started_) {
-        std::fill(newest_.begin(), newest_.end(), v);
-        std::fill(oldest_.begin(), oldest_.end(), v);
-        started_ = true;
-        pos_ = 0;
-        rpos_ = 0;
-    } else {
-        // Newest first: the window start moves back and the sample enters it.
-        pos_ = pos_ == 0 ? taps_ - 1 : pos_ - 1;
-        newest_[pos_] = v;
-        newest_[pos_ + taps_] = v;
-        // Oldest first: the window start moves on and the sample ends it.
-        rpos_ = rpos_ + 1 == taps_ ? 0 : rpos_ + 1;
-        const int last = rpos_ == 0 ? taps_ - 1 : rpos_ - 1;
-        oldest_[last] = v;
-        oldest_[last + taps_] = v;
-    }
-    return SaturateToInt16(FirApply(kernel, newest_.data() + pos_, oldest_.data() + rpos_));
+    if (ring_.Taps() <= 0 || kernel.taps != ring_.Taps()) return 0;
+    *ring_.Input(1) = x;
+    int16_t out = 0;
+    ring_.Run(kernel, frame_++, 1, &out);
+    return out;
 }
 
 int DesignTaps(int taps) { return std::clamp(taps, 0, kFilterMaxTaps); }
@@ -169,18 +268,12 @@ void FilterState::Alloc(const FilterDesign& design) {
     dopSlots_ = DesignSlots(design.DopInterleave);
     for (int ring = 0; ring < kRings; ++ring) {
         const bool additional = ring >= kAdditionalRingX;
-        const int taps = additional ? dopTaps_ : mainTaps_;
-        const int slots = additional ? dopSlots_ : mainSlots_;
-        rings_[ring].reserve(slots);
-        for (int s = 0; s < slots; ++s) rings_[ring].emplace_back(taps);
+        rings_[ring].Reset(additional ? dopTaps_ : mainTaps_, additional ? dopSlots_ : mainSlots_);
     }
 }
 
 void FilterState::Free() {
-    for (auto& ring : rings_) {
-        ring.clear();
-        ring.shrink_to_fit();
-    }
+    for (auto& ring : rings_) ring = FilterRing{};
     mainTaps_ = mainSlots_ = dopTaps_ = dopSlots_ = -1;
 }
 
@@ -191,13 +284,17 @@ bool FilterState::Matches(const FilterDesign& design) const {
            dopTaps_ == DesignTaps(design.DopTaps) && dopSlots_ == DesignSlots(design.DopInterleave);
 }
 
-DelayLine* FilterState::Line(int ring, int slot) {
-    if (ring < 0 || ring >= kRings || slot < 0 || slot >= static_cast<int>(rings_[ring].size())) return nullptr;
-    return &rings_[ring][slot];
+int FilterState::Lines(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Slots(); }
+int FilterState::Taps(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Taps(); }
+
+const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
+    main_.Update(design.MainCoeffs, DesignTaps(design.MainTaps));
+    return main_;
 }
 
-int FilterState::Lines(int ring) const {
-    return ring < 0 || ring >= kRings ? 0 : static_cast<int>(rings_[ring].size());
+const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
+    additional_.Update(design.DopCoeffs, DesignTaps(design.DopTaps));
+    return additional_;
 }
 
 }  // namespace vz

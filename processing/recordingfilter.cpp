@@ -10,12 +10,6 @@ namespace {
 // Frames worked on at once (about 6 MB with 16 channels).
 constexpr uint64_t kPieceFrames = 65536;
 
-int16_t StepOn(FilterState& filters, int ring, uint64_t frame, int slots, int x, const FirKernel& kernel) {
-    if (slots <= 0) return 0;
-    DelayLine* line = filters.Line(ring, static_cast<int>(frame % static_cast<uint64_t>(slots)));
-    return line ? line->Step(x, kernel) : 0;
-}
-
 // Copies the header; frames are read from the file position after it.
 bool CopyHeader(RecordingFile& source, RecordingFile& target) {
     std::vector<uint8_t> header(kRecordingHeaderBytes);
@@ -48,25 +42,29 @@ uint64_t ThinningPiece(int decimateV) {
 
 void RefilterFrames(int16_t* frames, uint32_t count, int channels, const FilterDesign& design,
                     const RefilterSwitches& switches, FilterState& filters, uint64_t firstFrame) {
-    if (!switches.Any()) return;
+    if (!switches.Any() || count == 0) return;
     const int ch = std::clamp(channels, 0, 16);
+    const size_t frameValues = static_cast<size_t>(channels) * 3;
     const bool mainOn = switches.highPass || switches.lowPass;
-    const int mainSlots = DesignSlots(design.MainInterleave), dopSlots = DesignSlots(design.DopInterleave);
     if (!filters.Matches(design)) filters.Alloc(design);
-    const FirKernel mainKernel = FirKernel::Prepare(design.MainCoeffs, DesignTaps(design.MainTaps));
-    const FirKernel dopKernel = FirKernel::Prepare(design.DopCoeffs, DesignTaps(design.DopTaps));
-    for (uint32_t f = 0; f < count; ++f) {
-        const uint64_t index = firstFrame + f;
-        int16_t* frame = frames + static_cast<size_t>(f) * channels * 3;
-        for (int c = 0; c < ch; ++c) {
-            int16_t* v = frame + c * 3;
-            if (c != 15 && mainOn) {
-                v[0] = StepOn(filters, 2 * c, index, mainSlots, v[0], mainKernel);
-                v[1] = StepOn(filters, 2 * c + 1, index, mainSlots, v[1], mainKernel);
-            } else if (c == 15 && switches.zazorPass) {
-                v[0] = StepOn(filters, FilterState::kAdditionalRingX, index, dopSlots, v[0], dopKernel);
-                v[1] = StepOn(filters, FilterState::kAdditionalRingY, index, dopSlots, v[1], dopKernel);
+    std::vector<int16_t> out(count);
+    // Each ring in turn over all frames of the piece: X and Y of a channel.
+    for (int c = 0; c < ch; ++c) {
+        const bool additional = c == 15;
+        if (additional ? !switches.zazorPass : !mainOn) continue;
+        const FirKernel& kernel = additional ? filters.AdditionalKernel(design) : filters.MainKernel(design);
+        for (int part = 0; part < 2; ++part) {
+            const int ring = additional ? FilterState::kAdditionalRingX + part : 2 * c + part;
+            FilterRing& r = filters.Ring(ring);
+            int16_t* v = frames + c * 3 + part;
+            if (r.Slots() <= 0) {
+                for (uint32_t f = 0; f < count; ++f) v[f * frameValues] = 0;
+                continue;
             }
+            double* in = r.Input(static_cast<int>(count));
+            for (uint32_t f = 0; f < count; ++f) in[f] = v[f * frameValues];
+            r.Run(kernel, firstFrame, static_cast<int>(count), out.data());
+            for (uint32_t f = 0; f < count; ++f) v[f * frameValues] = out[f];
         }
     }
 }

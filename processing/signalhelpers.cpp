@@ -53,12 +53,15 @@ int16_t FilterStep(int x, int taps, const double* coefficients, double* line) {
         line[taps] = taps + 0.01;
     }
     line[0] = x;
-    // The same arithmetic as the delay lines of the live processing.
-    std::vector<double> oldest(line, line + taps);
-    std::reverse(oldest.begin(), oldest.end());
-    const double acc = FirApply(FirKernel::Prepare(coefficients, taps), line, oldest.data());
+    // The same arithmetic as the delay lines of the live processing: the
+    // history oldest first in a linear buffer, with room after it.
+    std::vector<double> buffer(line, line + taps);
+    std::reverse(buffer.begin(), buffer.end());
+    buffer.resize(static_cast<size_t>(taps) + 4, 0.0);
+    int16_t out = 0;
+    FirRun(FirKernel::Prepare(coefficients, taps), buffer.data() + taps - 1, 1, 1, &out);
     std::memmove(line + 1, line, static_cast<size_t>(taps - 1) * sizeof(double));
-    return SaturateToInt16(acc);
+    return out;
 }
 
 SignalPoint RotateChannel(int x, int y, int channel, const SysConfiguration& cfg) {

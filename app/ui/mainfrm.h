@@ -268,6 +268,10 @@ class CMainFrame : public QMainWindow {
   void OnComplexPlane4();
   void OnTimeSweep();
   void OnFragment();
+  // Opens the fragment window as the command, start-up and layouts do (placed
+  // from its profile, not yet shown); closes it.
+  CFragmentUnwrapper* OpenFragmentWindow();
+  void CloseFragmentWindow();
   void OnGap();
   void OnBarChart();
   void OnHardwareSettings();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -133,7 +135,11 @@ void CMainFrame::StartOutputs() {
 
 void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
   if (m_pLive) {
-    out = m_pLive->lastBlock;
+    // Only the block's frames are valid (at most 16 channels of 3 values).
+    const ProcessedBlock& b = m_pLive->lastBlock;
+    const size_t values = std::min<size_t>(kBlockValues, size_t{b.count} * 48);
+    std::memcpy(out.values, b.values, values * sizeof(int16_t));
+    out.count = b.count;
   } else {
     out.count = 0;
   }
@@ -198,9 +204,9 @@ void CMainFrame::OnStart() {
     m_pTimeUnwrapper->ResetData();
     m_pTimeUnwrapper->ClearCarriedFrames();
   }
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->ResetData();
   if (m_pZazorUnwrapper) m_pZazorUnwrapper->ResetData();
   if (m_pColumnUnwrapper) m_pColumnUnwrapper->ResetData();
-  // The fragment is reset here once it exists.
 
   if (!m_pAcquisitionTimer) {
     m_pAcquisitionTimer = new QTimer(this);
@@ -255,9 +261,9 @@ void CMainFrame::ProcessBlock() {
   // The windows repaint from the new block before a Stop turns them to analysis.
   if (m_bRecording && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->NotifyNewData();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyNewData();
+  if (m_bRecording && m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyNewData();
   if (m_bRecording && m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyNewData();
   if (m_bRecording && m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyNewData();
-  // The fragment is notified here (while recording) once it exists.
 
   if (outcome.stopRequested) {
     m_bRecording = 0;
@@ -284,6 +290,7 @@ void CMainFrame::OnStop() {
   live.processor.state.endless = m_bEndless != 0;
   live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyStop();
   if (m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyStop();
   if (m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
@@ -469,8 +476,10 @@ QPoint CMainFrame::GetTimeSweepSpan() const {
   sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
   sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
   sweep.compression = m_pTimeUnwrapper->Compression();
-  // The fragment window narrows the span here once it exists.
-  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
+  // An open fragment window narrows the span to its sub-marker.
+  vz::FragmentView fragment;
+  if (m_pFragmentUnwrapper) fragment = m_pFragmentUnwrapper->SpanView();
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, m_pFragmentUnwrapper ? &fragment : nullptr);
   return QPoint(span.first, span.last);
 }
 

@@ -15,6 +15,7 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -94,8 +95,14 @@ void CMainFrame::OnAnalysisMode() {
     }
     ShowTimeSweepInAnalysisLayout(*m_pTimeUnwrapper, true);
     m_nControlCompression = m_pTimeUnwrapper->DlgBar().m_nCompression;
-    // The fragment window keeps its control-mode compression here and shows
-    // 1 with its compression control disabled, once that window exists.
+    // The fragment window keeps its control-mode compression; in analysis it
+    // sets the value itself and its compression control is disabled.
+    if (CFragmentUnwrapper* frag = m_pFragmentUnwrapper) {
+      m_nSavedFragCompression = frag->DlgBar().m_nCompression;
+      frag->DlgBar().m_nCompression = 1;
+      frag->DlgBar().EnableControl(vz::res::IDC_COMPRESSION_EDIT, false);
+      frag->DlgBar().UpdateData(false);
+    }
 
     if (m_pAcquisition) {
       std::string error;
@@ -119,7 +126,13 @@ void CMainFrame::OnAnalysisMode() {
       RedrawUnwrappers(5, 1);
     }
     // The fragment window gets its kept compression back and its compression
-    // control enabled here, once that window exists.
+    // control enabled.
+    if (CFragmentUnwrapper* frag = m_pFragmentUnwrapper) {
+      frag->DlgBar().m_nCompression = std::max(1, m_nSavedFragCompression);
+      frag->DlgBar().EnableControl(vz::res::IDC_COMPRESSION_EDIT, true);
+      frag->DlgBar().UpdateData(false);
+      frag->ResetData();
+    }
   }
 
   for (int n = 1; n <= 4; ++n) {

@@ -18,6 +18,7 @@
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -130,8 +131,12 @@ void CMainFrame::RestoreWindows() {
     ShowWithState(sweep, state);
   }
 
-  // 4. hook: the fragment ("FragmentUwOpened" default 0, "FragmentUnwrapper"
-  // / "WinState" default 1) joins here once it exists.
+  // 4. The fragment.
+  if (profile.GetInt(kSection, "FragmentUwOpened", 0) != 0 && !m_pFragmentUnwrapper) {
+    const int state = profile.GetInt("FragmentUnwrapper", "WinState", 1);
+    ShowWithState(OpenFragmentWindow(), state);
+  }
+
   // 5.-6. The gap display and the bar chart.
   vz::RestoreBarWindows(*this);
   RequestCommandUpdate();
@@ -188,7 +193,11 @@ void CMainFrame::GetWindowLayout(WindowLayout& out) {
     vz::SetLayoutRect(out.TimeSweepRect, ToLayoutRect(SweepNormalRect(*sweep)));
     out.TimeSweepShow = ShowStateOf(sweep);
   }
-  // hook: the fragment window's rectangle and show state once it exists.
+  if (CFragmentUnwrapper* frag = m_pFragmentUnwrapper) {
+    const QRect g = frag->isMaximized() && !frag->m_rcRestore.isEmpty() ? frag->m_rcRestore : frag->geometry();
+    vz::SetLayoutRect(out.FragmentRect, ToLayoutRect(g));
+    out.FragmentShow = ShowStateOf(frag);
+  }
   if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) {
     vz::SetLayoutRect(out.SettingsRect, ToLayoutRect(m_pSysPropertyFrame->NormalRect()));
     out.SettingsShow = ShowStateOf(m_pSysPropertyFrame);
@@ -258,7 +267,13 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
     PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect));
     ShowLayoutState(m_pCexUnwrapper[1], layout.Cex1Show);
   }
-  // hook: the fragment window (FragmentRect, FragmentShow) once it exists.
+  if (layout.FragmentShow == 0) {
+    CloseFragmentWindow();
+  } else {
+    OpenFragmentWindow()->m_rcRestore = QRect();
+    PlaceWindow(m_pFragmentUnwrapper, vz::LayoutRect(layout.FragmentRect));
+    ShowLayoutState(m_pFragmentUnwrapper, layout.FragmentShow);
+  }
   if (layout.SettingsShow == 0) {
     if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->hide();
   } else if (m_pSysPropertyFrame) {
@@ -355,14 +370,16 @@ void CMainFrame::ArrangeLayout(int command) {
         window = m_pCexUnwrapper[n];
         break;
       }
+      case W::Fragment:
+        created = !m_pFragmentUnwrapper;
+        window = OpenFragmentWindow();
+        break;
       case W::Gap:
         window = vz::OpenGapWindow(*this, -1, &created);
         break;
       case W::BarChart:
         window = vz::OpenBarChart(*this, -1, &created);
         break;
-      case W::Fragment:
-        break;  // hook: the fragment window once it exists
     }
     if (!window) continue;
     if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
@@ -374,6 +391,7 @@ void CMainFrame::ArrangeLayout(int command) {
     if (created && p.clearWhenCreated) {
       if (p.window == W::TimeSweep) m_pTimeUnwrapper->ResetData();
       else if (p.window == W::Cex1) m_pCexUnwrapper[1]->ClearData();
+      else if (p.window == W::Fragment) m_pFragmentUnwrapper->ResetData();
     }
   }
 
@@ -406,8 +424,11 @@ void CMainFrame::ArrangeLayout(int command) {
       case W::BarChart:
         vz::CloseBarChart(*this);
         break;
+      case W::Fragment:
+        CloseFragmentWindow();
+        break;
       default:
-        break;  // hook: the fragment window once it exists
+        break;
     }
   }
 

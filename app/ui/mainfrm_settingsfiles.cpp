@@ -16,6 +16,7 @@
 #include "app/settingsfile.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
@@ -138,7 +139,8 @@ void CMainFrame::OnRangeCloseUp() {
   const int scale = DiapazonToScale(m_pDiapazonCombo->currentIndex());
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_nScale = scale;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_nScale = scale;
-  // hook: the fragment, gap and bar-chart windows take the scale once they exist.
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_nScale = scale;
+  // hook: the gap and bar-chart windows take the scale once they exist.
   // 4.
   if (m_bAnalysisMode) {
     if (m_pSysPropertyFrame) m_pSysPropertyFrame->ApplySettings();

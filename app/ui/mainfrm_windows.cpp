@@ -18,6 +18,7 @@
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/profile.h"
@@ -71,8 +72,6 @@ void CMainFrame::OnComplexPlane4() { ToggleComplexPlane(4); }
 // The time sweep is opened by start-up, the layouts and analysis mode.
 void CMainFrame::OnTimeSweep() {}
 
-// The fragment window is not built yet: its toggle does nothing until it is.
-void CMainFrame::OnFragment() {}
 void CMainFrame::OnGap() { vz::ToggleGapWindow(*this); }
 void CMainFrame::OnBarChart() { vz::ToggleBarChart(*this); }
 
@@ -90,14 +89,15 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
         if (m_pCexUnwrapper[n]) m_pCexUnwrapper[n]->RedrawPlot();
         break;
       }
+      case vz::DisplayWindow::Fragment:
+        if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->RedrawNow();
+        break;
       case vz::DisplayWindow::BarChart:
         if (m_pColumnUnwrapper) m_pColumnUnwrapper->RedrawNow(reset != 0);
         break;
       case vz::DisplayWindow::Gap:
         if (m_pZazorUnwrapper) m_pZazorUnwrapper->RedrawNow();
         break;
-      case vz::DisplayWindow::Fragment:
-        break;  // not built yet
     }
   }
 }
@@ -105,9 +105,9 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
 void CMainFrame::OnClearAllWindows() {
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_bClearRequest = 1;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_bClear = 1;
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_bClear = 1;
   if (m_pColumnUnwrapper) m_pColumnUnwrapper->m_bClear = 1;
   if (m_pZazorUnwrapper) m_pZazorUnwrapper->m_bClear = 1;
-  // The fragment joins once it exists.
 }
 
 void CMainFrame::OnProgramSettings() {

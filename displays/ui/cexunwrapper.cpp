@@ -831,7 +831,9 @@ void CCexUnwrapper::OnPaint() {
       m_bClearRequest = 0;
       DrawAll(dc, client);
     } else {
-      ProcessedBlock* block = new ProcessedBlock;
+      // One block buffer for every paint (paints run one at a time).
+      static const auto block = std::make_unique<ProcessedBlock>();
+      block->count = 0;
       if (auto& h = vz::DisplayHooks(); h.getLastBlock) h.getLastBlock(*block);
       const int d = DisplayHost::ChannelCount(1);
       const int64_t values = int64_t{block->count} * 3 * d;
@@ -842,7 +844,6 @@ void CCexUnwrapper::OnPaint() {
         std::memcpy(m_Buffer.data() + int64_t{m_nFrameCount} * 3 * d, block->values, size_t(values) * 2);
         m_nFrameCount += static_cast<int32_t>(block->count);
       }
-      delete block;
       if (m_nFrameCount > 2 * CompressionFactor()) DrawTrace(m_Buffer.data(), m_nFrameCount, dc, client);
     }
     m_bNewData = 0;

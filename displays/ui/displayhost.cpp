@@ -14,6 +14,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "displays/filefilter.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "acquisition/binaryfile.h"
 #include "displays/ui/cexsettingsaccess.h"
@@ -71,8 +72,18 @@ std::string AskFileName(bool save, const std::string& filter, const std::string&
 CMainFrame* DisplayHost::Frame() {
   if (g_frameSet) return g_frame.data();
   if (!qApp) return nullptr;
+  // The frame found last time, while it is still a whole top-level main frame
+  // (a frame being destroyed is no longer a CMainFrame to qobject_cast).
+  static QPointer<QWidget> found;
+  if (found && found->isWindow()) {
+    if (auto* frame = qobject_cast<CMainFrame*>(found.data())) return frame;
+  }
+  found = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* frame = qobject_cast<CMainFrame*>(w)) return frame;
+    if (auto* frame = qobject_cast<CMainFrame*>(w)) {
+      found = w;
+      return frame;
+    }
   }
   return nullptr;
 }
@@ -200,8 +211,8 @@ int64_t DisplayHost::ProcessedFileFrames() {
 int DisplayHost::AnalysisSourceCompression() {
   auto& h = DisplayHooks();
   if (h.analysisSourceCompression) return h.analysisSourceCompression();
-  // The fragment window's compression joins once it is built.
   CMainFrame* f = Frame();
+  if (f && f->m_pFragmentUnwrapper) return f->m_pFragmentUnwrapper->Compression();
   return f && f->m_pTimeUnwrapper ? f->m_pTimeUnwrapper->Compression() : 0;
 }
 

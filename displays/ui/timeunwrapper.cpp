@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPainter>
 #include <QPalette>
@@ -35,6 +36,7 @@
 #include "displays/timesweepadapt.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
@@ -56,90 +58,6 @@ TimeSweepServices& TimeSweepHooks() {
   return services;
 }
 
-// The traces are drawn straight into the canvas's pixels: a paint draws
-// thousands of lines of one or a few pixels, where a painter call per line
-// would cost more than the whole drawing.
-class SweepRaster {
- public:
-  SweepRaster(QImage& img, int ox, int oy, const QRect& clip)
-      : bits_(img.bits()), bpl_(img.bytesPerLine()), ox_(ox), oy_(oy) {
-    const QRect c = clip & img.rect();
-    l_ = c.left();
-    t_ = c.top();
-    r_ = c.right();
-    b_ = c.bottom();
-  }
-  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * bpl_); }
-  void Point(int x, int y, QRgb c) {
-    x += ox_;
-    y += oy_;
-    if (x >= l_ && x <= r_ && y >= t_ && y <= b_) Row(y)[x] = c;
-  }
-  // A line with both end points, as a one-pixel pen draws it.
-  void Line(int x0, int y0, int x1, int y1, QRgb c) {
-    if (x0 == x1) {
-      if (y0 > y1) std::swap(y0, y1);
-      const int x = x0 + ox_;
-      if (x < l_ || x > r_) return;
-      const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
-      for (int y = from; y <= to; ++y) Row(y)[x] = c;
-      return;
-    }
-    if (y0 == y1) {
-      if (x0 > x1) std::swap(x0, x1);
-      const int y = y0 + oy_;
-      if (y < t_ || y > b_) return;
-      QRgb* row = Row(y);
-      const int from = std::max(x0 + ox_, l_), to = std::min(x1 + ox_, r_);
-      for (int x = from; x <= to; ++x) row[x] = c;
-      return;
-    }
-    // Clamp far ends into a band around the clip so the walk stays short.
-    const int lo = t_ - oy_ - 2, hi = b_ - oy_ + 2;
-    y0 = std::clamp(y0, lo, hi);
-    y1 = std::clamp(y1, lo, hi);
-    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
-    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy;
-    for (;;) {
-      Point(x0, y0, c);
-      if (x0 == x1 && y0 == y1) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
-    }
-  }
-  // Every other pixel of a horizontal line (a dotted one-pixel pen).
-  void DottedHLine(int x0, int x1, int y, QRgb c) {
-    for (int x = x0; x <= x1; x += 2) Point(x, y, c);
-  }
-  // A vertical line combined by exclusive or, `width` pixels wide and centred,
-  // or dotted.
-  void XorVLine(int x, int y0, int y1, QRgb c, int width, bool dotted) {
-    if (y0 > y1) std::swap(y0, y1);
-    for (int dx = -(width / 2); dx <= width / 2; ++dx) {
-      const int px = x + dx + ox_;
-      if (px < l_ || px > r_) continue;
-      for (int y = std::max(y0 + oy_, t_); y <= std::min(y1 + oy_, b_); ++y) {
-        if (dotted && ((y - oy_ - y0) & 1)) continue;
-        QRgb& d = Row(y)[px];
-        d = 0xFF000000u | ((d ^ c) & 0xFFFFFFu);
-      }
-    }
-  }
-
- private:
-  uchar* bits_;
-  qsizetype bpl_;
-  int ox_, oy_;
-  int l_ = 0, t_ = 0, r_ = -1, b_ = -1;
-};
 }  // namespace vz
 
 namespace {
@@ -494,6 +412,7 @@ void CTimeUnwrapper::OnDestroy() {
   if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pTimeUnwrapper == this) f->m_pTimeUnwrapper = nullptr;
   if (Analysis()) {
     if (auto& h = TimeSweepHooks(); h.closeFragment) h.closeFragment();
+    else if (CMainFrame* f = DisplayHost::Frame()) f->CloseFragmentWindow();
     for (int kind : {1, 2, 3, 4, 7, 8}) Redraw(kind, 0);
   }
 }
@@ -644,8 +563,10 @@ bool CTimeUnwrapper::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_client) {
     switch (event->type()) {
       case QEvent::Paint: {
+        // Only the part of the canvas the paint asks for is copied.
+        const QRect r = static_cast<QPaintEvent*>(event)->rect();
         QPainter p(m_client);
-        p.drawImage(0, 0, m_canvas);
+        p.drawImage(r.topLeft(), m_canvas, r);
         return true;
       }
       case QEvent::Resize:
@@ -696,11 +617,19 @@ void CTimeUnwrapper::ClearCarriedFrames() {
 
 void CTimeUnwrapper::RedrawNow() {
   if (m_painting) return;  // a resize caused by the paint itself comes back later
+  const QSize before = m_canvas.size();
   EnsureCanvas();
   m_painting = true;
+  m_drawn = QRect();
+  m_drawnAll = before != m_canvas.size();
+  const bool live = m_bNewData && !m_bClear && HasFrame() && Recording();
   OnPaint();
   m_painting = false;
-  m_client->update();
+  if (live && !m_drawnAll) {
+    if (!m_drawn.isEmpty()) m_client->update(m_drawn);
+  } else {
+    m_client->update();
+  }
 }
 
 bool CTimeUnwrapper::CompressData(bool showProgress) {
@@ -791,7 +720,8 @@ void CTimeUnwrapper::OnPaint() {
     const int d = std::max(1, DisplayHost::ChannelCount(1));
     const size_t stride = static_cast<size_t>(3 * d);
     if (auto& h = DisplayHooks(); h.getLastBlock) {
-      auto block = std::make_unique<ProcessedBlock>();
+      // One block buffer for every paint (paints run one at a time).
+      static const auto block = std::make_unique<ProcessedBlock>();
       h.getLastBlock(*block);
       int frames = static_cast<int>(std::min<uint32_t>(block->count, kBlockValues / stride));
       // The buffer holds 49152 values: a block that does not fit makes the
@@ -853,6 +783,7 @@ void CTimeUnwrapper::DrawThresholdLines(vz::SweepRaster& r, const Inputs& in, in
 }
 
 void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
+  m_drawnAll = true;
   const Inputs in = TakeInputs();
   m_strRowLabels = in.rows.labels;
   m_nRows = static_cast<uint8_t>(in.rows.count);
@@ -956,7 +887,7 @@ void DrawZoned(vz::SweepRaster& r, const vz::ZoneRows& zones, int x, int prevY, 
 
 }  // namespace
 
-void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
+void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
   const Inputs in = TakeInputs();
   const vz::SweepConfig& cfg = in.cfg;
   const int r = m_nRows;
@@ -976,6 +907,7 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
   const QRect plotClip(0, vz::kSweepTop, width, m_canvas.height() - vz::kSweepTop);
 
   if (cfg.sortingOn) {
+    m_drawnAll = true;
     DrawLiveSorting(buffer, F, in, g, cscan, h);
   } else {
     vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
@@ -985,6 +917,7 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t> buffer, int frames) {
     for (int f = m_nStartFrame; f < F; ++f) {
       bool level2 = false;
       const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+      m_drawn |= QRect(m_nSweepX - 1, 0, 2, m_canvas.height());  // this frame's columns
       for (int c = 0; c < d; ++c) {
         if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
         for (int k = 0; k < 2; ++k) {

@@ -98,7 +98,8 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   // ----- the drawing (into the canvas) -----
   void OnPaint();
   void DrawFrame(QPainter& p, const QRect& client);
-  void DrawLive(std::vector<int16_t> buffer, int frames);
+  // Draws the held frames, thinning them in place (they are used up).
+  void DrawLive(std::vector<int16_t>& buffer, int frames);
   void DrawAnalysis();
   vz::SweepY SampleToY(int32_t value, int row, int rowHeight);
   // Fills the C-scan table from the system's colour scheme; false (table
@@ -190,6 +191,10 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   int32_t m_nSortingFrames = 0;
   bool m_destroyed = false;
   bool m_painting = false;
+  // What the last drawing changed on the canvas: a live pass marks the strip
+  // of columns it drew, anything else the whole canvas.
+  QRect m_drawn;
+  bool m_drawnAll = false;
   bool m_bRefitPending = false;  // a refit after a resize is queued
   bool m_bRefitting = false;
   int m_nFitWidth = -1;          // client width the last fit was made for

@@ -86,6 +86,42 @@ TEST(DelayLine, GivesTheStepsValuesForEveryKindOfImpulseResponse) {
     }
 }
 
+// A ring of D interleaved lines gives, for frame f, what line f mod D alone
+// gives, however the frames are split into calls and when frames are
+// skipped (a pause in filtering) or start again from 0 (a recording
+// filtered again on the lines as they stand).
+TEST(FilterRing, EachFrameGoesThroughItsOwnLineWhateverTheCalls) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> coef(-0.3, 0.3);
+    std::uniform_int_distribution<int> sample(-20000, 20000), chunk(1, 23);
+    for (int slots : {1, 3, 7}) {
+        for (int taps : {1, 6, 9, 40}) {
+            std::vector<double> c(taps);
+            for (double& v : c) v = coef(rng);
+            for (int k = 0; k < taps / 2 && taps % 3 == 0; ++k) c[taps - 1 - k] = c[k];  // some symmetric
+            const FirKernel kernel = FirKernel::Prepare(c.data(), taps);
+            FilterRing ring;
+            ring.Reset(taps, slots);
+            std::vector<DelayLine> lines(slots, DelayLine(taps));
+            uint64_t frame = 0;
+            for (int call = 0; call < 40; ++call) {
+                if (call == 15) frame += 5;  // a pause
+                if (call == 30) frame = 0;   // from the start again
+                const int n = chunk(rng);
+                std::vector<int> x(n);
+                double* in = ring.Input(n);
+                for (int j = 0; j < n; ++j) in[j] = x[j] = sample(rng);
+                std::vector<int16_t> out(n);
+                ring.Run(kernel, frame, n, out.data());
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(out[j], lines[(frame + j) % slots].Step(x[j], kernel))
+                        << "D " << slots << " taps " << taps << " call " << call << " frame " << frame + j;
+                frame += n;
+            }
+        }
+    }
+}
+
 TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     FilterDesign d{};
     d.MainTaps = 5;
@@ -98,9 +134,8 @@ TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     EXPECT_EQ(s.Lines(0), 3);
     EXPECT_EQ(s.Lines(29), 3);
     EXPECT_EQ(s.Lines(30), 200);
-    ASSERT_NE(s.Line(31, 199), nullptr);
-    EXPECT_EQ(s.Line(31, 199)->Taps(), 7);
-    EXPECT_EQ(s.Line(2, 3), nullptr);
+    EXPECT_EQ(s.Taps(31), 7);
+    EXPECT_EQ(s.Taps(2), 5);
     EXPECT_TRUE(s.Matches(d));
     d.DopInterleave = 250;  // clamped to the 200 slots
     EXPECT_TRUE(s.Matches(d));

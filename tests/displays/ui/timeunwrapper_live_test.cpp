@@ -5,6 +5,8 @@
 // the marker moves the span the main frame hands to the other windows.
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -142,6 +144,46 @@ TEST_F(TimeSweepLiveRun, DrawsEveryActiveTraceRaisesRedAndPulsesTheBoardOutput) 
   EXPECT_GE(on, 2);
   EXPECT_EQ(pulses.back() & kOutput1Bit, 0);
   for (uint16_t w : pulses) EXPECT_EQ(w & ~kOutput1Bit, 0) << "only output 1 is switched on";
+}
+
+// The rectangles the window is asked to paint.
+class PaintRects : public QObject {
+ public:
+  explicit PaintRects(QWidget* w) : widget(w) { w->installEventFilter(this); }
+  ~PaintRects() override { widget->removeEventFilter(this); }
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == widget && e->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(e)->rect());
+    return false;
+  }
+  QWidget* widget;
+  std::vector<QRect> rects;
+};
+
+// A live block makes the window copy only the columns its frames drew, not
+// the whole canvas.
+TEST_F(TimeSweepLiveRun, ALiveBlockRepaintsOnlyTheStripItDrew) {
+  frame->show();  // the window on the screen, so that it is painted
+  QApplication::processEvents();
+  Start();
+  for (int t = 0; t < 20; ++t) Tick(1 + t % 5);
+  ASSERT_GT(sweep->m_nSweepX, 31) << "the first block cleared the plot";
+  PaintRects paints(sweep->Client());
+  const int before = sweep->m_nSweepX;
+  for (int t = 0; t < 10; ++t) Tick(3);
+  const int after = sweep->m_nSweepX;
+  ASSERT_GT(after, before);
+  ASSERT_FALSE(paints.rects.empty());
+  for (const QRect& r : paints.rects) {
+    EXPECT_GE(r.left(), before - 1);
+    EXPECT_LE(r.right(), after);
+    EXPECT_LT(r.width(), sweep->Canvas().width() / 4);
+  }
+  // Every column drawn was copied to the window, from the top.
+  QRect shown;
+  for (const QRect& r : paints.rects) shown |= r;
+  EXPECT_LE(shown.left(), before - 1);
+  EXPECT_GE(shown.right(), after - 1);
+  EXPECT_EQ(shown.top(), 0);
 }
 
 TEST_F(TimeSweepLiveRun, WithNoOutputSwitchedOnTheIndicationAloneAndTheBoardWordUntouched) {

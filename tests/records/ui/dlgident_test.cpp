@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QPrinter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include "platform/cp1251.h"
 #include "records/identification.h"
 #include "records/protocoltext.h"
+#include "records/ui/cprintprotocolview.h"
 #include "records/ui/dlgidentchildwnd.h"
 #include "resources/resource.h"
 #include "tests/records/ui/planframe_fixture.h"
@@ -439,6 +441,48 @@ TEST_F(AutomaticTest, ThreeTubesInSequentialNumbering) {
   }
   EXPECT_TRUE(std::none_of(messages.Entries().begin(), messages.Entries().end(),
                            [](const auto& e) { return e.icon == vz::MsgIcon::Exclamation; }));
+}
+
+TEST_F(AutomaticTest, PrintAfterSaveThroughTheProtocolWindow) {
+  // The real protocol window and the default printer (a PDF file here).
+  vz::AppProfile().WriteInt("SaveIdent", "bPrint", 1);
+  const ProtocolPrinterServices keep = ProtocolPrinterHooks();
+  int dialogsAsked = 0;
+  std::vector<fs::path> printed;
+  ProtocolPrinterHooks().printDialog = [&](QPrinter&, QWidget*) {
+    ++dialogsAsked;
+    return false;
+  };
+  ProtocolPrinterHooks().defaultPrinter = [&] {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printed.push_back(fs::path(vz::test::TestHome()) / ("auto" + std::to_string(printed.size()) + ".pdf"));
+    fs::remove(printed.back());
+    printer->setOutputFileName(QString::fromStdString(printed.back().string()));
+    return printer;
+  };
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->OnAutomaticMode();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  ASSERT_NO_FATAL_FAILURE(RunTube());
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  frame->OnAutomaticMode();
+  ProtocolPrinterHooks() = keep;
+  EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{41}));
+  EXPECT_EQ(dialogsAsked, 0) << "the confirmed identification prints without a dialog";
+  ASSERT_EQ(printed.size(), 1u);
+  ASSERT_TRUE(fs::exists(printed[0]));
+  std::string text;
+  if (FILE* p = popen(("pdftotext '" + printed[0].string() + "' -").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  EXPECT_NE(text.find("ПРОТОКОЛ ВИХРЕТОКОВОГО КОНТРОЛЯ"), std::string::npos) << text;
+  EXPECT_NE(text.find("Количество дефектов"), std::string::npos) << "the recording is on the page";
+  EXPECT_EQ(frame->m_pProtocolWnd, nullptr) << "the window the save opened is closed again";
+  EXPECT_EQ(frame->m_bNotPreparingProtocol, 1);
 }
 
 TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {

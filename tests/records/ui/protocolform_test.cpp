@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "acquisition/vxdtest.h"
+#include "platform/cp1251.h"
 #include "records/protocoltext.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "records/ui/cprintprotocolview.h"
@@ -318,6 +319,44 @@ TEST_F(ProtocolTest, FormResetShowY2AndTheEndAtStart) {
   EXPECT_EQ(frame->m_pProtocolWnd, nullptr);
   EXPECT_FALSE(frame->CommandAction(ID_FILE_PRINT)->isEnabled());
   frame->OnStop();
+}
+
+TEST_F(ProtocolTest, SaveAndOpenAProtocolFile) {
+  RecordAndStop();
+  frame->OnCommand(ID_FILE_PRINT);
+  ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+  {  // Without the recording's temporary file the protocol cannot be saved.
+    auto recording = std::move(acq->m_pTempFile);
+    messages.Clear();
+    QTest::mouseClick(Button(1394), Qt::LeftButton);
+    acq->m_pTempFile = std::move(recording);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_EQ(messages.Texts()[0], "Сохранение протокола без записи сигнала невозможно!");
+  }
+  const fs::path prt = fs::path(vz::test::TestHome()) / "tube.prt";
+  fs::remove(prt);
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return prt.string(); });
+  Retype(Page().FieldEdit(12), "Из файла");
+  QTest::mouseClick(Button(1394), Qt::LeftButton);  // "Сохранить протокол"
+  ASSERT_TRUE(fs::exists(prt));
+  {
+    std::ifstream in(prt, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 2600u);
+    const char* slot12 = bytes.data() + bytes.size() - 2600 + 12 * 100;
+    EXPECT_EQ(vz::Cp1251ToUtf8(std::string(slot12)), "Из файла");
+  }
+  // Another text typed, then the file opened: its texts, and "Сброс" brings
+  // back the file's value, not the profile's.
+  Retype(Page().FieldEdit(12), "Другой");
+  host.chooseAnswer = prt.string();
+  QTest::mouseClick(Button(1393), Qt::LeftButton);  // "Открыть протокол"
+  EXPECT_EQ(frame->m_nFileMode, 0);
+  EXPECT_EQ(Page().FieldEdit(12)->text(), "Из файла");
+  Retype(Page().FieldEdit(12), "Третий");
+  QTest::mouseClick(qobject_cast<QPushButton*>(Page().Control(1428)), Qt::LeftButton);
+  EXPECT_EQ(Page().FieldEdit(12)->text(), "Из файла");
+  vz::DisplayHost::SetFileDialogHook({});
 }
 
 TEST_F(ProtocolTest, CommandNeedsTheTimeSweep) {

@@ -1,0 +1,146 @@
+// The whole program live: the real main window (offscreen) on the simulated
+// board at a fresh profile's defaults, complex plane 1 and the time sweep
+// showing every trace, acquiring and recording for a fixed number of
+// seconds. Reports the CPU seconds the process spent (all its threads,
+// the simulated board's included) per second of signal.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "acquisition/vxdtest.h"
+#include "app/ui/mainfrm.h"
+#include "bench/benchrecords.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
+#include "platform/message.h"
+#include "processing/liveacquisition.h"
+#include "settings/ui/configurationdlg.h"
+
+namespace {
+
+struct Folder {
+  std::filesystem::path path;
+  Folder() {
+    path = std::filesystem::temp_directory_path() / ("vz_bench_live_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(path);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec * 1e-6;
+}
+
+// Runs the event loop for `ms` milliseconds.
+void RunFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void BM_LiveProgramAtDefaults(benchmark::State& state) {
+  vz::MessageRecorder quiet;
+  const HardwareRecord hardware = bench::BoardRecord(32);
+  CurrentChannelLayout = hardware;
+  auto frame = std::make_unique<CMainFrame>();
+  if (frame->OnCreate() != 0) {
+    state.SkipWithError("the main window cannot be created");
+    return;
+  }
+  frame->m_pConfigurationDlg->m_HardwareRecord = hardware;
+  // The simulated board set up as the start-up does.
+  if (!frame->m_pAcquisition || !frame->m_pAcquisition->InitBoard(hardware)) {
+    state.SkipWithError("the simulated board cannot be set up");
+    return;
+  }
+  frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
+  frame->RestoreWindows();
+  if (!frame->m_pSysPropertyFrame) frame->CreateHiddenSettingsFrame();
+  UnwDisplayConfig traces{};
+  frame->m_pUnwConfigDlg->GetDisplaySettings(traces);
+  for (auto& t : traces.TimeFragment.ActiveTraces) t = {1, 1};
+  frame->m_pUnwConfigDlg->SetDisplaySettings(traces);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  frame->resize(1600, 1000);
+  frame->show();
+  if (!frame->m_pTimeUnwrapper || !frame->m_pCexUnwrapper[1]) {
+    state.SkipWithError("the time sweep and complex plane 1 are not shown");
+    return;
+  }
+  frame->m_pTimeUnwrapper->showNormal();
+  frame->m_pTimeUnwrapper->resize(1200, 600);
+  QCoreApplication::processEvents();
+  const int seconds = static_cast<int>(state.range(0));
+  double cpu = 0, wall = 0;
+  for (auto _ : state) {
+    frame->OnStart();
+    if (!frame->m_bAcquiring) {
+      state.SkipWithError("the acquisition does not start");
+      break;
+    }
+    RunFor(500);  // settles
+    CAcquisition& acq = *frame->m_pAcquisition;
+    const int64_t recorded0 = acq.m_pTempFile ? acq.m_pTempFile->Length() : 0;
+    const uint64_t averaged0 = frame->Live().processor.AveragedFrames();
+    const double c0 = CpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    RunFor(seconds * 1000);
+    wall += t.nsecsElapsed() * 1e-9;
+    cpu += CpuSeconds() - c0;
+    // What the run did: processed frames recorded (96 bytes each at 16 channels).
+    const int64_t recorded = (acq.m_pTempFile ? acq.m_pTempFile->Length() : 0) - recorded0;
+    state.counters["recorded_frames_per_second"] = recorded / 96.0 / (t.nsecsElapsed() * 1e-9);
+    state.counters["averaged_frames_per_second"] =
+        (frame->Live().processor.AveragedFrames() - averaged0) / (t.nsecsElapsed() * 1e-9);
+    state.counters["recording"] = frame->m_bRecording;
+    state.SetIterationTime(t.nsecsElapsed() * 1e-9);
+    frame->OnStop();
+    QCoreApplication::processEvents();
+  }
+  state.counters["cpu_seconds_per_signal_second"] = wall > 0 ? cpu / wall : 0;
+  state.counters["percent_of_one_core"] = wall > 0 ? 100 * cpu / wall : 0;
+  frame.reset();
+}
+BENCHMARK(BM_LiveProgramAtDefaults)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (text.contains("propagateSizeHints")) return;
+  std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (type == QtFatalMsg) std::abort();
+}
+
+int main(int argc, char** argv) {
+  qInstallMessageHandler(QuietMessages);
+  Folder folder;
+  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,987 @@
+#include "displays/ui/fragmentunwrapper.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "acquisition/fileproduction.h"
+#include "acquisition/vxdtest.h"
+#include "app/ui/mainfrm.h"
+#include "displays/timesweepadapt.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/colorref.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/unwdisplayconfig.h"
+#include "platform/message.h"
+#include "platform/numtext.h"
+#include "platform/profile.h"
+#include "platform/ui/cellheightfont.h"
+#include "processing/decimation.h"
+#include "processing/processedblock.h"
+#include "resources/ids_displays.h"
+#include "settings/hardwarerecord.h"
+#include "settings/storedranges.h"
+#include "settings/sysconfiguration.h"
+
+using vz::DisplayHooks;
+using vz::DisplayHost;
+
+namespace vz {
+FragmentServices& FragmentHooks() {
+  static FragmentServices services;
+  return services;
+}
+}  // namespace vz
+
+namespace {
+
+constexpr const char* kSection = "FragmentUnwrapper";
+constexpr const char* kNoSweep = "В режиме Анализ должно быть открыто окно ВР";
+constexpr COLORREF kGrey = 0x808080;
+constexpr COLORREF kMarkerGrey = 0x9b9b9b;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr int kLeft = 30, kTop = 30;
+
+QRgb Px(COLORREF c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+bool HasFrame() {
+  auto& h = vz::FragmentHooks();
+  return h.hasFrame ? h.hasFrame() : DisplayHost::Frame() != nullptr;
+}
+bool Analysis() {
+  auto& h = vz::FragmentHooks();
+  return h.analysisMode ? h.analysisMode() : DisplayHost::AnalysisMode();
+}
+
+QFont BoldFont() { return vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Bold); }
+QFont PlainFont() { return vz::CellHeightFont(QStringLiteral("Arial Cyr"), 14, QFont::Medium); }
+QColor ButtonFace() { return QApplication::palette().color(QPalette::Button); }
+
+bool TimeSweepOf(vz::TimeSweepView& v) {
+  if (auto& h = vz::FragmentHooks(); h.timeSweep) return h.timeSweep(v);
+  CMainFrame* f = DisplayHost::Frame();
+  CTimeUnwrapper* ts = f ? f->m_pTimeUnwrapper : nullptr;
+  if (!ts) return false;
+  v.scroll = ts->m_nScrollPos;
+  v.markerCentre = ts->m_nMarkerPos;
+  v.markerHalfWidth = ts->m_nMarkerHalfWidth;
+  v.compression = ts->Compression();
+  return true;
+}
+
+bool PeakPairOf(vz::FragmentServices::PeakPair& p) {
+  if (auto& h = vz::FragmentHooks(); h.peakPair) return h.peakPair(p);
+  CMainFrame* f = DisplayHost::Frame();
+  CCexUnwrapper* plane = f ? f->m_pCexUnwrapper[1] : nullptr;
+  CUnwConfigDlg* sheet = DisplayHost::DisplaySheet();
+  if (!plane || !plane->m_bPeakToPeak || !sheet) return false;
+  UnwDisplayConfig rec{};
+  sheet->GetDisplaySettings(rec);
+  p.channel = rec.CexWindows[0].MainChannel - 1;
+  p.compression = plane->CompressionFactor();
+  for (int c = 0; c < 16; ++c) p.frames[c] = plane->m_nPeakFrames[c];
+  return true;
+}
+
+std::pair<int32_t, int32_t> TimeSweepSpan() {
+  if (auto& h = DisplayHooks(); h.timeSweepSpan) return h.timeSweepSpan();
+  CMainFrame* f = DisplayHost::Frame();
+  if (!f) return {0, 0};
+  const QPoint s = f->GetTimeSweepSpan();
+  return {s.x(), s.y()};
+}
+
+std::pair<int16_t, int16_t> ReadSample(int64_t n) {
+  if (auto& h = vz::FragmentHooks(); h.readSample) return h.readSample(n);
+  CMainFrame* f = DisplayHost::Frame();
+  if (!f || !f->m_pAcquisition || n < 0 || n > INT32_MAX - 2) return {0, 0};
+  const SamplePair p = f->m_pAcquisition->ReadTempSamples(static_cast<int>(n), 1);
+  return {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
+}
+
+int32_t SampleCount() {
+  if (auto& h = vz::FragmentHooks(); h.sampleCount) return h.sampleCount();
+  CMainFrame* f = DisplayHost::Frame();
+  return f ? f->m_nSamples : 0;
+}
+
+// The zone rows of one trace's thresholds; a threshold of 0 has no zone.
+vz::ZoneRows ZonesOf(const CFragmentUnwrapper& w, int32_t t1, int32_t t2, int row, int h, int offset) {
+  vz::ZoneRows z;
+  z.y2u = t2 > 0 ? w.SampleToY(-t2, row, h) - offset : INT32_MIN;
+  z.y2d = t2 > 0 ? w.SampleToY(t2, row, h) - offset : INT32_MAX;
+  z.y1u = t1 > 0 ? w.SampleToY(-t1, row, h) - offset : (t2 > 0 ? z.y2u : INT32_MIN);
+  z.y1d = t1 > 0 ? w.SampleToY(t1, row, h) - offset : (t2 > 0 ? z.y2d : INT32_MAX);
+  return z;
+}
+
+// One zone-coloured segment from column x0 to x1.
+void ZoneSegment(vz::SweepRaster& r, const vz::ZoneRows& z, int x0, int x1, int prevY, int y, QRgb chan, QRgb l1,
+                 QRgb l2) {
+  vz::SweepSegment seg[5];
+  const int n = vz::ThresholdSegments(x1, prevY, y, z, seg);
+  for (int i = 0; i < n; ++i) {
+    const int a = std::abs(seg[i].zone);
+    const int sx0 = seg[i].x0 == x1 - 1 ? x0 : seg[i].x0;
+    r.Line(sx0, seg[i].y0, seg[i].x1, seg[i].y1, a == 0 ? chan : a == 1 ? l1 : l2);
+  }
+}
+
+}  // namespace
+
+struct CFragmentUnwrapper::Inputs {
+  vz::SweepDisplayInputs disp;
+  vz::SweepConfig cfg;
+  std::shared_ptr<SysConfiguration> sys;
+  bool haveCfg = false;
+  bool haveSheet = false;
+  int d = 16, m = 15;
+  vz::SweepRows rows;
+  bool Active(int c, int k) const { return k == 0 ? disp.activeX[c] != 0 : disp.activeY[c] != 0; }
+};
+
+CFragmentUnwrapper::Inputs CFragmentUnwrapper::TakeInputs() {
+  Inputs in;
+  auto sys = std::make_shared<SysConfiguration>();
+  in.haveCfg = DisplayHost::GetSysConfig(*sys);
+  if (in.haveCfg) {
+    in.cfg = vz::SweepConfigFrom(*sys);
+    in.sys = sys;
+  }
+  UnwDisplayConfig rec{};
+  if (auto& h = vz::FragmentHooks(); h.getDisplaySettings) {
+    in.haveSheet = h.getDisplaySettings(rec);
+  } else if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet()) {
+    sheet->GetDisplaySettings(rec);
+    in.haveSheet = true;
+  }
+  if (in.haveSheet) in.disp = vz::SweepInputsFrom(rec);
+  if (!HasFrame() || !in.haveSheet || !in.haveCfg) {
+    // The trace flags from the profile; no threshold lines without a configuration.
+    vz::ProfileFile& prof = vz::AppProfile();
+    const std::string sec(vz::kUnwProfileSection);
+    int32_t colours[16], xs[16], ys[16];
+    vz::ReadDisplayList(prof.GetString(sec, "ChanColors"), colours, 16, 0);
+    vz::ReadDisplayList(prof.GetString(sec, "TFActiveChannelsX"), xs, 16, 0);
+    vz::ReadDisplayList(prof.GetString(sec, "TFActiveChannelsY"), ys, 16, 0);
+    for (int c = 0; c < 16; ++c) {
+      if (!in.haveSheet) in.disp.chanColors[c] = static_cast<COLORREF>(colours[c]);
+      in.disp.activeX[c] = xs[c];
+      in.disp.activeY[c] = ys[c];
+    }
+  }
+  in.d = std::clamp(DisplayHost::ChannelCount(1), 1, 16);
+  in.m = std::clamp(DisplayHost::ChannelCount(2), 0, 16);
+  in.rows = vz::BuildSweepRows(in.disp, in.m, in.d);
+  m_strRowLabels = in.rows.labels;
+  m_nRows = static_cast<uint8_t>(std::max(1, in.rows.count));
+  if (DisplayHost::RangeSelection() >= 0 && !DisplayHost::RangeDroppedDown())
+    m_nScale = vz::RangeIndexToScale(DisplayHost::RangeSelection());
+  return in;
+}
+
+// ---------------------------------------------------------------------------
+// Construction and state
+
+CFragmentUnwrapper::CFragmentUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
+  setWindowTitle(QStringLiteral("Фрагмент"));
+  setAttribute(Qt::WA_DeleteOnClose, true);
+  m_samples.assign(vz::kFragmentSampleValues, 0);
+  m_pHistory.reserve(vz::kFragmentHistoryValues);
+
+  auto* holder = new QWidget(this);
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_client = new QWidget(holder);
+  m_client->setAttribute(Qt::WA_OpaquePaintEvent);
+  m_client->setMouseTracking(true);
+  m_client->installEventFilter(this);
+  m_client->setMinimumSize(100, 60);
+  layout->addWidget(m_client, 1);
+  m_pScroll = new QScrollBar(Qt::Horizontal, holder);
+  layout->addWidget(m_pScroll);
+  setWidget(holder);
+
+  m_dlgBar.setParent(m_client);
+  m_dlgBar.Create(vz::res::IDD_DLGBAR_TIME);
+  m_dlgBar.move(0, 0);
+  if (m_dlgBar.m_RangeCombo && m_dlgBar.m_RangeCombo->count() > 9) m_dlgBar.m_RangeCombo->setCurrentIndex(9);
+  for (int id : {vz::res::IDC_CHANNEL_LABEL, vz::res::IDC_CHANNEL_COMBO, vz::res::IDC_FRAGMENT_EDIT,
+                 vz::res::IDC_FRAGMENT_SPIN, vz::res::IDC_FRAGMENT_LABEL})
+    m_dlgBar.ShowControl(id, false);
+  m_dlgBar.m_nKind = 6;
+  m_dlgBar.m_nCompression = 1;
+  if (HasFrame()) m_dlgBar.EnableControl(vz::res::IDC_COMPRESSION_EDIT, !Analysis());
+  m_dlgBar.UpdateData(false);
+  m_dlgBar.show();
+
+  m_pScroll->setRange(0, 1);
+  m_pScroll->setValue(m_nScrollPos);
+  m_pScroll->hide();
+  m_pScroll->setEnabled(false);
+  connect(m_pScroll, &QScrollBar::actionTriggered, this, [this](int action) {
+    vz::ScrollCode code;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = vz::ScrollCode::LineLeft; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = vz::ScrollCode::LineRight; break;
+      case QAbstractSlider::SliderPageStepSub: code = vz::ScrollCode::PageLeft; break;
+      case QAbstractSlider::SliderPageStepAdd: code = vz::ScrollCode::PageRight; break;
+      case QAbstractSlider::SliderToMinimum: code = vz::ScrollCode::Left; break;
+      case QAbstractSlider::SliderToMaximum: code = vz::ScrollCode::Right; break;
+      case QAbstractSlider::SliderMove: code = vz::ScrollCode::ThumbTrack; break;
+      default: return;
+    }
+    OnHScroll(code, m_pScroll->sliderPosition());
+    m_pScroll->setSliderPosition(m_nScrollPos);
+  });
+
+  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  resize(673, 387);
+  hide();
+}
+
+CFragmentUnwrapper::~CFragmentUnwrapper() { OnDestroy(); }
+
+void CFragmentUnwrapper::OnDestroy() {
+  if (m_destroyed) return;
+  m_destroyed = true;
+  NotifyStop();
+  SaveState();
+  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pFragmentUnwrapper == this) {
+    f->m_pFragmentUnwrapper = nullptr;
+    for (int kind : {1, 2, 3, 4, 5}) f->RedrawUnwrappers(kind, 0);
+    f->RequestCommandUpdate();
+  }
+  m_pHistory.clear();
+  m_pHistory.shrink_to_fit();
+}
+
+vz::FragmentView CFragmentUnwrapper::SpanView() const {
+  vz::FragmentView v;
+  v.clientWidth = m_client->width();
+  v.markerCentre = m_nMarkerPos;
+  v.markerHalfWidth = m_nMarkerHalfWidth;
+  v.compression = m_dlgBar.m_nCompression;
+  v.scroll = m_nScrollPos;
+  return v;
+}
+
+void CFragmentUnwrapper::RestoreState() {
+  vz::Rect r;
+  vz::GetProfileRect(r, kSection, "Rectangle", vz::Rect{177, 350, 850, 737});
+  const QRect rect(r.left, r.top, r.Width(), r.Height());
+  vz::ProfileFile& prof = vz::AppProfile();
+  if (prof.GetInt(kSection, "WinState", 1) == 3) {
+    m_rcRestore = rect;
+  } else if (rect.width() > 0 && rect.height() > 0) {
+    setGeometry(rect);
+  } else {
+    vz::ShowMessage("Невозможно восстановить позицию окна Фрагмент", vz::MsgIcon::Information);
+  }
+  int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
+  if (HasFrame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
+  m_nScale = vz::RangeIndexToScale(index);
+  if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
+    m_dlgBar.m_RangeCombo->setCurrentIndex(index);
+  m_dlgBar.m_nCompression = std::clamp(prof.GetInt(kSection, "CompressValue", 1), 1, 500);
+  m_dlgBar.m_bX = prof.GetInt(kSection, "FragCheckX", 0) ? 1 : 0;
+  m_dlgBar.m_bY = prof.GetInt(kSection, "FragCheckY", 0) ? 1 : 0;
+  if (m_dlgBar.m_XCheck) m_dlgBar.m_XCheck->setChecked(m_dlgBar.m_bX);
+  if (m_dlgBar.m_YCheck) m_dlgBar.m_YCheck->setChecked(m_dlgBar.m_bY);
+  m_dlgBar.UpdateData(false);
+}
+
+void CFragmentUnwrapper::SaveState() {
+  if (isMinimized()) return;
+  const QRect g = isMaximized() ? (m_rcRestore.isEmpty() ? normalGeometry() : m_rcRestore) : geometry();
+  vz::WriteProfileRect(vz::Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, kSection,
+                       "Rectangle");
+  vz::ProfileFile& prof = vz::AppProfile();
+  prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
+  prof.WriteInt(kSection, "DiapazonIndex", m_dlgBar.m_RangeCombo ? m_dlgBar.m_RangeCombo->currentIndex() : 0);
+  // In analysis mode the window sets its compression itself; the operator's
+  // value is the one kept by the main frame.
+  int compression = m_dlgBar.m_nCompression;
+  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_bAnalysisMode) compression = f->m_nSavedFragCompression;
+  prof.WriteInt(kSection, "CompressValue", std::max(1, compression));
+  prof.WriteInt(kSection, "FragCheckX", m_dlgBar.m_bX ? 1 : 0);
+  prof.WriteInt(kSection, "FragCheckY", m_dlgBar.m_bY ? 1 : 0);
+}
+
+void CFragmentUnwrapper::closeEvent(QCloseEvent* e) {
+  // Closed from its system menu: destroyed like the main frame's command.
+  OnDestroy();
+  QMdiSubWindow::closeEvent(e);
+}
+
+void CFragmentUnwrapper::changeEvent(QEvent* e) {
+  QMdiSubWindow::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && !isMaximized() && !isMinimized() && !m_rcRestore.isEmpty()) {
+    const QRect r = m_rcRestore;
+    m_rcRestore = QRect();
+    setGeometry(r);
+  }
+}
+
+void CFragmentUnwrapper::resizeEvent(QResizeEvent* e) {
+  QMdiSubWindow::resizeEvent(e);
+  EnsureCanvas();
+}
+
+void CFragmentUnwrapper::EnsureCanvas() {
+  const QSize s = m_client->size();
+  if (m_canvas.size() == s) return;
+  if (m_painting) {
+    QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
+    return;
+  }
+  QImage next(s, QImage::Format_RGB32);
+  next.fill(ButtonFace());
+  m_canvas = next;
+  if (isVisible()) RedrawNow();
+}
+
+bool CFragmentUnwrapper::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_client) {
+    switch (event->type()) {
+      case QEvent::Paint: {
+        QPainter p(m_client);
+        p.drawImage(0, 0, m_canvas);
+        return true;
+      }
+      case QEvent::Resize:
+        EnsureCanvas();
+        break;
+      case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton) OnLButtonDown(me->position().toPoint().x(), me->position().toPoint().y());
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        OnLButtonUp();
+        return true;
+      case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        OnMouseMove(me->position().toPoint().x(), me->position().toPoint().y());
+        return true;
+      }
+      case QEvent::Leave:
+        m_bDragging = 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------
+// Notifications
+
+void CFragmentUnwrapper::NotifyNewData() {
+  m_bNewData = 1;
+  RedrawNow();
+}
+
+void CFragmentUnwrapper::ResetData() {
+  m_bScrolling = 0;
+  m_nHistoryFrames = 0;
+  m_nBufferedFrames = 0;
+  m_pHistory.clear();
+  std::fill(m_samples.begin(), m_samples.end(), int16_t{0});
+  m_bClear = 1;
+}
+
+void CFragmentUnwrapper::RedrawNow() {
+  if (m_painting) return;
+  EnsureCanvas();
+  m_painting = true;
+  OnPaint();
+  m_painting = false;
+  m_client->update();
+}
+
+int CFragmentUnwrapper::SampleToY(int32_t value, int row, int rowHeight) const {
+  const vz::SweepOrigin origin =
+      !HasFrame() ? vz::SweepOrigin::NoFrame : (Analysis() ? vz::SweepOrigin::Plot : vz::SweepOrigin::LiveWindow);
+  return vz::SampleToY(value, row, rowHeight, m_nScale, origin).y;
+}
+
+int CFragmentUnwrapper::DecimateMinMax(int16_t* frames, int count) const {
+  if (count <= 0) return 0;
+  return static_cast<int>(
+      vz::DecimateMinMax(frames, static_cast<size_t>(count), DisplayHost::ChannelCount(1), m_dlgBar.m_nCompression));
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CFragmentUnwrapper::OnPaint() {
+  vz::MessageGuard guard;
+  EnsureCanvas();
+  if (m_canvas.isNull()) return;
+  if (m_bNewData) {
+    if (m_bClear) {
+      m_nSweepX = kLeft;
+      m_bClear = 0;
+      DrawFrame(m_canvas.rect());
+      return;
+    }
+    const int d = std::clamp(DisplayHost::ChannelCount(1), 1, 16);
+    const size_t stride = static_cast<size_t>(3 * d);
+    if (auto& h = DisplayHooks(); h.getLastBlock || DisplayHost::Frame()) {
+      auto block = std::make_unique<ProcessedBlock>();
+      if (h.getLastBlock) h.getLastBlock(*block);
+      else DisplayHost::Frame()->GetLastBlock(*block);
+      int frames = static_cast<int>(std::min<uint64_t>(block->count, kBlockValues / stride));
+      // The buffer holds 49152 values: a block that does not fit makes the
+      // frames already held be drawn first.
+      if ((static_cast<size_t>(m_nBufferedFrames) + frames) * stride > m_samples.size() && m_nBufferedFrames > 0)
+        DrawLive(m_samples, m_nBufferedFrames);
+      frames = std::min<int>(frames, static_cast<int>(m_samples.size() / stride) - m_nBufferedFrames);
+      if (frames > 0) {
+        std::memcpy(m_samples.data() + m_nBufferedFrames * stride, block->values,
+                    static_cast<size_t>(frames) * stride * sizeof(int16_t));
+        m_nBufferedFrames += frames;
+      }
+    }
+    if (m_nBufferedFrames > 2 * std::max(1, m_dlgBar.m_nCompression)) DrawLive(m_samples, m_nBufferedFrames);
+    m_bNewData = 0;
+    return;
+  }
+  if (HasFrame() && Analysis()) {
+    m_bScrolling = 0;
+    if (vz::FileProduction::Running()) {
+      QPointer<CFragmentUnwrapper> self(this);
+      vz::FileProduction::WhenDone(this, [self] {
+        if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->RedrawNow(); }, Qt::QueuedConnection);
+      });
+      return;
+    }
+    DrawAnalysisFragment();
+    return;
+  }
+  DrawFrame(m_canvas.rect());
+}
+
+void CFragmentUnwrapper::DrawFrame(const QRect& client) {
+  const Inputs in = TakeInputs();
+  const int right = client.width(), bottom = client.height();
+  QPainter p(&m_canvas);
+  const QColor face = ButtonFace();
+  p.fillRect(0, 0, right, kTop - 1, face);
+  p.fillRect(kLeft, kTop - 1, right - kLeft, bottom - kTop + 1, vz::ColorFromRef(in.disp.background));
+  p.fillRect(0, kTop - 1, kLeft, bottom - kTop + 1, face);
+  p.setPen(QPen(Qt::black, 1));
+  p.drawLine(0, kTop, kLeft, kTop);
+  const int h = std::max(0, (bottom - (kTop - 1)) / m_nRows);
+  p.end();
+  vz::SweepRaster ras(m_canvas, 0, 0, QRect(kLeft, kTop - 1, right - kLeft, bottom - kTop + 1));
+  for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r)
+    ras.DottedHLine(kLeft, right - 1, h / 2 + kTop + r * h, Px(kGrey));
+  if (in.haveCfg && in.cfg.prPorogVkl && h > 0) {
+    const int hh = vz::SweepRowHeight(bottom, m_nRows);
+    for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
+      const vz::SweepRow& row = in.rows.rows[r];
+      const int c = row.channel;
+      if (!(c == 0 || !in.cfg.useFirstChannel || c == 15)) continue;
+      if (c >= in.m && c != 15) continue;
+      int32_t v[4] = {0, 0, 0, 0};
+      if (c != 15) {
+        const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, row.component);
+        v[0] = static_cast<int32_t>(t.t1);
+        v[1] = -v[0];
+        v[2] = static_cast<int32_t>(t.t2);
+        v[3] = -v[2];
+      } else if (row.component == 1) {
+        v[2] = v[3] = -static_cast<int32_t>(in.cfg.nomZazor / 4000.0 * 6553.6);
+      }
+      for (int32_t value : v) {
+        const int y = SampleToY(value, r, hh);
+        ras.Line(kLeft, y, right - 1, y, Px(kGrey));
+      }
+    }
+  }
+  QPainter labels(&m_canvas);
+  labels.setFont(BoldFont());
+  labels.setPen(vz::ColorFromRef(kRed));
+  for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
+    const int y = h / 2 + kTop + r * h;
+    labels.fillRect(QRect(5, y - 7, kLeft - 5, 15), face);
+    labels.drawText(QRect(5, y - 7, kLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
+                    QString::fromStdString(in.rows.labels[r]));
+  }
+}
+
+std::string CFragmentUnwrapper::Readout(const Inputs& in, int r) const {
+  if (SampleCount() == 0) return "0,000";
+  const auto [first, last] = TimeSweepSpan();
+  const int64_t mid = (static_cast<int64_t>(first) + last) / 2;
+  const int d = in.d;
+  const vz::SweepRow& row = in.rows.rows[r];
+  const int ch = row.channel;
+  auto [x, y] = ReadSample(mid * 3 * d + ch * 3);
+  int32_t X = x, Y = y;
+  if (in.sys) {
+    SysConfiguration cfg = *in.sys;
+    const bool asStored = in.cfg.prPorogVkl && in.cfg.sortingEx;
+    HardwareRecord hw{};
+    const bool gap = cfg.DopChan.DopVklKorr && DisplayHost::GetHardwareRecord(hw) && hw.DopChan != 0;
+    cfg.DopChan.GapKorrKoef = 1000;
+    if (gap) {
+      // The additional channel is the frame's last data channel.
+      auto [gx, gy] = ReadSample(mid * 3 * d + (d - 1) * 3);
+      vz::SignalPoint g{gx, gy};
+      if (!asStored) g = vz::RotateChannel(gx, gy, 15, cfg);
+      cfg.DopChan.GapKorrKoef = vz::GapCorrection(g.y, cfg);
+    }
+    if (!asStored && ch != 15) {
+      const vz::SignalPoint p = vz::RotateChannel(X, Y, ch, cfg);
+      X = p.x;
+      Y = p.y;
+    }
+  }
+  const int32_t value = row.component == 0 ? X : -Y;
+  return vz::FormatFixed(value * 4.0 / 6553.6, 3);
+}
+
+void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
+  const Inputs in = TakeInputs();
+  const bool analysis = HasFrame() && Analysis();
+  const int right = R.right() + 1, bottom = R.bottom() + 1;
+  bitmap.fill(vz::ColorFromRef(in.disp.background));
+  QPainter s(&m_canvas);
+  const QColor face = ButtonFace();
+  s.fillRect(0, kTop, kLeft, m_canvas.height() - kTop, face);
+  s.setPen(QPen(Qt::black, 1));
+  s.drawLine(0, kTop, kLeft, kTop);
+  const int plotRight = analysis ? right - 40 : right;
+  {
+    QPainter b(&bitmap);
+    if (analysis) {
+      b.fillRect(QRect(right - 40, R.top(), 40, bottom - R.top()), face);
+      b.setPen(QPen(Qt::black, 1));
+      b.drawLine(right - 40, R.top(), right - 1, R.top());
+    }
+  }
+  const int h = std::max(0, (bottom - R.top() - kTop) / m_nRows);
+  vz::SweepRaster braster(bitmap, 0, 0, bitmap.rect());
+  for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r)
+    braster.DottedHLine(R.left(), plotRight - 1, h / 2 + r * h, Px(kGrey));
+  // The labels on the canvas; in analysis mode the read-outs in the strip.
+  s.setFont(BoldFont());
+  s.setPen(vz::ColorFromRef(kRed));
+  m_strReadouts.clear();
+  QPainter b(&bitmap);
+  b.setFont(PlainFont());
+  b.setPen(vz::ColorFromRef(kRed));
+  b.setClipRect(QRect(R.left(), R.top(), right - R.left(), bottom - R.top()));
+  for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
+    const int c = h / 2 + r * h;
+    s.fillRect(QRect(5, c + 23, kLeft - 5, 15), face);
+    s.drawText(QRect(5, c + 23, kLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(in.rows.labels[r]));
+    if (analysis) {
+      const std::string text = Readout(in, r);
+      m_strReadouts.push_back(text);
+      b.drawText(QRect(right - 35, c - 5, 35, 16), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(text));
+    }
+  }
+  b.end();
+  if (analysis && !m_bNewData) {
+    vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+    vz::PlaceSubMarker(mk, right);
+    m_nMarkerPos = mk.pos;
+    m_nMarkerHalfWidth = mk.halfWidth;
+    const QRgb grey = Px(kMarkerGrey) & 0xFFFFFFu;
+    braster.XorVLine(m_nMarkerPos, R.top(), bottom - 1, grey, 2, false);
+    if (m_nMarkerPos - m_nMarkerHalfWidth > 0)
+      braster.XorVLine(m_nMarkerPos - m_nMarkerHalfWidth, R.top(), bottom - 1, grey, 1, true);
+    if (m_nMarkerPos + m_nMarkerHalfWidth < right - 40)
+      braster.XorVLine(m_nMarkerPos + m_nMarkerHalfWidth, R.top(), bottom - 1, grey, 1, true);
+  }
+  if (in.haveCfg && in.cfg.prPorogVkl && h > 0) {
+    for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
+      const vz::SweepRow& row = in.rows.rows[r];
+      const int c = row.channel;
+      if (c >= in.m || !(c == 0 || !in.cfg.useFirstChannel)) continue;
+      const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, row.component);
+      const int32_t v[4] = {static_cast<int32_t>(t.t1), -static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2),
+                            -static_cast<int32_t>(t.t2)};
+      for (int32_t value : v) {
+        const int y = SampleToY(value, r, h) - (analysis ? 0 : kTop);
+        braster.Line(R.left(), y, plotRight - 1, y, Px(kGrey));
+      }
+    }
+  }
+}
+
+void CFragmentUnwrapper::Indicate(int level, const vz::SweepConfig& cfg) {
+  if (!cfg.prPorogVkl) return;
+  if (level > 0 && cfg.signalize) DisplayHost::RaiseIndication(level);
+  if ((cfg.outputs[0] || cfg.outputs[1] || cfg.outputs[2]) && level == 2) DisplayHost::StartOutputs();
+}
+
+void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
+  const Inputs in = TakeInputs();
+  const vz::SweepConfig& cfg = in.cfg;
+  const int d = in.d;
+  const size_t stride = static_cast<size_t>(3 * d);
+  const int width = m_canvas.width();
+  const int h = vz::SweepRowHeight(m_canvas.height(), m_nRows);
+  const int n = DecimateMinMax(frames.data(), count);
+  const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
+  int L = 0;
+
+  // Per trace: its row, pens and zones.
+  struct Trace {
+    bool shown = false;
+    int row = 0;
+    QRgb chan = 0;
+    bool zoned = false;
+    vz::ZoneRows zones, bitmapZones;
+    vz::TraceThresholds t;
+  };
+  std::array<Trace, 32> tr{};
+  {
+    int row = 0;
+    for (int c = 0; c < d; ++c) {
+      if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+      for (int k = 0; k < 2; ++k) {
+        Trace& t = tr[2 * c + k];
+        t.t = vz::ThresholdsOf(cfg, c, k);
+        if (!in.Active(c, k)) continue;
+        t.shown = true;
+        t.row = row++;
+        t.chan = Px(in.disp.chanColors[c]);
+        const int32_t t1 = static_cast<int32_t>(t.t.t1), t2 = static_cast<int32_t>(t.t.t2);
+        t.zoned = cfg.isPorogColor && cfg.prPorogVkl && (c == 0 || !cfg.useFirstChannel) && (t1 != 0 || t2 != 0);
+        if (t.zoned) {
+          t.zones = ZonesOf(*this, t1, t2, t.row, h, 0);
+          t.bitmapZones = ZonesOf(*this, t1, t2, t.row, h, kTop);
+        }
+      }
+    }
+  }
+
+  if (!m_bScrolling) {
+    vz::SweepRaster ras(m_canvas, 0, 0, QRect(0, kTop, width, m_canvas.height() - kTop));
+    const QRgb first = Px(m_crFirstPoint);
+    for (int i = 0; i < n; ++i) {
+      if (m_bScrolling) {
+        // The sweep has wrapped: the rest of the block is dropped.
+        vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), i, static_cast<int>(stride));
+        m_nBufferedFrames = 0;
+        return;
+      }
+      const int16_t* fr = frames.data() + static_cast<size_t>(i) * stride;
+      bool level2 = false;
+      for (int c = 0; c < d; ++c) {
+        for (int k = 0; k < 2; ++k) {
+          const int slot = 2 * c + k;
+          const Trace& t = tr[slot];
+          if (!t.shown) continue;
+          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+          const int y = SampleToY(v, t.row, h);
+          m_nLastY = y;
+          if (cfg.signalize && c != d - 1 && (c == 0 || !cfg.useFirstChannel)) {
+            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+            m_nTraceLevel[slot] = level;
+            L = std::max(L, level);
+            if (level == 2) level2 = true;
+          }
+          const int x = m_nSweepX;
+          if (x == kLeft) {
+            ras.Point(x, y, first);
+          } else if (c == 14) {
+            if (k == 1 && cfg.prPorogVkl) {
+              const int mid = t.row * h + h / 2 + kTop;
+              if (level2) ras.Line(x, mid, x, t.row * h + kTop, t.chan);
+              else ras.Line(x - 1, mid, x, mid, t.chan);
+            }
+          } else if (t.zoned) {
+            ZoneSegment(ras, t.zones, x - 1, x, m_nPrevY[slot], y, t.chan, lc[k], lc[2 + k]);
+          } else {
+            ras.Line(x - 1, m_nPrevY[slot], x, y, t.chan);
+          }
+          m_nPrevY[slot] = y;
+        }
+      }
+      if (m_nSweepX + 1 < width) {
+        ++m_nSweepX;
+      } else {
+        m_nSweepX = kLeft;
+        DrawFrame(m_canvas.rect());
+        m_bScrolling = 1;
+      }
+    }
+    vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), n, static_cast<int>(stride));
+  } else {
+    const int H = m_nHistoryFrames;
+    QImage bitmap(std::max(1, width), std::max(1, m_canvas.height() - kTop), QImage::Format_RGB32);
+    m_nSweepX = 0;
+    DrawFrameToBitmap(bitmap, QRect(0, 0, width, m_canvas.height()));
+    const int m = vz::ShiftHistory(m_pHistory, H, frames.data(), n, static_cast<int>(stride));
+    vz::SweepRaster ras(bitmap, 0, 0, bitmap.rect());
+    for (int i = 0; i + 1 < H; ++i) {
+      const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
+      const bool fresh = i >= H - m;
+      bool level2 = false;
+      for (int c = 0; c < d; ++c) {
+        for (int k = 0; k < 2; ++k) {
+          const int slot = 2 * c + k;
+          const Trace& t = tr[slot];
+          if (!t.shown) continue;
+          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+          const int y = SampleToY(v, t.row, h) - kTop;
+          if (fresh) {
+            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+            m_nTraceLevel[slot] = level;
+            if (level == 2) level2 = true;
+            if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
+          }
+          if (c == 14) {
+            if (k == 1 && cfg.prPorogVkl) {
+              const int mid = t.row * h + h / 2;
+              if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
+              else ras.Line(i, mid, i + 1, mid, t.chan);
+            }
+          } else if (t.zoned) {
+            ZoneSegment(ras, t.bitmapZones, i, i + 1, m_nPrevY[slot], y, t.chan, lc[k], lc[2 + k]);
+          } else {
+            ras.Line(i, m_nPrevY[slot], i + 1, y, t.chan);
+          }
+          m_nPrevY[slot] = y;
+        }
+      }
+    }
+    QPainter(&m_canvas).drawImage(kLeft, kTop, bitmap);
+  }
+  Indicate(L, cfg);
+  m_nBufferedFrames = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Analysis picture
+
+void CFragmentUnwrapper::DrawAnalysisFragment() {
+  const int W = m_canvas.width(), Hc = m_canvas.height();
+  vz::TimeSweepView sweep;
+  if (!TimeSweepOf(sweep)) {
+    // Reported once, after the paint.
+    if (!m_bNoSweepShown) {
+      m_bNoSweepShown = true;
+      QTimer::singleShot(0, [] { vz::ShowMessage(kNoSweep, vz::MsgIcon::Stop); });
+    }
+    return;
+  }
+  m_bNoSweepShown = false;
+  const int64_t z = sweep.compression;
+  const int64_t first = (static_cast<int64_t>(sweep.scroll) + sweep.markerCentre - sweep.markerHalfWidth) * z;
+  const int64_t last = (static_cast<int64_t>(sweep.scroll) + sweep.markerCentre + sweep.markerHalfWidth) * z;
+  m_nFirstFrame = static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+  m_nLastFrame = static_cast<int32_t>(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX));
+  if (W <= kLeft || Hc <= kTop) return;
+  QImage bitmap(W - kLeft, Hc - kTop, QImage::Format_RGB32);
+  if (bitmap.isNull()) return;
+  DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
+  const Inputs in = TakeInputs();
+  if (!in.haveSheet) return;
+  const int d = in.d;
+  const size_t stride = static_cast<size_t>(3 * d);
+  const int h = vz::SweepRowHeight(Hc, m_nRows);
+  auto copy = [&] { QPainter(&m_canvas).drawImage(kLeft, kTop, bitmap); };
+  if (!DisplayHost::AnalysisFileReadable()) return copy();
+
+  // The span, read at once; never more than the recording holds.
+  int64_t span = std::max<int64_t>(0, last - first);
+  const int64_t recorded = DisplayHost::ProcessedFileFrames();
+  if (recorded >= 0) span = std::min(span, std::max<int64_t>(0, recorded - std::max<int64_t>(0, first)));
+  const vz::FragmentScale sc = vz::AnalysisScale(last - first, W);
+  m_dlgBar.m_nCompression = sc.k;
+  m_dlgBar.UpdateData(false);
+  std::vector<int16_t> buffer(static_cast<size_t>(span) * stride);
+  int n = 0;
+  if (span > 0 && first >= 0)
+    n = std::clamp(DisplayHost::ReadAnalysisData(buffer.data(), first * static_cast<int64_t>(stride) * 2,
+                                                 span * static_cast<int64_t>(stride) * 2),
+                   0, static_cast<int>(std::min<int64_t>(span, INT32_MAX)));
+  const double s = sc.s;
+  if (sc.k >= 1) n = DecimateMinMax(buffer.data(), n);
+  {
+    QSignalBlocker block(m_pScroll);
+    if (sc.k != 0) {
+      m_pScroll->setRange(0, vz::AnalysisScrollLimit(n, sc.k));
+      m_nScrollPos = std::clamp(m_nScrollPos, 0, m_pScroll->maximum());
+      m_pScroll->setValue(m_nScrollPos);
+      m_pScroll->setEnabled(true);
+      m_pScroll->show();
+    } else {
+      m_nScrollPos = 0;
+      m_pScroll->setValue(0);
+      m_pScroll->hide();
+    }
+  }
+  if (!sc.draw) return copy();
+
+  const vz::SweepConfig& cfg = in.cfg;
+  const QRgb lc[4] = {Px(cfg.porogColor[0]), Px(cfg.porogColor[1]), Px(cfg.porogColor[2]), Px(cfg.porogColor[3])};
+  vz::FragmentServices::PeakPair peak;
+  const bool peaks = PeakPairOf(peak);
+  struct Mark {
+    int x, y;
+    QRgb pen;
+    bool firstPoint;
+  };
+  std::vector<Mark> marks;
+  int64_t peakIndex[2] = {-1, -1};
+  if (peaks && peak.channel >= 0 && peak.channel < 16) {
+    const vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+    peakIndex[0] = vz::PeakMarkIndex(peak.frames[peak.channel].first, m_dlgBar.m_nCompression, peak.compression, s,
+                                     m_nScrollPos, mk);
+    peakIndex[1] = vz::PeakMarkIndex(peak.frames[peak.channel].second, m_dlgBar.m_nCompression, peak.compression, s,
+                                     m_nScrollPos, mk);
+  }
+
+  struct Trace {
+    bool shown = false;
+    int row = 0;
+    QRgb chan = 0;
+    bool zoned = false;
+    vz::ZoneRows zones;
+  };
+  std::array<Trace, 32> tr{};
+  std::array<int, 32> prevY{};
+  int rows = 0;
+  for (int c = 0; c < d; ++c) {
+    if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+    for (int k = 0; k < 2; ++k) {
+      Trace& t = tr[2 * c + k];
+      if (!in.Active(c, k)) continue;
+      t.shown = true;
+      t.row = rows++;
+      t.chan = Px(in.disp.chanColors[c]);
+      const vz::TraceThresholds th = vz::ThresholdsOf(cfg, c, k);
+      const int32_t t1 = static_cast<int32_t>(th.t1), t2 = static_cast<int32_t>(th.t2);
+      t.zoned = cfg.isPorogColor && cfg.prPorogVkl && (c == 0 || c == 15 || !cfg.useFirstChannel) &&
+                (t1 != 0 || t2 != 0);
+      if (t.zoned) t.zones = ZonesOf(*this, t1, t2, t.row, h, 0);
+    }
+  }
+  vz::SweepRaster ras(bitmap, 0, 0, QRect(0, 0, bitmap.width() - 40, bitmap.height()));
+  for (int f = m_nScrollPos, x = 0; f < n && x <= W - 70; ++f, ++x) {
+    const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+    bool level2 = false;
+    const int x0 = static_cast<int>(std::trunc((x - 1) * s)), x1 = static_cast<int>(std::trunc(x * s));
+    for (int c = 0; c < d; ++c) {
+      if (!tr[2 * c].shown && !tr[2 * c + 1].shown) continue;
+      const vz::TraceThresholds tx = vz::ThresholdsOf(cfg, c, 0), ty = vz::ThresholdsOf(cfg, c, 1);
+      const int level = vz::FragmentLevel(static_cast<int32_t>(tx.t1), static_cast<int32_t>(ty.t1),
+                                          static_cast<int32_t>(tx.t2), static_cast<int32_t>(ty.t2), fr[3 * c],
+                                          fr[3 * c + 1]);
+      if (level == 2) level2 = true;
+      for (int k = 0; k < 2; ++k) {
+        const int slot = 2 * c + k;
+        const Trace& t = tr[slot];
+        if (!t.shown) continue;
+        const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+        const int y = SampleToY(v, t.row, h);
+        if (x == 0) {
+          ras.Point(0, y, t.chan);
+        } else if (c == 14) {
+          if (k == 1 && cfg.prPorogVkl) {
+            const int mid = t.row * h + h / 2;
+            if (level2) ras.Line(x1, mid, x1, t.row * h, t.chan);
+            else ras.Line(x0, mid, x1, mid, t.chan);
+          }
+        } else if (t.zoned) {
+          ZoneSegment(ras, t.zones, x0, x1, prevY[slot], y, t.chan, lc[k], lc[2 + k]);
+        } else {
+          ras.Line(x0, prevY[slot], x1, y, t.chan);
+        }
+        if (peaks && c == peak.channel) {
+          if (f == peakIndex[0]) marks.push_back({x1, y, t.chan, true});
+          if (f == peakIndex[1]) marks.push_back({x1, y, t.chan, false});
+        }
+        prevY[slot] = y;
+      }
+    }
+  }
+  if (!marks.empty()) {
+    QPainter p(&bitmap);
+    p.setClipRect(0, 0, bitmap.width() - 40, bitmap.height());
+    for (const Mark& mk : marks) {
+      p.setPen(QPen(QColor::fromRgb(mk.pen), 1));
+      p.setBrush(mk.firstPoint ? QColor(255, 255, 0) : QColor(255, 0, 0));
+      p.drawEllipse(QRect(mk.x - 5, mk.y - 5, 10, 10));
+    }
+  }
+  copy();
+}
+
+// ---------------------------------------------------------------------------
+// Sub-marker and scrolling
+
+void CFragmentUnwrapper::OnLButtonDown(int x, int /*y*/) {
+  if (m_bNewData) return;
+  const vz::SubMarkerGrab g = vz::SubMarkerHitTest({m_nMarkerPos, m_nMarkerHalfWidth}, x);
+  m_bDragging = g != vz::SubMarkerGrab::None;
+  m_nDragMode = g == vz::SubMarkerGrab::Edge ? 1 : 0;
+}
+
+void CFragmentUnwrapper::OnLButtonUp() { m_bDragging = 0; }
+
+void CFragmentUnwrapper::OnMouseMove(int x, int y) {
+  if (!m_bDragging) return;
+  if (!m_client->rect().contains(x, y)) {
+    m_bDragging = 0;
+    return;
+  }
+  vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+  if (!vz::SubMarkerDrag(mk, m_nDragMode == 1 ? vz::SubMarkerGrab::Edge : vz::SubMarkerGrab::Centre, x, y,
+                         m_client->width())) {
+    m_bDragging = 0;
+    return;
+  }
+  m_nMarkerPos = mk.pos;
+  m_nMarkerHalfWidth = mk.halfWidth;
+  AfterMarkerMove();
+}
+
+void CFragmentUnwrapper::AfterMarkerMove() {
+  RedrawNow();
+  CMainFrame* f = DisplayHost::Frame();
+  if (!f) return;
+  if (f->m_pCexUnwrapper[1]) f->m_pCexUnwrapper[1]->m_bPeakToPeak = 0;
+  for (int kind : {1, 2, 3, 4}) f->RedrawUnwrappers(kind, 0);
+}
+
+void CFragmentUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
+  const int32_t pos = vz::ScrollStep(code, m_nScrollPos, m_pScroll->minimum(), m_pScroll->maximum(), track);
+  if (pos == m_nScrollPos) return;
+  m_nScrollPos = pos;
+  {
+    QSignalBlocker block(m_pScroll);
+    m_pScroll->setValue(pos);
+  }
+  if (CMainFrame* f = DisplayHost::Frame())
+    for (int kind : {1, 2, 3, 4}) f->RedrawUnwrappers(kind, 0);
+  RedrawNow();
+}

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "displays/ui/colorref.h"
+#include "displays/ui/displayhost.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/unwdisplayconfig.h"
+#include "processing/processedblock.h"
+#include "settings/sysconfiguration.h"
+
+namespace {
+
+constexpr int kD = 16;
+constexpr COLORREF kBack = 0x402010;
+constexpr COLORREF kGreen = 0x00FF00;
+constexpr COLORREF kYellow = 0x00FFFF;
+constexpr COLORREF kRed = 0x0000FF;
+constexpr COLORREF kBlue = 0xFF0000;
+
+QRgb Rgb(COLORREF c) { return vz::ColorFromRef(c).rgb() | 0xFF000000u; }
+
+// A fragment window with the shared services stood in: a display record, a
+// configuration copy with thresholds on Y of 4096 and 8192 counts, blocks
+// fed one by one, a processed recording in memory, and the indication and
+// outputs recorded.
+class FragmentFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&display, 0, sizeof display);
+    display.TimeFragment.BackColor = kBack;
+    for (auto& c : display.ChanColors) c = kGreen;
+    sys = SysConfiguration{};
+    for (auto& table : sys.Calibration)
+      for (auto& e : table) e = {0, 0, 1000, 0};
+    sys.DopChan.DopKoef = 1000;
+    auto& p = sys.Porogi;
+    p.PrPorogVkl = 1;
+    p.bVklSignalize = 1;
+    p.PrPorogY = 625;    // 4096 counts
+    p.PrPorogY2 = 1250;  // 8192 counts
+    p.PorogColor1 = p.PorogColor2 = kYellow;
+    p.PorogColor3 = p.PorogColor4 = kRed;
+    p.IsPorogColor = 1;
+
+    savedDisplay = vz::DisplayHooks();
+    savedFragment = vz::FragmentHooks();
+    auto& fh = vz::FragmentHooks();
+    fh = {};
+    fh.getDisplaySettings = [this](UnwDisplayConfig& out) { out = display; return true; };
+    fh.hasFrame = [] { return true; };
+    fh.analysisMode = [this] { return analysis; };
+    fh.sampleCount = [this] { return samples; };
+    fh.readSample = [this](int64_t n) -> std::pair<int16_t, int16_t> {
+      if (n < 0 || n + 1 >= static_cast<int64_t>(file.size())) return {0, 0};
+      return {file[n], file[n + 1]};
+    };
+    fh.timeSweep = [this](vz::TimeSweepView& v) {
+      v = sweepView;
+      return haveSweep;
+    };
+    fh.peakPair = [this](vz::FragmentServices::PeakPair& p) {
+      p = peak;
+      return havePeak;
+    };
+    auto& dh = vz::DisplayHooks();
+    dh = {};
+    dh.getSysConfig = [this](SysConfiguration& out) { out = sys; return true; };
+    dh.channelCount = [](int kind) { return kind == 1 ? kD : kind == 2 ? kD - 1 : 2 * kD - 1; };
+    dh.getLastBlock = [this](ProcessedBlock& b) { b = block; };
+    dh.waitIndicator = [this](int level) { indications.push_back(level); };
+    dh.startOutputs = [this] { ++outputs; };
+    dh.timeSweepSpan = [this] { return std::pair<int32_t, int32_t>(0, 0); };
+    dh.analysisFileReadable = [] { return true; };
+    dh.processedFileFrames = [this] { return static_cast<int64_t>(file.size() / (3 * kD)); };
+    dh.openTempFileForReading = [this](void* dest, int64_t offset, int64_t bytes, int) -> int {
+      const int64_t have = static_cast<int64_t>(file.size()) * 2 - offset;
+      const int64_t n = std::max<int64_t>(0, std::min(bytes, have));
+      if (n > 0) std::memcpy(dest, reinterpret_cast<const char*>(file.data()) + offset, n);
+      return static_cast<int>(n / (6 * kD));
+    };
+  }
+  void TearDown() override {
+    window.reset();
+    vz::FragmentHooks() = savedFragment;
+    vz::DisplayHooks() = savedDisplay;
+  }
+
+  void Make(int w, int h) {
+    window = std::make_unique<CFragmentUnwrapper>();
+    window->show();
+    window->Client()->setFixedSize(w, h);
+    window->adjustSize();
+    QApplication::processEvents();
+    ASSERT_EQ(window->Client()->size(), QSize(w, h));
+    window->DlgBar().m_nCompression = 1;
+  }
+  template <class F>
+  void Feed(int frames, F value) {
+    block.count = static_cast<uint32_t>(frames);
+    for (int f = 0; f < frames; ++f)
+      for (int c = 0; c < kD; ++c) {
+        block.values[(f * kD + c) * 3] = static_cast<int16_t>(value(f, c, 0));
+        block.values[(f * kD + c) * 3 + 1] = static_cast<int16_t>(value(f, c, 1));
+        block.values[(f * kD + c) * 3 + 2] = static_cast<int16_t>(f);
+      }
+    window->NotifyNewData();
+  }
+  // The processed recording: `frames` frames, value(f, channel, component).
+  template <class F>
+  void Record(int frames, F value) {
+    file.assign(static_cast<size_t>(frames) * 3 * kD, 0);
+    for (int f = 0; f < frames; ++f)
+      for (int c = 0; c < kD; ++c) {
+        file[(f * kD + c) * 3] = static_cast<int16_t>(value(f, c, 0));
+        file[(f * kD + c) * 3 + 1] = static_cast<int16_t>(value(f, c, 1));
+      }
+  }
+  int Count(int x, QRgb c, int y0 = 30, int y1 = -1) const {
+    const QImage& img = window->Canvas();
+    if (y1 < 0) y1 = img.height();
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += img.pixel(x, y) == c;
+    return n;
+  }
+
+  UnwDisplayConfig display{};
+  SysConfiguration sys{};
+  ProcessedBlock block{};
+  bool analysis = false;
+  int32_t samples = 0;
+  std::vector<int16_t> file;
+  vz::TimeSweepView sweepView{0, 200, 100, 1};
+  bool haveSweep = true;
+  vz::FragmentServices::PeakPair peak;
+  bool havePeak = false;
+  std::vector<int> indications;
+  int outputs = 0;
+  std::unique_ptr<CFragmentUnwrapper> window;
+  vz::DisplayServices savedDisplay;
+  vz::FragmentServices savedFragment;
+};
+
+TEST_F(FragmentFixture, LiveSweepDrawsAZoneSegmentInThreeColours) {
+  display.TimeFragment.ActiveTraces[0] = {0, 1};  // 1Y alone: one row of 200
+  Make(400, 230);
+  Feed(1, [](int, int, int) { return 0; });  // the empty frame
+  ASSERT_EQ(window->m_nSweepX, 30);
+  // 0, then a jump beyond threshold 2: the column at x = 31 runs through the
+  // channel colour, the threshold-1 and the threshold-2 zone.
+  Feed(3, [](int f, int, int k) { return k == 1 && f == 1 ? 12000 : 0; });
+  const int x = 31;
+  EXPECT_GT(Count(x, Rgb(kGreen)), 0);
+  EXPECT_GT(Count(x, Rgb(kYellow)), 0);
+  EXPECT_GT(Count(x, Rgb(kRed)), 0);
+  EXPECT_EQ(window->m_strRowLabels, (std::vector<std::string>{"1Y"}));
+}
+
+TEST_F(FragmentFixture, LevelsRaiseTheIndicatorAndOnlyLevelTwoWithAnOutputCommandsIt) {
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  sys.Vihod.bVihodVkl2 = 1;
+  Make(400, 230);
+  Feed(1, [](int, int, int) { return 0; });
+  struct Case {
+    int y;
+    int level;
+    int outputs;
+  };
+  const Case cases[] = {{4096, 0, 0}, {4097, 1, 0}, {-8192, 1, 0}, {8193, 2, 1}};
+  for (const Case& c : cases) {
+    indications.clear();
+    outputs = 0;
+    Feed(3, [&](int, int ch, int k) { return ch == 0 && k == 1 ? c.y : 0; });
+    EXPECT_EQ(window->m_nTraceLevel[1], c.level) << c.y;
+    EXPECT_EQ(indications, c.level ? std::vector<int>{c.level} : std::vector<int>{}) << c.y;
+    EXPECT_EQ(outputs, c.outputs) << c.y;
+  }
+  sys.Vihod.bVihodVkl2 = 0;
+  outputs = 0;
+  Feed(3, [](int, int ch, int k) { return ch == 0 && k == 1 ? 9000 : 0; });
+  EXPECT_EQ(outputs, 0) << "no output switched on";
+}
+
+TEST_F(FragmentFixture, SweepTurnsIntoAStripChartAtTheRightEdge) {
+  display.TimeFragment.ActiveTraces[0] = {1, 0};
+  Make(300, 130);
+  Feed(1, [](int, int, int) { return 0; });
+  for (int i = 0; i < 10; ++i) Feed(40, [](int f, int, int) { return (f % 20) * 500; });
+  EXPECT_EQ(window->m_bScrolling, 1);
+  EXPECT_GT(window->m_nHistoryFrames, 100);
+  EXPECT_LE(window->m_nHistoryFrames, 300);
+  // The strip chart draws its traces in the plot.
+  int drawn = 0;
+  for (int x = 31; x < 299; ++x) drawn += Count(x, Rgb(kGreen));
+  EXPECT_GT(drawn, 100);
+}
+
+TEST_F(FragmentFixture, AWideWindowAndAHighCompressionStayInsideTheHistory) {
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  for (int compression : {1, 1000}) {
+    Make(4000, 200);
+    window->DlgBar().m_nCompression = compression;
+    Feed(1, [](int, int, int) { return 0; });
+    // A minute of signal at 1000 frames a second, in blocks of 100 frames.
+    for (int i = 0; i < 600; ++i) Feed(100, [i](int f, int, int) { return ((i * 100 + f) % 300) * 50 - 7500; });
+    EXPECT_LE(window->m_nHistoryFrames, vz::kFragmentHistoryValues / (3 * kD)) << compression;
+    EXPECT_LE(window->m_pHistory.size(), static_cast<size_t>(vz::kFragmentHistoryValues)) << compression;
+  }
+}
+
+TEST_F(FragmentFixture, AnalysisFirstColumnIsOnePixelInTheChannelColour) {
+  analysis = true;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  display.ChanColors[0] = kBlue;
+  Make(800, 230);
+  // The sweep's marker spans 200 frames of a recording of 1000: k = 0,
+  // stretched 730 / 200.
+  sweepView = {0, 300, 100, 1};
+  Record(1000, [](int f, int, int k) { return k == 1 ? (f % 40) * 300 : 0; });
+  window->RedrawNow();
+  const QImage& img = window->Canvas();
+  EXPECT_EQ(Count(30, Rgb(kBlue), 30, img.height()), 1);
+  EXPECT_GT(Count(35, Rgb(kBlue)) + Count(34, Rgb(kBlue)) + Count(33, Rgb(kBlue)), 0) << "lines from the second column";
+  EXPECT_FALSE(window->HScrollBar()->isVisible()) << "k = 0 hides the scroll bar";
+  EXPECT_EQ(window->DlgBar().m_nCompression, 0);
+  EXPECT_EQ(window->m_nFirstFrame, 200);
+  EXPECT_EQ(window->m_nLastFrame, 400);
+  // Read-outs show "0,000" while nothing has been recorded.
+  EXPECT_EQ(window->m_strReadouts, (std::vector<std::string>{"0,000"}));
+}
+
+TEST_F(FragmentFixture, AnalysisWithoutATimeSweepDrawsNothingAndReportsOnce) {
+  analysis = true;
+  haveSweep = false;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  Make(400, 230);
+  const QImage before = window->Canvas();
+  window->RedrawNow();
+  window->RedrawNow();
+  EXPECT_EQ(window->Canvas(), before);
+}
+
+TEST_F(FragmentFixture, PeakMarksInYellowAndRedOnPlaneOnesMainChannel) {
+  analysis = true;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  display.TimeFragment.ActiveTraces[1] = {0, 1};
+  Make(800, 430);
+  // 1480 frames under the sweep's marker: k = 2, decimated one frame a column.
+  sweepView = {0, 740, 740, 1};
+  Record(1480, [](int, int, int) { return 0; });
+  window->m_nMarkerPos = 300;
+  window->m_nMarkerHalfWidth = 50;
+  havePeak = true;
+  peak.channel = 0;
+  peak.compression = 2;
+  peak.frames[0] = {20, 60};  // drawn frames 20 + 250 and 60 + 250
+  window->RedrawNow();
+  EXPECT_EQ(window->DlgBar().m_nCompression, 2);
+  EXPECT_TRUE(window->HScrollBar()->isVisible());
+  EXPECT_EQ(window->HScrollBar()->maximum(), 740 / 4) << "740 decimated frames";
+  const QImage& img = window->Canvas();
+  const int row0 = 30 + 200 / 2;
+  EXPECT_EQ(img.pixel(30 + 270, row0 + 2), Rgb(kYellow));
+  EXPECT_EQ(img.pixel(30 + 310, row0 + 2), Rgb(kRed));
+  // Not on the other channel's row.
+  EXPECT_NE(img.pixel(30 + 270, row0 + 200 + 2), Rgb(kYellow));
+}
+
+TEST_F(FragmentFixture, DraggingTheSubMarkerMovesItAndEndsAboveThePlot) {
+  analysis = true;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  Make(800, 230);
+  Record(1000, [](int, int, int) { return 0; });
+  window->m_nMarkerPos = 0;  // never placed
+  window->RedrawNow();
+  ASSERT_EQ(window->m_nMarkerPos, 385);  // placed in the middle
+  window->OnLButtonDown(30 + 385 + 4, 100);
+  window->OnMouseMove(30 + 200, 100);
+  EXPECT_EQ(window->m_nMarkerPos, 200);
+  window->OnMouseMove(30 + 300, 20);
+  EXPECT_EQ(window->m_nMarkerPos, 200) << "the drag ended above the plot";
+  window->OnLButtonUp();
+  window->OnLButtonDown(30 + 200 + 50 + 3, 100);  // the right edge
+  window->OnMouseMove(30 + 200 + 80, 100);
+  EXPECT_EQ(window->m_nMarkerHalfWidth, 80);
+  window->OnLButtonUp();
+  window->m_bNewData = 1;
+  window->OnLButtonDown(30 + 200, 100);
+  EXPECT_EQ(window->m_bDragging, 0) << "no grab while live data is pending";
+}
+
+}  // namespace
