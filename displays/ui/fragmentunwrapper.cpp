@@ -420,9 +420,21 @@ void CFragmentUnwrapper::RedrawNow() {
 }
 
 int CFragmentUnwrapper::SampleToY(int32_t value, int row, int rowHeight) const {
-  const vz::SweepOrigin origin =
-      !HasFrame() ? vz::SweepOrigin::NoFrame : (Analysis() ? vz::SweepOrigin::Plot : vz::SweepOrigin::LiveWindow);
-  return vz::SampleToY(value, row, rowHeight, m_nScale, origin).y;
+  return vz::SampleToY(value, row, rowHeight, m_nScale, m_origin).y;
+}
+
+void CFragmentUnwrapper::TakeOrigin() {
+  m_origin = !HasFrame() ? vz::SweepOrigin::NoFrame
+                         : (Analysis() ? vz::SweepOrigin::Plot : vz::SweepOrigin::LiveWindow);
+}
+
+QImage CFragmentUnwrapper::PlotView() {
+  // The canvas's pixels from (30, 30) on: what is drawn here is on the
+  // screen at once, without a copy.
+  const int w = m_canvas.width() - kLeft, h = m_canvas.height() - kTop;
+  if (w <= 0 || h <= 0) return QImage();
+  uchar* bits = m_canvas.bits() + static_cast<ptrdiff_t>(kTop) * m_canvas.bytesPerLine() + kLeft * 4;
+  return QImage(bits, w, h, m_canvas.bytesPerLine(), QImage::Format_RGB32);
 }
 
 int CFragmentUnwrapper::DecimateMinMax(int16_t* frames, int count) const {
@@ -438,6 +450,7 @@ void CFragmentUnwrapper::OnPaint() {
   vz::MessageGuard guard;
   EnsureCanvas();
   if (m_canvas.isNull()) return;
+  TakeOrigin();  // the modes do not change during a paint
   if (m_bNewData) {
     if (m_bClear) {
       m_nSweepX = kLeft;
@@ -735,7 +748,8 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), n, static_cast<int>(stride));
   } else {
     const int H = m_nHistoryFrames;
-    QImage bitmap(std::max(1, width), std::max(1, m_canvas.height() - kTop), QImage::Format_RGB32);
+    QImage bitmap = PlotView();
+    if (bitmap.isNull()) return;
     m_nSweepX = 0;
     DrawFrameToBitmap(bitmap, QRect(0, 0, width, m_canvas.height()));
     const int m = vz::ShiftHistory(m_pHistory, H, frames.data(), n, static_cast<int>(stride));
@@ -772,7 +786,6 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
         }
       }
     }
-    QPainter(&m_canvas).drawImage(kLeft, kTop, bitmap);
   }
   Indicate(L, cfg);
   m_nBufferedFrames = 0;
@@ -799,15 +812,16 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
   m_nFirstFrame = static_cast<int32_t>(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
   m_nLastFrame = static_cast<int32_t>(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX));
   if (W <= kLeft || Hc <= kTop) return;
-  QImage bitmap(W - kLeft, Hc - kTop, QImage::Format_RGB32);
+  const Inputs in = TakeInputs();
+  // Without the display-settings sheet nothing reaches the screen.
+  if (!in.haveSheet) return;
+  QImage bitmap = PlotView();
   if (bitmap.isNull()) return;
   DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
-  const Inputs in = TakeInputs();
-  if (!in.haveSheet) return;
   const int d = in.d;
   const size_t stride = static_cast<size_t>(3 * d);
   const int h = vz::SweepRowHeight(Hc, m_nRows);
-  auto copy = [&] { QPainter(&m_canvas).drawImage(kLeft, kTop, bitmap); };
+  auto copy = [] {};  // the picture is drawn on the canvas itself
   if (!DisplayHost::AnalysisFileReadable()) return copy();
 
   // The span, read at once; never more than the recording holds.
@@ -817,14 +831,18 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
   const vz::FragmentScale sc = vz::AnalysisScale(last - first, W);
   m_dlgBar.m_nCompression = sc.k;
   m_dlgBar.UpdateData(false);
-  std::vector<int16_t> buffer(static_cast<size_t>(span) * stride);
+  // The span's buffer is kept between paints, so that a repaint of the same
+  // span does not allocate again.
+  const size_t values = std::max<size_t>(1, static_cast<size_t>(span) * stride);
+  if (m_spanBuffer.size() < values) m_spanBuffer.resize(values);
+  int16_t* const buffer = m_spanBuffer.data();
   int n = 0;
   if (span > 0 && first >= 0)
-    n = std::clamp(DisplayHost::ReadAnalysisData(buffer.data(), first * static_cast<int64_t>(stride) * 2,
+    n = std::clamp(DisplayHost::ReadAnalysisData(buffer, first * static_cast<int64_t>(stride) * 2,
                                                  span * static_cast<int64_t>(stride) * 2),
                    0, static_cast<int>(std::min<int64_t>(span, INT32_MAX)));
   const double s = sc.s;
-  if (sc.k >= 1) n = DecimateMinMax(buffer.data(), n);
+  if (sc.k >= 1) n = DecimateMinMax(buffer, n);
   {
     QSignalBlocker block(m_pScroll);
     if (sc.k != 0) {
@@ -885,17 +903,21 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
       if (t.zoned) t.zones = ZonesOf(*this, t1, t2, t.row, h, 0);
     }
   }
+  std::array<std::array<int32_t, 4>, 16> thresholds{};  // T1x, T1y, T2x, T2y per channel, truncated
+  for (int c = 0; c < d; ++c) {
+    const vz::TraceThresholds tx = vz::ThresholdsOf(cfg, c, 0), ty = vz::ThresholdsOf(cfg, c, 1);
+    thresholds[c] = {static_cast<int32_t>(tx.t1), static_cast<int32_t>(ty.t1), static_cast<int32_t>(tx.t2),
+                     static_cast<int32_t>(ty.t2)};
+  }
   vz::SweepRaster ras(bitmap, 0, 0, QRect(0, 0, bitmap.width() - 40, bitmap.height()));
   for (int f = m_nScrollPos, x = 0; f < n && x <= W - 70; ++f, ++x) {
-    const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+    const int16_t* fr = buffer + static_cast<size_t>(f) * stride;
     bool level2 = false;
     const int x0 = static_cast<int>(std::trunc((x - 1) * s)), x1 = static_cast<int>(std::trunc(x * s));
     for (int c = 0; c < d; ++c) {
       if (!tr[2 * c].shown && !tr[2 * c + 1].shown) continue;
-      const vz::TraceThresholds tx = vz::ThresholdsOf(cfg, c, 0), ty = vz::ThresholdsOf(cfg, c, 1);
-      const int level = vz::FragmentLevel(static_cast<int32_t>(tx.t1), static_cast<int32_t>(ty.t1),
-                                          static_cast<int32_t>(tx.t2), static_cast<int32_t>(ty.t2), fr[3 * c],
-                                          fr[3 * c + 1]);
+      const std::array<int32_t, 4>& t = thresholds[c];
+      const int level = vz::FragmentLevel(t[0], t[1], t[2], t[3], fr[3 * c], fr[3 * c + 1]);
       if (level == 2) level2 = true;
       for (int k = 0; k < 2; ++k) {
         const int slot = 2 * c + k;

@@ -136,6 +136,8 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   struct Inputs;
   Inputs TakeInputs();
   void EnsureCanvas();
+  void TakeOrigin();
+  QImage PlotView();
   void Indicate(int level, const vz::SweepConfig& cfg);
   void AfterMarkerMove();
   void OnDestroy();
@@ -145,6 +147,8 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   QScrollBar* m_pScroll = nullptr;
   CDlgBar m_dlgBar;
   QImage m_canvas;
+  std::vector<int16_t> m_spanBuffer;  // the analysis span as read
+  vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
   bool m_destroyed = false;
   bool m_painting = false;
   bool m_bNoSweepShown = false;  // the missing time sweep has been reported

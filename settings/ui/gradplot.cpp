@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "platform/numtext.h"
-#include "settings/graddepth.h"
+#include "settings/gradplotlines.h"
 
 namespace {
-constexpr double kPhaseLo = 50, kPhaseHi = 100, kDepthLo = 2, kDepthHi = 35;
-constexpr int kLeft = 25, kTop = 20, kBottom = 20;
+constexpr double kPhaseLo = vz::kGradPlotPhaseLo, kPhaseHi = vz::kGradPlotPhaseHi;
+constexpr double kDepthLo = vz::kGradPlotDepthLo, kDepthHi = vz::kGradPlotDepthHi;
+constexpr int kLeft = 25, kTop = 20;
 }  // namespace
 
 void DrawGradPlot(QImage& img, const GradCurve* curve, int penWidth, int fontPixels,
@@ -16,13 +17,9 @@ void DrawGradPlot(QImage& img, const GradCurve* curve, int penWidth, int fontPix
                   const std::vector<std::pair<double, double>>& points) {
     img.fill(Qt::black);
     QPainter p(&img);
-    const int w = img.width(), h = img.height();
-    auto X = [w](double phase) {
-        return static_cast<int>(std::trunc(kLeft + (phase - kPhaseLo) * (w - 55) / (kPhaseHi - kPhaseLo)));
-    };
-    auto Y = [h](double depth) {
-        return static_cast<int>(std::trunc(h - kBottom - (depth - kDepthLo) * (h - 40) / (kDepthHi - kDepthLo)));
-    };
+    const vz::GradPlotMap map{img.width(), img.height()};
+    auto X = [&map](double phase) { return map.X(phase); };
+    auto Y = [&map](double depth) { return map.Y(depth); };
     QFont font("Arial");
     font.setPixelSize(fontPixels);
     p.setFont(font);
@@ -59,34 +56,10 @@ void DrawGradPlot(QImage& img, const GradCurve* curve, int penWidth, int fontPix
         const GradCurve& c = *curve;
         // The curve, cut at the borders of the plot window.
         p.setClipRect(QRect(QPoint(X(kPhaseLo), Y(kDepthHi)), QPoint(X(kPhaseHi), Y(kDepthLo))));
-        if (c.HoleFlag) {
-            p.setPen(QPen(QColor(0, 0, 255), penWidth));
-            const double from = c.ReverseFlag ? c.HolePhase : kPhaseLo;
-            const double to = c.ReverseFlag ? kPhaseHi : c.HolePhase;
-            p.drawLine(X(from), Y(c.InnerIntercept + c.InnerSlope * from), X(to), Y(c.InnerIntercept + c.InnerSlope * to));
-            p.setPen(QPen(QColor(255, 0, 0), penWidth));
-            if (c.HolePhase >= kPhaseLo && c.HolePhase <= kPhaseHi && c.HoleDepth >= kDepthLo && c.HoleDepth <= kDepthHi)
-                p.drawLine(X(c.HolePhase), Y(kDepthHi), X(c.HolePhase), Y(c.HoleDepth));
-        }
-        p.setPen(QPen(QColor(0, 255, 0), penWidth));
-        const int step = c.ReverseFlag ? -1 : 1;
-        int start = c.ReverseFlag ? static_cast<int>(kPhaseHi) : static_cast<int>(kPhaseLo);
-        if (c.HoleFlag) {
-            start = static_cast<int>(c.ReverseFlag ? std::floor(c.HolePhase) : std::ceil(c.HolePhase));
-            start = c.ReverseFlag ? std::min(start, static_cast<int>(kPhaseHi)) : std::max(start, static_cast<int>(kPhaseLo));
-        }
-        bool have = false;
-        QPoint last;
-        for (int ph = start; ph >= kPhaseLo && ph <= kPhaseHi; ph += step) {
-            const double d = std::fabs(ph - c.OuterPhaseOrigin) < 1.0 || ph == c.HolePhase ? c.HoleDepth : vz::OuterDepth(c, ph);
-            if (!std::isfinite(d) || d < -1000 || d > 1000) {
-                have = false;
-                continue;
-            }
-            const QPoint pt(X(ph), Y(d));
-            if (have) p.drawLine(last, pt);
-            last = pt;
-            have = true;
+        const QColor colours[3] = {QColor(0, 0, 255), QColor(255, 0, 0), QColor(0, 255, 0)};
+        for (const vz::GradPlotLine& l : vz::GradPlotCurveLines(c, map)) {
+            p.setPen(QPen(colours[l.part], penWidth));
+            p.drawLine(l.x1, l.y1, l.x2, l.y2);
         }
         p.setClipping(false);
     }

@@ -19,6 +19,7 @@
 #include "records/planrecord.h"
 #include "displays/colorscheme.h"
 #include "platform/cp1251.h"
+#include "settings/gradfit.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -311,6 +312,53 @@ int main(int argc, char** argv) {
     const fs::path path = vz::fuzz::Scratch("seed.rsf");
     vz::WriteRegistryFile(path, registry);
     Put("corpus", "rsf", "reestfile.rsf", FileBytes(path));
+  }
+  // *.cso, and the profile with graduation curves fitted by the editor
+  {
+    std::vector<vz::GradMeasurement> rows;
+    for (const auto& [depth, phase] : std::vector<std::pair<int, int>>{{5, 62}, {10, 70}, {15, 78}, {20, 85}, {30, 90}}) {
+      vz::GradMeasurement m;
+      m.depth = depth;
+      m.phase = phase;
+      m.used = 100;
+      rows.push_back(m);
+    }
+    const fs::path path = vz::fuzz::Scratch("seed.cso");
+    vz::WriteCsoFile(path, "Образец 17; трубы 12 мм", rows, error);
+    Put("corpus", "cso", "sample.cso", FileBytes(path));
+    std::vector<vz::GradMeasurement> hole = rows;
+    hole.back().depth = 25;
+    hole.push_back(rows.back());
+    vz::WriteCsoFile(path, "", hole, error);
+    Put("corpus", "cso", "hole-point.cso", FileBytes(path));
+
+    const fs::path ini = vz::fuzz::Scratch("graduation.ini");
+    fs::remove(ini);
+    vz::ProfileFile profile(ini);
+    GraduirovkaPageData graduirovka;
+    graduirovka.curves[0] = vz::FitCurve(rows);
+    graduirovka.curves[0].Name = "Кривая1";
+    graduirovka.curves[0].Comment = "трубы 12 мм; сталь 20";
+    graduirovka.curves[1] = vz::FitCurve(hole);
+    graduirovka.curves[1].Name = "Кривая2";
+    graduirovka.curves[2] = graduirovka.curves[1];
+    graduirovka.curves[2].ReverseFlag = !graduirovka.curves[2].ReverseFlag;
+    graduirovka.curves[2].Name = "Обратная";
+    graduirovka.curveCount = 3;
+    const SheetPages pages{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &graduirovka};
+    SaveSheetToProfile(pages, profile);
+    Put("corpus", "profile", "graduation.ini", FileBytes(ini));
+    // Curves whose numbers no fit gives: the chart's coordinates overflowed.
+    graduirovka.curves[0].InnerSlope = 1e300;
+    graduirovka.curves[1].HolePhase = 1e300;
+    graduirovka.curves[1].ReverseFlag = 0;
+    graduirovka.curves[2].HolePhase = -1e300;
+    graduirovka.curves[2].ReverseFlag = 1;
+    for (int i = 0; i < 3; ++i) graduirovka.curves[static_cast<size_t>(i)].HoleFlag = 1;
+    fs::remove(ini);
+    vz::ProfileFile far(ini);
+    SaveSheetToProfile(pages, far);
+    Put("regressions", "profile", "graduation-curves-far.ini", FileBytes(ini));
   }
   std::printf("seeds written under %s\n", g_root.c_str());
   return 0;

@@ -180,3 +180,36 @@ TEST_F(GraduationPage, EditorTableButtonsAndSampleFiles) {
 }
 
 }  // namespace
+
+// A curve whose inner slope a damaged profile made 1e300: chosen in the
+// list, the page draws the outer part and leaves the inner one off the chart.
+TEST_F(GraduationPage, CurveWithAbsurdNumbersFromTheProfileIsDrawnWithinTheChart) {
+    vz::AppProfile().WriteInt("Graduirovka", "GradKrivNum", 1);
+    vz::AppProfile().WriteString("Graduirovka", "GradKriv1Inner", "51,000;1" + std::string(300, '0') + ",000");
+    vz::AppProfile().WriteString("Graduirovka", "GradKriv1Hole", "1;75,000;20,000");
+    vz::AppProfile().WriteString("Graduirovka", "GradKriv1Outer", "124,942;-18,293;-1526,525;-1,000");
+    vz::AppProfile().WriteString("Graduirovka", "GradKriv1Name", "Испорченная");
+    CSystemConfigDlg sheet;
+    sheet.SetMetrologyMode(true);
+    sheet.show();
+    CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
+    sheet.Tabs()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    ASSERT_EQ(page.m_cbCurve->count(), 2);
+    page.m_cbCurve->setFocus();
+    QTest::keyClick(page.m_cbCurve, Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_EQ(page.selectedCurve, 1);
+    const QImage plot = page.Plot();
+    int blue = 0, green = 0;
+    for (int y = 0; y < plot.height(); ++y) {
+        for (int x = 0; x < plot.width(); ++x) {
+            const QRgb c = plot.pixel(x, y);
+            blue += c == qRgb(0, 0, 255);
+            green += c == qRgb(0, 255, 0);
+        }
+    }
+    EXPECT_EQ(blue, 0) << "the inner part lies far above the chart";
+    EXPECT_GT(green, 0) << "the outer part is drawn";
+    EXPECT_FALSE(page.m_edDepth->text().isEmpty());
+}
