@@ -159,8 +159,47 @@ void BM_ReferenceMultiplyAdd(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate);
 }
 
+// A second reference, bound by arithmetic rather than by loads: one loaded
+// operand per fused multiply-add, the other a broadcast coefficient, as a
+// filter that keeps 32 outputs in registers would run.
+__attribute__((target("avx2,fma"), noinline)) double ReferenceBroadcastLoop(const double* c, const double* x,
+                                                                             int n) {
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    for (int k = 0; k < n; ++k) {
+        const __m256d b = _mm256_broadcast_sd(c + k);
+        const double* a = x + k;
+        s0 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a), s0);
+        s1 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 4), s1);
+        s2 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 8), s2);
+        s3 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 12), s3);
+        s4 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 16), s4);
+        s5 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 20), s5);
+        s6 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 24), s6);
+        s7 = _mm256_fmadd_pd(b, _mm256_loadu_pd(a + 28), s7);
+    }
+    const __m256d s = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)),
+                                    _mm256_add_pd(_mm256_add_pd(s4, s5), _mm256_add_pd(s6, s7)));
+    alignas(32) double lanes[4];
+    _mm256_store_pd(lanes, s);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+void BM_ReferenceBroadcastMultiplyAdd(benchmark::State& state) {
+    const int n = 476;
+    std::vector<double> c(n), x(n + 32);
+    for (int i = 0; i < n; ++i) c[i] = std::sin(i * 0.01);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(i * 0.02);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(ReferenceBroadcastLoop(c.data(), x.data(), n));
+    }
+    state.counters["multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n * 32, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_FilterRing);
 BENCHMARK(BM_ReferenceMultiplyAdd);
+BENCHMARK(BM_ReferenceBroadcastMultiplyAdd);
 BENCHMARK(BM_BlockProcessingDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockProcessing400kHzBandPass)->Unit(benchmark::kMillisecond);
 

@@ -13,6 +13,8 @@
 #include "acquisition/fileproduction.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/cexplane.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -203,7 +205,8 @@ void CMainFrame::OnStart() {
     m_pTimeUnwrapper->ClearCarriedFrames();
   }
   if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->ResetData();
-  // The fragment, gap and bar-chart windows are reset here once they exist.
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->ResetData();
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->ResetData();
 
   if (!m_pAcquisitionTimer) {
     m_pAcquisitionTimer = new QTimer(this);
@@ -259,8 +262,8 @@ void CMainFrame::ProcessBlock() {
   if (m_bRecording && m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->NotifyNewData();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyNewData();
   if (m_bRecording && m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyNewData();
-  // The fragment, gap and bar-chart windows are notified here (while
-  // recording) once they exist.
+  if (m_bRecording && m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyNewData();
+  if (m_bRecording && m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyNewData();
 
   if (outcome.stopRequested) {
     m_bRecording = 0;
@@ -288,6 +291,8 @@ void CMainFrame::OnStop() {
   live.FinishRecording([this] { SaveAutoSaveSeriesToDatabase(); });
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->NotifyStop();
   if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->NotifyStop();
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->NotifyStop();
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->NotifyStop();
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->ClearCarriedFrames();
   m_ElapsedTime = vz::TimeNow() - m_StartTime;
   if (m_pPlanirovanieDlg && m_pPlanirovanieDlg->m_OborudPage.m.SpeedCheck == 1) {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/ui/mainfrm.h"
+#include "app/ui/barwindows.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/fragmentunwrapper.h"
@@ -134,9 +137,8 @@ void CMainFrame::RestoreWindows() {
     ShowWithState(OpenFragmentWindow(), state);
   }
 
-  // 5.-6. hook: the gap display ("ZazorUwOpened" 0,
-  // "ZazorUnwrapper" / "WinState" 0) and the bar chart ("ColumnUwOpened" 0,
-  // "ColumnUnwrapper" / "WinState" 0) join here once those windows exist.
+  // 5.-6. The gap display and the bar chart.
+  vz::RestoreBarWindows(*this);
   RequestCommandUpdate();
 }
 
@@ -200,7 +202,16 @@ void CMainFrame::GetWindowLayout(WindowLayout& out) {
     vz::SetLayoutRect(out.SettingsRect, ToLayoutRect(m_pSysPropertyFrame->NormalRect()));
     out.SettingsShow = ShowStateOf(m_pSysPropertyFrame);
   }
-  // hook: the bar chart and the gap display once they exist.
+  if (CColumnUnwrapper* bars = m_pColumnUnwrapper) {
+    const QRect r = bars->isMaximized() || bars->isMinimized() ? bars->normalGeometry() : bars->geometry();
+    vz::SetLayoutRect(out.BarChartRect, ToLayoutRect(r));
+    out.BarChartShow = ShowStateOf(bars);
+  }
+  if (CZazorUnwrapper* gap = m_pZazorUnwrapper) {
+    const QRect r = gap->isMaximized() || gap->isMinimized() ? gap->normalGeometry() : gap->geometry();
+    vz::SetLayoutRect(out.GapRect, ToLayoutRect(r));
+    out.GapShow = ShowStateOf(gap);
+  }
 }
 
 namespace {
@@ -269,8 +280,22 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
     PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect));
     ShowLayoutState(m_pSysPropertyFrame, layout.SettingsShow);
   }
-  // hook: the bar chart (BarChartRect, BarChartShow) and the gap display
-  // (GapRect, GapShow) once they exist.
+  if (layout.BarChartShow == 0) {
+    vz::CloseBarChart(*this);
+  } else {
+    CColumnUnwrapper* bars = vz::OpenBarChart(*this, -1);
+    bars->m_rcRestore = QRect();
+    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect));
+    ShowLayoutState(bars, layout.BarChartShow);
+  }
+  if (layout.GapShow == 0) {
+    vz::CloseGapWindow(*this);
+  } else {
+    CZazorUnwrapper* gap = vz::OpenGapWindow(*this, -1);
+    gap->m_rcRestore = QRect();
+    PlaceWindow(gap, vz::LayoutRect(layout.GapRect));
+    ShowLayoutState(gap, layout.GapShow);
+  }
   RequestCommandUpdate();
 }
 
@@ -350,8 +375,11 @@ void CMainFrame::ArrangeLayout(int command) {
         window = OpenFragmentWindow();
         break;
       case W::Gap:
+        window = vz::OpenGapWindow(*this, -1, &created);
+        break;
       case W::BarChart:
-        break;  // hook: the gap and bar-chart windows once they exist
+        window = vz::OpenBarChart(*this, -1, &created);
+        break;
     }
     if (!window) continue;
     if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
@@ -390,11 +418,17 @@ void CMainFrame::ArrangeLayout(int command) {
         if (m_pCexUnwrapper[n]) ToggleComplexPlane(n);
         break;
       }
+      case W::Gap:
+        vz::CloseGapWindow(*this);
+        break;
+      case W::BarChart:
+        vz::CloseBarChart(*this);
+        break;
       case W::Fragment:
         CloseFragmentWindow();
         break;
       default:
-        break;  // hook: the gap and bar-chart windows once they exist
+        break;
     }
   }
 

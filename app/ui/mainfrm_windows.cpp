@@ -10,6 +10,9 @@
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "app/ui/barwindows.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "displays/cexplane.h"
@@ -69,13 +72,10 @@ void CMainFrame::OnComplexPlane4() { ToggleComplexPlane(4); }
 // The time sweep is opened by start-up, the layouts and analysis mode.
 void CMainFrame::OnTimeSweep() {}
 
-// The gap and bar-chart windows are not built yet: their toggles do nothing
-// until they are.
-void CMainFrame::OnGap() {}
-void CMainFrame::OnBarChart() {}
+void CMainFrame::OnGap() { vz::ToggleGapWindow(*this); }
+void CMainFrame::OnBarChart() { vz::ToggleBarChart(*this); }
 
 void CMainFrame::RedrawUnwrappers(int kind, int reset) {
-  (void)reset;  // restarts the bar chart's and the gap display's data once they exist
   for (vz::DisplayWindow w : vz::RedrawOrder(kind)) {
     switch (w) {
       case vz::DisplayWindow::TimeSweep:
@@ -93,8 +93,11 @@ void CMainFrame::RedrawUnwrappers(int kind, int reset) {
         if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->RedrawNow();
         break;
       case vz::DisplayWindow::BarChart:
+        if (m_pColumnUnwrapper) m_pColumnUnwrapper->RedrawNow(reset != 0);
+        break;
       case vz::DisplayWindow::Gap:
-        break;  // not built yet
+        if (m_pZazorUnwrapper) m_pZazorUnwrapper->RedrawNow();
+        break;
     }
   }
 }
@@ -103,7 +106,8 @@ void CMainFrame::OnClearAllWindows() {
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_bClearRequest = 1;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_bClear = 1;
   if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_bClear = 1;
-  // The bar chart, the fragment and the gap display join once they exist.
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->m_bClear = 1;
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->m_bClear = 1;
 }
 
 void CMainFrame::OnProgramSettings() {

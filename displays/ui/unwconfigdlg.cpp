@@ -15,6 +15,8 @@
 #include "displays/ui/cexpage.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/colorref.h"
@@ -161,6 +163,8 @@ void CUnwConfigDlg::OnApply() {
       plane->m_pDlgBar->m_ChannelCombo->setCurrentIndex(live_.CexWindows[n - 1].MainChannel);
   }
   if (frame->m_pTimeUnwrapper) frame->m_pTimeUnwrapper->m_bClear = 1;
+  if (frame->m_pColumnUnwrapper) frame->m_pColumnUnwrapper->m_bClear = 1;
+  if (frame->m_pZazorUnwrapper) frame->m_pZazorUnwrapper->m_bClear = 1;
   if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
     settings->UpdateMethodControls();
   frame->RedrawUnwrappers(0, 1);

@@ -37,7 +37,7 @@ void SetFrames(vz::ProtocolPrintout& p, int slots, const std::vector<std::vector
   p.frameCount = static_cast<int>(ys.size());
   p.frames.assign(ys.size() * 3 * static_cast<size_t>(slots), 0);
   for (size_t k = 0; k < ys.size(); ++k)
-    for (size_t b = 0; b < ys[k].size(); ++b) p.frames[k * 3 * static_cast<size_t>(slots) + 3 * b + 1] = ys[k][b];
+    for (size_t b = 0; b < ys[k].size() && b < static_cast<size_t>(slots); ++b) p.frames[k * 3 * static_cast<size_t>(slots) + 3 * b + 1] = ys[k][b];
 }
 
 vz::RecordingPageCanvas Draw(const vz::ProtocolPrintout& p, int w = kW, int h = kH) {

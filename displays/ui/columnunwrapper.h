@@ -1,0 +1,92 @@
+#pragma once
+// CColumnUnwrapper: "Столбчатая диаграмма", one bar per active trace of the
+// time sweep's configuration, as high as that component's magnitude: the
+// newest frame of each block while recording, the frame at the time sweep's
+// marker centre in analysis mode.
+#include <QFont>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QPen>
+#include <QRect>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "displays/columnchart.h"
+#include "displays/unwdisplayconfig.h"
+
+class CColumnUnwrapper;
+class QPainter;
+
+class CColumnClient : public QWidget {
+  Q_OBJECT
+ public:
+  explicit CColumnClient(CColumnUnwrapper* owner);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  CColumnUnwrapper* owner_;
+};
+
+class CColumnUnwrapper : public QMdiSubWindow {
+  Q_OBJECT
+
+ public:
+  explicit CColumnUnwrapper(QWidget* parent = nullptr);
+  ~CColumnUnwrapper() override;
+
+  // The main frame's calls.
+  void NotifyNewData();
+  void ResetData();
+  void NotifyStop() {}
+  void RestoreWindowPosition();
+  void SaveWindowPosition();
+  // Redraw request (kinds 7 and 0): paints at once; `reset` restarts the count.
+  void RedrawNow(bool reset);
+
+  void OnPaint();
+  void DrawBackground(QPainter& dc, const UnwDisplayConfig& cfg);
+  void DrawLiveBars(QPainter& dc, const UnwDisplayConfig& cfg);
+  void DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg);
+  void DrawAnalysisBackground(QPainter& dc, const UnwDisplayConfig& cfg);
+  int ValueToBarTop(int v) const;
+
+  const QImage& Canvas() const { return m_Canvas; }
+  CColumnClient* Client() const { return m_pClient; }
+  vz::BarGeometry Geometry() const;
+
+  int32_t m_nScrollPos = 1;
+  std::array<QString, 32> m_strBarLabels;
+  QRect m_rcRestore;
+  int32_t m_bClear = 1;
+  QPen m_pPenGridDot;
+  int32_t m_nPointsDrawn = 0;
+  int32_t m_bNewData = 0;
+  std::vector<int16_t> m_samples;  // one processed block
+  int32_t m_nBufferedFrames = 0;
+  uint8_t m_nBars = 1;
+  int32_t m_nScale = 1;
+  QFont m_fontBold;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  friend class CColumnClient;
+  void EnsureCanvas();
+  void TakeDisplaySettings(UnwDisplayConfig& cfg) const;
+  void UpdateScale();
+  // Builds the labels and the bar count and draws them under the plot.
+  void DrawBarLabels(QPainter& dc, const UnwDisplayConfig& cfg);
+  void PaintBar(QPainter& dc, const vz::BarGeometry& g, int x, int top, uint32_t colour, uint32_t back);
+  void PostAnalysisMessage();
+
+  CColumnClient* m_pClient = nullptr;
+  QImage m_Canvas;
+  bool m_bMessagePosted = false;  // the time-sweep message waits in the queue or was shown
+};

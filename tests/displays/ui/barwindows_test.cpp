@@ -1,0 +1,303 @@
+// The bar chart and the gap window in a main frame, drawn offscreen: the
+// background and labels, the bars of the newest frame, the first block after
+// a reset drawing none, and the analysis pictures of a recorded frame.
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/ui/barwindows.h"
+#include "displays/columnchart.h"
+#include "displays/gapchart.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
+#include "framesheet_fixture.h"
+#include "platform/message.h"
+#include "processing/processedblock.h"
+#include "settings/sysconfiguration.h"
+
+namespace {
+
+constexpr QRgb kBack = 0xFF000000;    // black
+constexpr QRgb kRedRgb = 0xFFFF0000;  // COLORREF 0x0000FF
+constexpr QRgb kGreenRgb = 0xFF00FF00;
+
+class BarWindows : public FrameWithSheet {
+ protected:
+  void SetUp() override {
+    FrameWithSheet::SetUp();
+    if (HasFatalFailure()) return;
+    frame->m_bAnalysisMode = 0;
+    SetChannels(16);
+    auto& h = vz::DisplayHooks();
+    h.getLastBlock = [this](ProcessedBlock& b) { b = *block; };
+    h.getSysConfig = [this](SysConfiguration& c) { c = sys; return true; };
+    UnwDisplayConfig d{};
+    d.TimeFragment.BackColor = 0x000000;
+    for (uint32_t& c : d.ChanColors) c = 0x0000FF;  // red
+    d.ChanColors[1] = 0x00FF00;                     // channel 2 green
+    d.TimeFragment.ActiveTraces[0] = {1, 1};        // 1X 1Y
+    d.TimeFragment.ActiveTraces[1].X = 1;           // 2X
+    sheet->SetDisplaySettings(d);
+    sheet->GatherDisplaySettings();
+    block = std::make_unique<ProcessedBlock>();
+  }
+  void TearDown() override {
+    vz::CloseBarChart(*frame);
+    vz::CloseGapWindow(*frame);
+    FrameWithSheet::TearDown();
+  }
+  void SetChannels(int d) {
+    channels = d;
+    vz::DisplayHooks().channelCount = [d](int kind) { return kind == 0 ? 2 * d - 1 : (kind == 1 ? d : d - 1); };
+  }
+  // One frame per entry: channel 0 X, Y, channel 1 X, and the last channel's Y.
+  void SetFrames(const std::vector<std::array<int16_t, 4>>& frames) {
+    std::memset(block->values, 0, sizeof block->values);
+    const int n = channels;
+    for (size_t f = 0; f < frames.size(); ++f) {
+      block->values[f * 3 * n] = frames[f][0];
+      block->values[f * 3 * n + 1] = frames[f][1];
+      if (n > 1) block->values[f * 3 * n + 3] = frames[f][2];
+      block->values[f * 3 * n + 3 * (n - 1) + 1] = frames[f][3];
+    }
+    block->count = static_cast<uint32_t>(frames.size());
+  }
+  CColumnUnwrapper* OpenBars() {
+    CColumnUnwrapper* w = vz::OpenBarChart(*frame, 1);
+    w->Client()->setFixedSize(W, H);
+    QApplication::processEvents();
+    return w;
+  }
+  CZazorUnwrapper* OpenGap() {
+    CZazorUnwrapper* w = vz::OpenGapWindow(*frame, 1);
+    w->Client()->setFixedSize(120, H);
+    QApplication::processEvents();
+    return w;
+  }
+  static int CountInColumn(const QImage& img, int x, int y0, int y1, QRgb colour) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) n += img.pixel(x, y) == colour;
+    return n;
+  }
+  static int CountInRect(const QImage& img, QRect r, QRgb colour) {
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) n += img.pixel(x, y) == colour;
+    return n;
+  }
+
+  static constexpr int W = 600, H = 440;  // B = 400, w10 = 60, h10 = 40
+  int channels = 16;
+  SysConfiguration sys{};
+  std::unique_ptr<ProcessedBlock> block;
+};
+
+TEST_F(BarWindows, BarTopsFollowTheNewestFrameAndTheFirstBlockAfterAResetDrawsNone) {
+  CColumnUnwrapper* w = OpenBars();
+  w->ResetData();
+  SetFrames({{-32768, 16384, 8192, 0}, {-32768, 16384, 8192, 0}});
+  w->NotifyNewData();  // the first block after "Старт" draws the background
+  const vz::BarGeometry g = vz::MakeBarGeometry(W, H, 3);
+  ASSERT_EQ(w->m_nBars, 3);
+  QImage img = w->Canvas();
+  for (int k = 0; k < 3; ++k) {
+    const int x = g.BarLeft(k) + g.barWidth / 2;
+    EXPECT_EQ(CountInColumn(img, x, 0, g.bottom, kRedRgb) + CountInColumn(img, x, 0, g.bottom, kGreenRgb), 0) << k;
+  }
+  // The next block shows the bars of its newest frame.
+  SetFrames({{100, 100, 100, 0}, {-32768, 16384, 8192, 0}});
+  w->NotifyNewData();
+  img = w->Canvas();
+  const int scale = w->m_nScale;  // as the range list sets it
+  const int tops[3] = {vz::ValueToBarTop(-32768, 400, scale), vz::ValueToBarTop(16384, 400, scale),
+                       vz::ValueToBarTop(8192, 400, scale)};
+  const QRgb colours[3] = {kRedRgb, kRedRgb, kGreenRgb};
+  for (int k = 0; k < 3; ++k) {
+    const int x = g.BarLeft(k) + g.barWidth / 2;
+    EXPECT_EQ(CountInColumn(img, x, 0, g.bottom, colours[k]), g.bottom - tops[k]) << k;
+    EXPECT_EQ(img.pixel(x, tops[k]), colours[k]) << k;
+    if (tops[k] > 0) {
+      EXPECT_EQ(img.pixel(x, tops[k] - 1), kBack) << k;
+    }
+  }
+  EXPECT_EQ(w->m_nPointsDrawn, 2);
+  // Labels under the bars, each in its channel's colour.
+  EXPECT_EQ(w->m_strBarLabels[0], "1X");
+  EXPECT_EQ(w->m_strBarLabels[1], "1Y");
+  EXPECT_EQ(w->m_strBarLabels[2], "2X");
+  EXPECT_GT(CountInRect(img, QRect(g.BarLeft(2), g.bottom + 1, g.barWidth, 38), kGreenRgb), 5);
+  EXPECT_GT(CountInRect(img, QRect(g.BarLeft(0), g.bottom + 1, g.barWidth, 38), kRedRgb), 5);
+}
+
+TEST_F(BarWindows, NoActiveTraceGivesOnePositionAndNoBar) {
+  UnwDisplayConfig d{};
+  sheet->SetDisplaySettings(d);
+  sheet->GatherDisplaySettings();
+  CColumnUnwrapper* w = OpenBars();
+  SetFrames({{-32768, -32768, -32768, 0}});
+  w->ResetData();
+  w->NotifyNewData();
+  w->NotifyNewData();
+  EXPECT_EQ(w->m_nBars, 1);
+  EXPECT_EQ(CountInRect(w->Canvas(), QRect(0, 0, W, H), kRedRgb), 0);
+}
+
+// With two data channels nothing reads beyond one frame of two channels.
+TEST_F(BarWindows, TwoDataChannelsStayWithinTheFrame) {
+  SetChannels(2);
+  sys.DopChan.DopVklKorr = 1;
+  frame->OnLayoutTimeSweep();  // the layout closes the other windows, so it comes first
+  CColumnUnwrapper* bars = OpenBars();
+  CZazorUnwrapper* gap = OpenGap();
+  SetFrames({{1000, 2000, 3000, -4000}});
+  for (int i = 0; i < 2; ++i) {
+    bars->NotifyNewData();
+    gap->NotifyNewData();
+  }
+  frame->m_bAnalysisMode = 1;
+  std::vector<int16_t> file(6 * 100, 0);
+  file[3 * 2 * 50 + 3 + 1] = -4000;
+  auto& h = vz::DisplayHooks();
+  h.timeSweepSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
+  h.analysisFileReadable = [] { return true; };
+  h.openTempFileForReading = [&file](void* dest, int64_t offset, int64_t bytes, int) {
+    if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;
+    std::memcpy(dest, reinterpret_cast<const char*>(file.data()) + offset, size_t(bytes));
+    return int(bytes / 12);
+  };
+  bars->RedrawNow(false);
+  gap->RedrawNow();
+  EXPECT_EQ(gap->m_nBarTop, vz::GapValueToBarTop(4000, H - 40));
+}
+
+TEST_F(BarWindows, AnalysisShowsTheFrameAtTheMarkerCentre) {
+  frame->OnLayoutTimeSweep();
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  frame->m_bAnalysisMode = 1;
+  // A recording of 100 frames of 16 channels; frame 50 holds the values.
+  std::vector<int16_t> file(48 * 100, 0);
+  file[48 * 50] = -16384;
+  file[48 * 50 + 1] = 32767;
+  file[48 * 50 + 3] = 4096;
+  file[48 * 50 + 45 + 1] = -8192;  // the additional channel: a full gap
+  auto& h = vz::DisplayHooks();
+  std::pair<int32_t, int32_t> span{40, 60};
+  h.timeSweepSpan = [&span] { return span; };
+  h.analysisFileReadable = [] { return true; };
+  h.openTempFileForReading = [&file](void* dest, int64_t offset, int64_t bytes, int) {
+    if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;
+    std::memcpy(dest, reinterpret_cast<const char*>(file.data()) + offset, size_t(bytes));
+    return int(bytes / 96);
+  };
+  // No rotation: the stored values as they are.
+  sys.Porogi.PrPorogVkl = 1;
+  sys.Porogi.bVklIsDefectEx = 1;
+  CColumnUnwrapper* w = OpenBars();
+  w->RedrawNow(false);
+  const vz::BarGeometry g = vz::MakeBarGeometry(W, H, 3);
+  QImage img = w->Canvas();
+  const int values[3] = {-16384, 32767, 4096};
+  const QRgb colours[3] = {kRedRgb, kRedRgb, kGreenRgb};
+  for (int k = 0; k < 3; ++k) {
+    const int x = g.BarLeft(k) + g.barWidth / 2;
+    EXPECT_EQ(CountInColumn(img, x, 0, g.bottom, colours[k]), g.bottom - vz::ValueToBarTop(values[k], 400, w->m_nScale))
+        << k;
+  }
+  // A marker without width: the margins and labels, no bar.
+  span = {50, 50};
+  w->RedrawNow(false);
+  img = w->Canvas();
+  for (int k = 0; k < 3; ++k)
+    EXPECT_EQ(CountInColumn(img, g.BarLeft(k) + g.barWidth / 2, 0, g.bottom, colours[k]), 0) << k;
+  EXPECT_GT(CountInRect(img, QRect(g.BarLeft(2), g.bottom + 1, g.barWidth, 38), kGreenRgb), 5);
+
+  // The gap window: the full gap reaches the top and is red above the limit.
+  span = {40, 60};
+  sys.DopChan.MaxKorr = 3000;
+  CZazorUnwrapper* gap = OpenGap();
+  gap->RedrawNow();
+  EXPECT_EQ(gap->m_nBarTop, 0);
+  const QImage gi = gap->Canvas();
+  const int q = 120 / 4;
+  EXPECT_EQ(CountInColumn(gi, 2 * q, 1, H - 40, kRedRgb), H - 41);
+}
+
+TEST_F(BarWindows, GapBarLiveTurnsRedAtTheLimitAndKeepsItsPictureForAnEmptyBlock) {
+  sys.DopChan.MaxKorr = 3000;  // red from 3276 counts on
+  sys.DopChan.GapKorrKoef = -20;
+  CZazorUnwrapper* w = OpenGap();
+  w->ResetData();
+  SetFrames({{0, 0, 0, -1000}});
+  w->NotifyNewData();  // background only
+  w->NotifyNewData();
+  const int B = H - 40, q = 120 / 4;
+  EXPECT_EQ(w->m_nBarTop, vz::GapValueToBarTop(1000, B));
+  QImage img = w->Canvas();
+  EXPECT_EQ(img.pixel(2 * q, B - 1), kRedRgb) << "channel colour (red in this set-up)";
+  // The last channel is green now: below the limit green, at it red.
+  UnwDisplayConfig d{};
+  sheet->GetDisplaySettings(d);
+  d.ChanColors[15] = 0x00FF00;
+  sheet->SetDisplaySettings(d);
+  sheet->GatherDisplaySettings();
+  w->NotifyNewData();
+  EXPECT_EQ(w->Canvas().pixel(2 * q, B - 1), kGreenRgb);
+  SetFrames({{0, 0, 0, -3276}});
+  w->NotifyNewData();
+  EXPECT_EQ(w->Canvas().pixel(2 * q, B - 1), kRedRgb);
+  // A block without frames leaves the picture.
+  const QImage before = w->Canvas();
+  block->count = 0;
+  w->NotifyNewData();
+  EXPECT_EQ(w->Canvas(), before);
+}
+
+TEST_F(BarWindows, TogglesRedrawAndClearReachTheWindows) {
+  frame->OnBarChart();
+  frame->OnGap();
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+  EXPECT_FALSE(frame->m_pColumnUnwrapper->isHidden());
+  EXPECT_FALSE(frame->m_pZazorUnwrapper->isHidden());
+  frame->m_pColumnUnwrapper->m_bClear = 0;
+  frame->m_pZazorUnwrapper->m_bClear = 0;
+  frame->OnClearAllWindows();
+  EXPECT_EQ(frame->m_pColumnUnwrapper->m_bClear, 1);
+  EXPECT_EQ(frame->m_pZazorUnwrapper->m_bClear, 1);
+  frame->m_pColumnUnwrapper->m_nPointsDrawn = 7;
+  frame->RedrawUnwrappers(7, 1);
+  EXPECT_EQ(frame->m_pColumnUnwrapper->m_nPointsDrawn, 0);
+  frame->OnBarChart();
+  frame->OnGap();
+  EXPECT_EQ(frame->m_pColumnUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pZazorUnwrapper, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// In analysis mode without the time sweep the bar chart draws nothing and
+// says so once, outside its paint.
+TEST_F(BarWindows, AnalysisWithoutTheTimeSweepPostsOneMessage) {
+  vz::MessageRecorder messages;
+  if (frame->m_pTimeUnwrapper) vz::CloseBarChart(*frame);
+  delete frame->m_pTimeUnwrapper;
+  frame->m_pTimeUnwrapper = nullptr;
+  CColumnUnwrapper* w = OpenBars();
+  w->RedrawNow(false);  // sized to the client
+  frame->m_bAnalysisMode = 1;
+  const QImage before = w->Canvas().copy();
+  w->RedrawNow(false);
+  w->RedrawNow(false);
+  EXPECT_TRUE(messages.Texts().empty()) << "no message inside the paint";
+  EXPECT_EQ(w->Canvas(), before);
+  QApplication::processEvents();
+  EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"В режиме Анализ должно быть открыто окно ВР"}));
+}
+
+}  // namespace
