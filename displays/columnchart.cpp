@@ -50,4 +50,29 @@ int BarLabelChannel(const std::string& label) {
   return 10 + (label[1] - '0');
 }
 
+bool BarMarkerDrag(SweepMarker& m, MarkerGrab mode, int x, int y, int width) {
+  if (mode == MarkerGrab::None || y < 5) return false;
+  if (mode == MarkerGrab::Centre) {
+    m.pos = x - kSweepLeft;
+    return true;
+  }
+  if (x >= width - kSweepReadoutWidth || x <= kSweepLeft) return false;
+  m.halfWidth = std::abs(m.pos - (x - kSweepLeft));
+  return true;
+}
+
+int32_t BarScrollStep(ScrollCode code, int32_t pos, int32_t minimum, int32_t limit, int32_t track) {
+  switch (code) {
+    case ScrollCode::LineLeft: return pos > minimum ? pos - 1 : pos;
+    case ScrollCode::LineRight: return pos < limit ? pos + 1 : pos;
+    case ScrollCode::PageLeft: return std::max(minimum, pos - 100);
+    case ScrollCode::PageRight: return std::min(limit, pos + 100);
+    case ScrollCode::ThumbPosition:
+    case ScrollCode::ThumbTrack: return std::clamp(track, minimum, std::max(minimum, limit));
+    case ScrollCode::Left: return minimum;
+    case ScrollCode::Right: return limit;
+  }
+  return pos;
+}
+
 }  // namespace vz

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "displays/timesweep.h"
 #include "displays/unwdisplayconfig.h"
 
 namespace vz {
@@ -44,5 +45,14 @@ std::vector<std::string> BarLabels(const std::vector<BarTrace>& bars);
 // second character X or Y means a one-digit number, otherwise 10 plus the
 // second digit. 0 for an empty label.
 int BarLabelChannel(const std::string& label);
+
+// The window's own marker, moved by the mouse over a client area `width`
+// wide (the hit test is the time sweep's). Returns false when the drag ends
+// with nothing changed: the pointer near the top edge, or an edge dragged
+// into the left margin or the right 40 pixels.
+bool BarMarkerDrag(SweepMarker& m, MarkerGrab mode, int x, int y, int width);
+// The scroll position after a scroll-bar code: a line moves by 1, a page by
+// 100, both stopping at the minimum or the limit.
+int32_t BarScrollStep(ScrollCode code, int32_t pos, int32_t minimum, int32_t limit, int32_t track);
 
 }  // namespace vz

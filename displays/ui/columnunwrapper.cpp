@@ -2,7 +2,9 @@
 
 #include <QMdiArea>
 #include <QPaintEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -42,6 +44,24 @@ void CColumnClient::resizeEvent(QResizeEvent* event) {
   owner_->OnPaint();
 }
 
+void CColumnClient::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) owner_->OnLButtonDown(event->position().toPoint().x());
+}
+
+void CColumnClient::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) owner_->OnLButtonUp();
+}
+
+void CColumnClient::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  owner_->OnMouseMove(p.x(), p.y());
+}
+
+void CColumnClient::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  owner_->m_bDragging = 0;
+}
+
 CColumnUnwrapper::CColumnUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose, false);
   setWindowTitle(QStringLiteral("Столбчатая диаграмма"));
@@ -52,6 +72,13 @@ CColumnUnwrapper::CColumnUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   m_fontBold.setBold(true);
   m_pClient = new CColumnClient(this);
   setWidget(m_pClient);
+  // The horizontal scroll bar is made, but hidden and disabled: only a
+  // message sent from elsewhere scrolls the window.
+  m_pScroll = new QScrollBar(Qt::Horizontal, this);
+  m_pScroll->setRange(1, 1000);
+  m_pScroll->setValue(m_nScrollPos);
+  m_pScroll->setEnabled(false);
+  m_pScroll->hide();
   if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
   resize(550, 550);
   hide();
@@ -62,8 +89,11 @@ CColumnUnwrapper::~CColumnUnwrapper() {
   SaveWindowPosition();
   if (CMainFrame* f = DisplayHost::Frame()) {
     if (f->m_pColumnUnwrapper == this) f->m_pColumnUnwrapper = nullptr;
-    if (f->m_bAnalysisMode)
+    if (f->m_bAnalysisMode) {
+      // In analysis mode the fragment goes with the bar chart.
+      f->CloseFragmentWindow();
       for (int kind = 1; kind <= 4; ++kind) f->RedrawUnwrappers(kind, 0);
+    }
   }
 }
 
@@ -120,6 +150,46 @@ void CColumnUnwrapper::RedrawNow(bool reset) {
   if (reset) m_nPointsDrawn = 0;
   OnPaint();
   m_pClient->repaint();
+}
+
+void CColumnUnwrapper::OnLButtonDown(int x) {
+  const vz::MarkerGrab grab = vz::MarkerHitTest({m_nMarkerPos, m_nMarkerHalfWidth}, x);
+  m_bDragging = grab != vz::MarkerGrab::None;
+  m_nDragMode = grab == vz::MarkerGrab::Edge ? 1 : 0;
+}
+
+void CColumnUnwrapper::OnMouseMove(int x, int y) {
+  if (!m_bDragging) return;
+  // The button holds the mouse, so moves outside the client area still
+  // arrive: the drag ends there.
+  if (!m_pClient->rect().contains(x, y)) {
+    m_bDragging = 0;
+    return;
+  }
+  vz::SweepMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+  if (!vz::BarMarkerDrag(mk, m_nDragMode == 1 ? vz::MarkerGrab::Edge : vz::MarkerGrab::Centre, x, y,
+                         m_pClient->width())) {
+    m_bDragging = 0;
+    return;
+  }
+  m_nMarkerPos = mk.pos;
+  m_nMarkerHalfWidth = mk.halfWidth;
+  RedrawNow(false);
+  RedrawPlanesAndFragment();
+}
+
+void CColumnUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
+  const int32_t pos = vz::BarScrollStep(code, m_nScrollPos, m_pScroll->minimum(), m_pScroll->maximum(), track);
+  if (pos == m_nScrollPos) return;
+  m_nScrollPos = pos;
+  m_pScroll->setValue(pos);
+  RedrawPlanesAndFragment();
+  RedrawNow(false);
+}
+
+void CColumnUnwrapper::RedrawPlanesAndFragment() {
+  if (CMainFrame* f = DisplayHost::Frame())
+    for (int kind : {1, 2, 3, 4, 6}) f->RedrawUnwrappers(kind, 0);
 }
 
 void CColumnUnwrapper::EnsureCanvas() {

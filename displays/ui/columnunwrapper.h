@@ -18,6 +18,7 @@
 
 class CColumnUnwrapper;
 class QPainter;
+class QScrollBar;
 
 class CColumnClient : public QWidget {
   Q_OBJECT
@@ -27,6 +28,10 @@ class CColumnClient : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   CColumnUnwrapper* owner_;
@@ -55,6 +60,13 @@ class CColumnUnwrapper : public QMdiSubWindow {
   void DrawAnalysisBackground(QPainter& dc, const UnwDisplayConfig& cfg);
   int ValueToBarTop(int v) const;
 
+  // The marker the mouse moves and the hidden scroll bar's messages.
+  void OnLButtonDown(int x);
+  void OnLButtonUp() { m_bDragging = 0; }
+  void OnMouseMove(int x, int y);
+  void OnHScroll(vz::ScrollCode code, int32_t track);
+  QScrollBar* ScrollBar() const { return m_pScroll; }
+
   const QImage& Canvas() const { return m_Canvas; }
   CColumnClient* Client() const { return m_pClient; }
   vz::BarGeometry Geometry() const;
@@ -71,6 +83,10 @@ class CColumnUnwrapper : public QMdiSubWindow {
   uint8_t m_nBars = 1;
   int32_t m_nScale = 1;
   QFont m_fontBold;
+  int32_t m_bDragging = 0;
+  int32_t m_nMarkerPos = 0;
+  int32_t m_nMarkerHalfWidth = 0;
+  int32_t m_nDragMode = 0;  // 0 the centre, 1 an edge
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -86,7 +102,10 @@ class CColumnUnwrapper : public QMdiSubWindow {
   void PaintBar(QPainter& dc, const vz::BarGeometry& g, int x, int top, uint32_t colour, uint32_t back);
   void PostAnalysisMessage();
 
+  void RedrawPlanesAndFragment();
+
   CColumnClient* m_pClient = nullptr;
+  QScrollBar* m_pScroll = nullptr;
   QImage m_Canvas;
   bool m_bMessagePosted = false;  // the time-sweep message waits in the queue or was shown
 };

@@ -3,6 +3,8 @@
 // a reset drawing none, and the analysis pictures of a recorded frame.
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QTest>
 #include <cstring>
 #include <memory>
@@ -298,6 +300,150 @@ TEST_F(BarWindows, AnalysisWithoutTheTimeSweepPostsOneMessage) {
   EXPECT_EQ(w->Canvas(), before);
   QApplication::processEvents();
   EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"В режиме Анализ должно быть открыто окно ВР"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The bar chart in analysis mode over a recording of 100 frames whose frame
+// 50, at the time sweep's marker centre, holds the values.
+class BarMarker : public BarWindows {
+ protected:
+  void SetUp() override {
+    BarWindows::SetUp();
+    if (HasFatalFailure()) return;
+    frame->OnLayoutTimeSweep();
+    ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+    frame->m_bAnalysisMode = 1;
+    file.assign(48 * 100, 0);
+    file[48 * 50] = -16384;
+    file[48 * 50 + 1] = 8000;
+    file[48 * 50 + 3] = 4096;
+    auto& h = vz::DisplayHooks();
+    h.timeSweepSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
+    h.analysisFileReadable = [] { return true; };
+    h.openTempFileForReading = [this](void* dest, int64_t offset, int64_t bytes, int) {
+      if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;
+      std::memcpy(dest, reinterpret_cast<const char*>(file.data()) + offset, size_t(bytes));
+      return int(bytes / 96);
+    };
+    sys.Porogi.PrPorogVkl = 1;
+    sys.Porogi.bVklIsDefectEx = 1;
+  }
+  void TearDown() override {
+    frame->m_bAnalysisMode = 0;
+    BarWindows::TearDown();
+  }
+  std::vector<int16_t> file;
+  static void Move(QWidget* w, QPoint p) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(p), w->mapToGlobal(QPointF(p)), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+  }
+};
+
+// The mouse drags the window's marker by its centre and by an edge; the top
+// strip and the margins end a drag; the picture does not follow the marker.
+TEST_F(BarMarker, MouseDragsTheCentreAndAnEdgeAndThePictureStays) {
+  CColumnUnwrapper* w = OpenBars();
+  w->RedrawNow(false);
+  const QImage before = w->Canvas();
+  const vz::BarGeometry g = vz::MakeBarGeometry(W, H, 3);
+  ASSERT_GT(CountInColumn(before, g.BarLeft(0) + g.barWidth / 2, 0, g.bottom, kRedRgb), 0);
+  w->m_nMarkerPos = 100;
+  w->m_nMarkerHalfWidth = 20;
+  QWidget* c = w->Client();
+
+  // The centre at x = 130 (pos + 25 < x < pos + 35) moves to x = 230.
+  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(131, 200));
+  ASSERT_EQ(w->m_bDragging, 1);
+  EXPECT_EQ(w->m_nDragMode, 0);
+  Move(c, QPoint(230, 200));
+  EXPECT_EQ(w->m_nMarkerPos, 200);
+  EXPECT_EQ(w->m_nMarkerHalfWidth, 20);
+  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(230, 200));
+  EXPECT_EQ(w->m_bDragging, 0);
+  Move(c, QPoint(300, 200));
+  EXPECT_EQ(w->m_nMarkerPos, 200) << "no drag without the button";
+
+  // The right edge at 30 + 200 + 20 = 250, dragged to 290: half width 60.
+  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(253, 200));
+  ASSERT_EQ(w->m_bDragging, 1);
+  EXPECT_EQ(w->m_nDragMode, 1);
+  Move(c, QPoint(290, 150));
+  EXPECT_EQ(w->m_nMarkerHalfWidth, 60);
+  // Into the right 40 pixels: the drag ends, nothing changes.
+  Move(c, QPoint(W - 40, 150));
+  EXPECT_EQ(w->m_bDragging, 0);
+  EXPECT_EQ(w->m_nMarkerHalfWidth, 60);
+  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(W - 40, 150));
+
+  // Near the top edge a centre drag ends without a change.
+  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(230, 200));
+  ASSERT_EQ(w->m_bDragging, 1);
+  Move(c, QPoint(400, 4));
+  EXPECT_EQ(w->m_bDragging, 0);
+  EXPECT_EQ(w->m_nMarkerPos, 200);
+  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(400, 4));
+
+  // A press away from the marker grabs nothing.
+  QTest::mousePress(c, Qt::LeftButton, Qt::NoModifier, QPoint(500, 200));
+  EXPECT_EQ(w->m_bDragging, 0);
+  QTest::mouseRelease(c, Qt::LeftButton, Qt::NoModifier, QPoint(500, 200));
+
+  // The bars show the frame at the time sweep's marker centre as before.
+  EXPECT_EQ(w->Canvas(), before);
+}
+
+// Command 203 closing the bar chart takes an open fragment window with it in
+// analysis mode only.
+TEST_F(BarWindows, ClosingTheBarChartInAnalysisClosesTheFragment) {
+  frame->OnLayoutTimeSweep();
+  ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+  for (int analysis : {0, 1}) {
+    frame->m_bAnalysisMode = analysis;
+    frame->OnBarChart();
+    ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+    if (!frame->m_pFragmentUnwrapper) frame->OnFragment();
+    ASSERT_NE(frame->m_pFragmentUnwrapper, nullptr);
+    QApplication::processEvents();
+    frame->OnBarChart();
+    EXPECT_EQ(frame->m_pColumnUnwrapper, nullptr);
+    EXPECT_EQ(frame->m_pFragmentUnwrapper != nullptr, analysis == 0) << analysis;
+  }
+  frame->m_bAnalysisMode = 0;
+  frame->CloseFragmentWindow();
+}
+
+// The scroll bar is there, hidden and disabled; its messages move the
+// position by 1 and 100 within 1 .. 1000 and leave the picture as it is.
+TEST_F(BarMarker, ScrollMessagesMoveThePositionWithinItsRange) {
+  CColumnUnwrapper* w = OpenBars();
+  ASSERT_NE(w->ScrollBar(), nullptr);
+  EXPECT_FALSE(w->ScrollBar()->isVisible());
+  EXPECT_FALSE(w->ScrollBar()->isEnabled());
+  EXPECT_EQ(w->m_nScrollPos, 1);
+  using vz::ScrollCode;
+  struct Step {
+    ScrollCode code;
+    int track;
+    int expected;
+  };
+  const Step steps[] = {
+      {ScrollCode::LineLeft, 0, 1},      {ScrollCode::LineRight, 0, 2},   {ScrollCode::PageRight, 0, 102},
+      {ScrollCode::PageLeft, 0, 2},      {ScrollCode::PageLeft, 0, 1},    {ScrollCode::ThumbTrack, 950, 950},
+      {ScrollCode::PageRight, 0, 1000},  {ScrollCode::LineRight, 0, 1000}, {ScrollCode::ThumbPosition, 5000, 1000},
+      {ScrollCode::Left, 0, 1},          {ScrollCode::Right, 0, 1000},
+  };
+  w->RedrawNow(false);
+  const QImage before = w->Canvas();
+  for (const Step& s : steps) {
+    w->OnHScroll(s.code, s.track);
+    EXPECT_EQ(w->m_nScrollPos, s.expected) << static_cast<int>(s.code);
+    EXPECT_EQ(w->ScrollBar()->value(), s.expected);
+  }
+  EXPECT_EQ(w->Canvas(), before);
 }
 
 }  // namespace
