@@ -17,9 +17,12 @@ int G(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
 int B(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 COLORREF Rgb(double r, double g, double b) {
-  auto ch = [](double v) {
-    const long n = std::lround(v);
-    return static_cast<COLORREF>(std::clamp<long>(n, 0, 255));
+  // Rounded to nearest, half away from zero, held within 0 .. 255; a value
+  // that is not a number gives 0.
+  auto ch = [](double v) -> COLORREF {
+    if (!(v > 0.0)) return 0;
+    if (v >= 255.0) return 255;
+    return static_cast<COLORREF>(v + 0.5);
   };
   return ch(r) | (ch(g) << 8) | (ch(b) << 16);
 }
@@ -67,6 +70,11 @@ double HueToRgb(double p, double q, double t) {
 
 COLORREF FromHsl(Hsl c) {
   double h = c.h;
+  // A blend leaves the hue at most one turn outside 0 .. 360.
+  if (h < 0.0)
+    h += 360.0;
+  else if (h >= 360.0)
+    h -= 360.0;
   if (!(h >= 0.0 && h < 360.0)) {  // fmod gives a hue within a turn back unchanged
     h = std::fmod(h, 360.0);
     if (h < 0) h += 360.0;

@@ -15,8 +15,10 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "processing/dataprocessing.h"
@@ -146,9 +148,9 @@ void CMainFrame::OnAnalysisMode() {
     plane->UpdateToolbar();
     if (bar) bar->OnSelectMainChannel();
   }
-  // The gap display's count of collected values is set to 0 here, and the
-  // filtering page's acquisition-compression edit (1064) and its spin (1008)
-  // are enabled, once the gap window and those controls exist.
+  // The gap display and the bar chart start collecting anew.
+  if (m_pZazorUnwrapper) m_pZazorUnwrapper->m_nBufferedFrames = 0;
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->m_nPointsDrawn = 0;
 
   if (filtering && filtering->filter.MainInterleave != 0 && (!m_pLive || m_pLive->filters.Empty()))
     AllocFilterState();

@@ -16,9 +16,10 @@
 #include "app/settingsfile.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
-#include "displays/ui/fragmentunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -140,7 +141,8 @@ void CMainFrame::OnRangeCloseUp() {
   if (m_pCexUnwrapper[1]) m_pCexUnwrapper[1]->m_nScale = scale;
   if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_nScale = scale;
   if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_nScale = scale;
-  // hook: the gap and bar-chart windows take the scale once they exist.
+  if (m_pColumnUnwrapper) m_pColumnUnwrapper->m_nScale = scale;
+  // The gap display's bar keeps its own fixed scale of 4 (m_nGapScale).
   // 4.
   if (m_bAnalysisMode) {
     if (m_pSysPropertyFrame) m_pSysPropertyFrame->ApplySettings();

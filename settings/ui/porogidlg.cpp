@@ -13,6 +13,7 @@
 #include "app/ui/mainfrm.h"
 #include "displays/colorscheme.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "settings/pagevalues.h"
@@ -245,9 +246,9 @@ void CPorogiDlg::RequestRedraw(int which) {
     if (!f) return;
     if (which == 0) {
         if (f->m_pCexUnwrapper[1]) f->m_pCexUnwrapper[1]->m_bClearRequest = 1;
-    } else if (f->m_pTimeUnwrapper) {
-        // The fragment's clear request joins once that window exists.
-        f->m_pTimeUnwrapper->m_bClear = 1;
+    } else {
+        if (f->m_pTimeUnwrapper) f->m_pTimeUnwrapper->m_bClear = 1;
+        if (f->m_pFragmentUnwrapper) f->m_pFragmentUnwrapper->m_bClear = 1;
     }
 }
 
@@ -397,8 +398,9 @@ void CPorogiDlg::OnAlarmClicked() {
     UpdateControls();
     CMainFrame* f = MainFrame();
     if (!f) return;
-    // The per-trace alarm levels (the fragment's join once it exists).
+    // The per-trace alarm levels of the sweep and the fragment.
     if (f->m_pTimeUnwrapper) f->m_pTimeUnwrapper->m_nTraceLevel.fill(0);
+    if (f->m_pFragmentUnwrapper) f->m_pFragmentUnwrapper->m_nTraceLevel.fill(0);
     if (f->m_pAlarmDialog && f->m_pAlarmDialog->isVisible()) f->m_pAlarmDialog->hide();
 }
 

@@ -161,6 +161,14 @@ class LiveFrameRun : public LiveFrameTest {
     }
     return sawRed;
   }
+  // The worker turns the indicator red before it sounds the beep, so the
+  // beep can come a little after the colour.
+  bool WaitForBeep() {
+    QElapsedTimer wait;
+    wait.start();
+    while (beeps.load() == 0 && wait.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return beeps.load() > 0;
+  }
   // Board output words, oldest first.
   std::vector<uint16_t> OutputWords() const {
     std::vector<uint16_t> words;

@@ -12,7 +12,11 @@
 
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/ui/barwindows.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -61,6 +65,11 @@ class RangeComboTest : public ::testing::Test {
 
 TEST_F(RangeComboTest, AChoiceScalesPlaneOneAndTheSweepTogether) {
   ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  vz::OpenBarChart(*frame, 1);
+  vz::OpenGapWindow(*frame, 1);
+  ASSERT_NE(frame->OpenFragmentWindow(), nullptr);
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
   int applied = 0;
   const auto redraw = vz::Hooks().redrawUnwrappers;
   vz::Hooks().redrawUnwrappers = [&](int kind, int reset) {
@@ -78,6 +87,9 @@ TEST_F(RangeComboTest, AChoiceScalesPlaneOneAndTheSweepTogether) {
   EXPECT_EQ(frame->m_nDiapazonIndex, 9);
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->m_nScale, 1000);
   EXPECT_EQ(frame->m_pTimeUnwrapper->m_nScale, 1000);
+  EXPECT_EQ(frame->m_pFragmentUnwrapper->m_nScale, 1000);
+  EXPECT_EQ(frame->m_pColumnUnwrapper->m_nScale, 1000);
+  EXPECT_EQ(frame->m_pZazorUnwrapper->m_nGapScale, 4) << "the gap bar keeps its fixed scale";
   EXPECT_EQ(frame->m_pCexUnwrapper[2]->m_nScale, 4) << "plane 2 keeps its own scale";
   EXPECT_EQ(applied, 1) << "in analysis mode the settings are applied to the recording";
   EXPECT_TRUE(messages.Texts().empty());

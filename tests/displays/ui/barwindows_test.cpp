@@ -273,6 +273,13 @@ TEST_F(BarWindows, TogglesRedrawAndClearReachTheWindows) {
   frame->m_pColumnUnwrapper->m_nPointsDrawn = 7;
   frame->RedrawUnwrappers(7, 1);
   EXPECT_EQ(frame->m_pColumnUnwrapper->m_nPointsDrawn, 0);
+  // Each mode switch starts the collection anew.
+  frame->m_pColumnUnwrapper->m_nPointsDrawn = 5;
+  frame->m_pZazorUnwrapper->m_nBufferedFrames = 3;
+  frame->OnAnalysisMode();
+  EXPECT_EQ(frame->m_pColumnUnwrapper->m_nPointsDrawn, 0);
+  EXPECT_EQ(frame->m_pZazorUnwrapper->m_nBufferedFrames, 0);
+  frame->OnAnalysisMode();
   frame->OnBarChart();
   frame->OnGap();
   EXPECT_EQ(frame->m_pColumnUnwrapper, nullptr);

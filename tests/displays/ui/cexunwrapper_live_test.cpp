@@ -110,7 +110,7 @@ TEST_F(CexPlaneLiveRun, ADefectBeyondThreshold2DrawsRaisesRedAndPulsesTheBoardOu
   EXPECT_NE(plane->m_nLastX[0], -6);
   // Level 2 turned the result indicator red.
   EXPECT_TRUE(WaitForRed());
-  EXPECT_GT(beeps.load(), 0);
+  EXPECT_TRUE(WaitForBeep());
   releaseBeep = true;
   // Output 1 switched on: the worker played its positions on the board's
   // output word and closed them again.

@@ -12,6 +12,7 @@
 #include "displays/ui/displayhost.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/unwdisplayconfig.h"
+#include "platform/profile.h"
 #include "processing/processedblock.h"
 #include "settings/sysconfiguration.h"
 
@@ -293,6 +294,36 @@ TEST_F(FragmentFixture, DraggingTheSubMarkerMovesItAndEndsAboveThePlot) {
   window->m_bNewData = 1;
   window->OnLButtonDown(30 + 200, 100);
   EXPECT_EQ(window->m_bDragging, 0) << "no grab while live data is pending";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FragmentFixture, StateRoundTripsThroughItsProfileSectionAndNotWhenMinimised) {
+  Make(400, 230);
+  window->setGeometry(40, 50, 500, 300);
+  window->DlgBar().m_nCompression = 7;
+  window->DlgBar().m_bX = 1;
+  window->SaveState();
+  vz::ProfileFile& prof = vz::AppProfile();
+  EXPECT_EQ(prof.GetInt("FragmentUnwrapper", "CompressValue", 0), 7);
+  EXPECT_EQ(prof.GetInt("FragmentUnwrapper", "FragCheckX", 0), 1);
+  EXPECT_EQ(prof.GetInt("FragmentUnwrapper", "FragCheckY", 1), 0);
+  EXPECT_EQ(prof.GetInt("FragmentUnwrapper", "WinState", 0), 1);
+
+  auto other = std::make_unique<CFragmentUnwrapper>();
+  other->RestoreState();
+  EXPECT_EQ(other->geometry(), QRect(40, 50, 500, 300));
+  EXPECT_EQ(other->DlgBar().m_nCompression, 7);
+  EXPECT_EQ(other->DlgBar().m_bX, 1);
+
+  // Closed while minimised: the stored values stay.
+  window->DlgBar().m_nCompression = 3;
+  window->showMinimized();
+  QApplication::processEvents();
+  window->SaveState();
+  EXPECT_EQ(prof.GetInt("FragmentUnwrapper", "CompressValue", 0), 7);
 }
 
 }  // namespace

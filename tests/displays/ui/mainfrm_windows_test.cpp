@@ -172,7 +172,8 @@ TEST_F(WindowManagement, ADefectOnPlaneOneRaisesTheRedIndication) {
   for (int i = 0; i < 3; ++i) block->values[i * 48] = 4000;
   plane->NotifyNewData();
   QColor back;
-  for (int i = 0; i < 200 && back != QColor(255, 0, 0); ++i) {
+  // Up to 10 s: a busy machine can hold the worker back.
+  for (int i = 0; i < 1000 && back != QColor(255, 0, 0); ++i) {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     back = frame->m_pStatusLabel->BkColor();

@@ -133,7 +133,7 @@ TEST_F(TimeSweepLiveRun, DrawsEveryActiveTraceRaisesRedAndPulsesTheBoardOutput) 
   EXPECT_EQ(*std::max_element(levels.begin(), levels.end()), 2);
   // Level 2 turned the result indicator red.
   EXPECT_TRUE(WaitForRed());
-  EXPECT_GT(beeps.load(), 0);
+  EXPECT_TRUE(WaitForBeep());
   releaseBeep = true;
   // Output 1 switched on: the worker played its positions on the board's
   // output word and closed them again.

@@ -9,7 +9,10 @@
 #include <iterator>
 #include <vector>
 
+#include "app/ui/mainfrm.h"
 #include "displays/colorscheme.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
 #include "settings/settingshooks.h"
 #include "settings/sysconfigsheet.h"
 #include "settings/ui/colorbutton.h"
@@ -183,6 +186,29 @@ TEST_F(PorogiPage, ZoneAndProjectionExcludeEachOtherAndTheAlarmNeedsOne) {
     EXPECT_EQ(Config().Porogi.IsPorogColor, highlight ? 0 : 1);
     Click(page.m_chInverse);
     EXPECT_EQ(Config().Porogi.bInv, 1);
+}
+
+// Outside analysis mode a threshold change asks the time sweep and the
+// fragment for a whole new picture, and the alarm switch clears both
+// windows' alarm states.
+TEST_F(PorogiPage, OutsideAnalysisTheSweepAndTheFragmentFollowTheThresholds) {
+    frame->OnAnalysisMode();
+    ASSERT_EQ(frame->m_bAnalysisMode, 0);
+    CFragmentUnwrapper* fragment = frame->OpenFragmentWindow();
+    ASSERT_NE(fragment, nullptr);
+    ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+    CPorogiDlg& page = Show(Sheet().m_PorogiDlg);
+    fragment->m_bClear = 0;
+    frame->m_pTimeUnwrapper->m_bClear = 0;
+    TypeAndLeave(page.m_edY2, "1,5");
+    EXPECT_EQ(fragment->m_bClear, 1);
+    EXPECT_EQ(frame->m_pTimeUnwrapper->m_bClear, 1);
+
+    fragment->m_nTraceLevel.fill(2);
+    frame->m_pTimeUnwrapper->m_nTraceLevel.fill(1);
+    Click(page.m_chAlarm);
+    for (int32_t level : fragment->m_nTraceLevel) EXPECT_EQ(level, 0);
+    for (int32_t level : frame->m_pTimeUnwrapper->m_nTraceLevel) EXPECT_EQ(level, 0);
 }
 
 TEST_F(PorogiPage, AColourChosenInTheDialogBecomesTheThresholdColour) {
