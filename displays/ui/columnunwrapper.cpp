@@ -13,6 +13,7 @@
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
@@ -98,26 +99,13 @@ CColumnUnwrapper::~CColumnUnwrapper() {
 }
 
 void CColumnUnwrapper::RestoreWindowPosition() {
-  vz::Rect r;
-  vz::GetProfileRect(r, kSection, "Rectangle", vz::Rect{50, 50, 600, 600});
-  const int state = vz::AppProfile().GetInt(kSection, "WinState", 0);
-  const QRect rect(r.left, r.top, r.Width(), r.Height());
-  if (state == 3) {
-    m_rcRestore = rect;
-    return;
-  }
-  if (r.Width() <= 0 || r.Height() <= 0) {
-    vz::ShowMessage("Невозможно восстановить позицию окна столбчатой диаграммы", vz::MsgIcon::Information);
-    return;
-  }
-  setGeometry(rect);
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::AppProfile().GetInt(kSection, "WinState", 0),
+                        "Невозможно восстановить позицию окна столбчатой диаграммы", m_rcRestore);
 }
 
 void CColumnUnwrapper::SaveWindowPosition() {
   if (isMinimized()) return;
-  const QRect g = isMaximized() && !m_rcRestore.isEmpty() ? m_rcRestore : geometry();
-  vz::WriteProfileRect(vz::Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, kSection,
-                       "Rectangle");
+  vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isVisible() ? 1 : 0));
 }
 

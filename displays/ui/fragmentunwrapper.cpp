@@ -29,6 +29,7 @@
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "platform/profile.h"
@@ -285,17 +286,9 @@ vz::FragmentView CFragmentUnwrapper::SpanView() const {
 }
 
 void CFragmentUnwrapper::RestoreState() {
-  vz::Rect r;
-  vz::GetProfileRect(r, kSection, "Rectangle", vz::Rect{177, 350, 850, 737});
-  const QRect rect(r.left, r.top, r.Width(), r.Height());
   vz::ProfileFile& prof = vz::AppProfile();
-  if (prof.GetInt(kSection, "WinState", 1) == 3) {
-    m_rcRestore = rect;
-  } else if (rect.width() > 0 && rect.height() > 0) {
-    setGeometry(rect);
-  } else {
-    vz::ShowMessage("Невозможно восстановить позицию окна Фрагмент", vz::MsgIcon::Information);
-  }
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, prof.GetInt(kSection, "WinState", 1),
+                        "Невозможно восстановить позицию окна Фрагмент", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   if (HasFrame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
   m_nScale = vz::RangeIndexToScale(index);
@@ -311,9 +304,7 @@ void CFragmentUnwrapper::RestoreState() {
 
 void CFragmentUnwrapper::SaveState() {
   if (isMinimized()) return;
-  const QRect g = isMaximized() ? (m_rcRestore.isEmpty() ? normalGeometry() : m_rcRestore) : geometry();
-  vz::WriteProfileRect(vz::Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, kSection,
-                       "Rectangle");
+  vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::ProfileFile& prof = vz::AppProfile();
   prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
   prof.WriteInt(kSection, "DiapazonIndex", m_dlgBar.m_RangeCombo ? m_dlgBar.m_RangeCombo->currentIndex() : 0);

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "displays/ui/windowplacement.h"
 #include "platform/ui/cellheightfont.h"
 #include "acquisition/binaryfile.h"
 #include "acquisition/fileproduction.h"
@@ -436,18 +437,9 @@ vz::FrameSpan CTimeUnwrapper::FragmentSpan() const {
 }
 
 void CTimeUnwrapper::RestoreState() {
-  vz::Rect r;
-  vz::GetProfileRect(r, kSection, "Rectangle", vz::Rect{0, 0, 786, 888});
-  const QRect rect(r.left, r.top, r.Width(), r.Height());
   vz::ProfileFile& prof = vz::AppProfile();
-  const int state = prof.GetInt(kSection, "WinState", 1);
-  if (state == 3) {
-    m_rcRestore = rect;
-  } else if (rect.width() > 0 && rect.height() > 0) {
-    setGeometry(rect);
-  } else {
-    vz::ShowMessage("Невозможно восстановить позицию окна Временная развертка", vz::MsgIcon::Information);
-  }
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, prof.GetInt(kSection, "WinState", 1),
+                        "Невозможно восстановить позицию окна Временная развертка", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
   m_nScale = vz::RangeIndexToScale(index);
@@ -465,9 +457,7 @@ void CTimeUnwrapper::RestoreState() {
 
 void CTimeUnwrapper::SaveState() {
   if (isMinimized()) return;
-  const QRect g = isMaximized() && !m_rcRestore.isEmpty() ? m_rcRestore : (isMaximized() ? normalGeometry() : geometry());
-  vz::WriteProfileRect(vz::Rect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()}, kSection,
-                       "Rectangle");
+  vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::ProfileFile& prof = vz::AppProfile();
   prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
   prof.WriteInt(kSection, "DiapazonIndex", m_dlgBar.m_RangeCombo ? m_dlgBar.m_RangeCombo->currentIndex() : 1);
