@@ -12,14 +12,16 @@
 //   mainfrm_acquisition.cpp  Start/Stop, timer, ProcessBlock (live acquisition)
 //   mainfrm_windows.cpp      display-window management (displays)
 //   mainfrm_analysis.cpp     analysis mode, decimation and filtering
-//   mainfrm_files.cpp        opening and saving recordings, protocol, settings files
+//   mainfrm_fragment.cpp     the fragment window's command, opening and closing
+//   mainfrm_files.cpp        opening recordings, protocol files and autosave series
+//   mainfrm_settingsfiles.cpp  settings files (*.cfg) and the range list
 //   mainfrm_save.cpp         saving data and protocol files through the
 //                            identification window
+//   mainfrm_protocol.cpp     the protocol command and its window
 //   mainfrm_layouts.cpp      window state and layouts
 //   mainfrm_database.cpp     the autosave series into the database at Stop
-//   mainfrm_standins.cpp     placeholders of handlers not built yet; whoever
-//                            defines one of them for real deletes its
-//                            placeholder there in the same change.
+//   mainfrm_wiring.cpp       where the frame meets the classes of other folders
+//                            (sheets, acquisition object, workers)
 // Other developers: add members and methods with small edits inside the block
 // of your concern below; keep the blocks tidy.
 #include <QMainWindow>
