@@ -31,6 +31,7 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "bench/benchrecords.h"
+#include "bench/benchwindow.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
@@ -49,19 +50,6 @@ double PeakMiB() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_maxrss / 1024.0;  // kilobytes on Linux
 }
-
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    path = std::filesystem::temp_directory_path() /
-           ("vz_bench_analysis_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 // Fills `f` behind its header up to 100 MiB with the frames of a noisy signal.
 void AppendFrames(BinaryFile& f) {
@@ -234,25 +222,7 @@ BENCHMARK(BM_StopOnTheMainFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->
 
 }  // namespace
 
-// The offscreen platform's note about size hints, printed at every window
-// shown, is not a result.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.contains("propagateSizeHints")) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
 int main(int argc, char** argv) {
-  qInstallMessageHandler(QuietMessages);
-  // The program's profile and drive folders lie in a temporary folder; the
-  // windows draw offscreen.
-  Folder folder;
-  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  bench::TempFolder folder("vz_bench_analysis_");
+  return bench::RunWindowBenchmarks(argc, argv, folder);
 }

@@ -32,6 +32,7 @@
 #include "app/recordingopen.h"
 #include "app/ui/mainfrm.h"
 #include "bench/benchrecords.h"
+#include "bench/benchwindow.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -45,19 +46,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr uint64_t kRecordingBytes = uint64_t{100} << 20;
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    path = fs::temp_directory_path() / ("vz_bench_fileopen_" + std::to_string(::getpid()));
-    fs::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-Folder* g_folder = nullptr;
+bench::TempFolder* g_folder = nullptr;
 double g_bestCopySeconds = std::numeric_limits<double>::infinity();
 
 fs::path RecordingPath() { return g_folder->path / "recording.vrn"; }
@@ -177,24 +166,8 @@ BENCHMARK(BM_CopyRecording)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 }  // namespace
 
-// The offscreen platform's note about size hints, printed at every window
-// shown, is not a result.
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.contains("propagateSizeHints")) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
 int main(int argc, char** argv) {
-  qInstallMessageHandler(QuietMessages);
-  Folder folder;
+  bench::TempFolder folder("vz_bench_fileopen_");
   g_folder = &folder;
-  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunWindowBenchmarks(argc, argv, folder);
 }

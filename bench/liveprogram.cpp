@@ -22,6 +22,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
 #include "bench/benchrecords.h"
+#include "bench/benchwindow.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -31,18 +32,6 @@
 #include "settings/ui/configurationdlg.h"
 
 namespace {
-
-struct Folder {
-  std::filesystem::path path;
-  Folder() {
-    path = std::filesystem::temp_directory_path() / ("vz_bench_live_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 double CpuSeconds() {
   rusage usage{};
@@ -126,21 +115,7 @@ BENCHMARK(BM_LiveProgramAtDefaults)->Arg(10)->Iterations(1)->UseManualTime()->Un
 
 }  // namespace
 
-void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  if (text.contains("propagateSizeHints")) return;
-  std::fprintf(stderr, "%s\n", qPrintable(text));
-  if (type == QtFatalMsg) std::abort();
-}
-
 int main(int argc, char** argv) {
-  qInstallMessageHandler(QuietMessages);
-  Folder folder;
-  ::setenv("VERLUNRZ_HOME", folder.path.c_str(), 1);
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  bench::TempFolder folder("vz_bench_live_");
+  return bench::RunWindowBenchmarks(argc, argv, folder);
 }
