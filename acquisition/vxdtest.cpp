@@ -361,7 +361,7 @@ void CAcquisition::BeginRingReading() {
   m_lossReported = false;
 }
 
-DataPacket CAcquisition::ReadBoardData() {
+const DataPacket& CAcquisition::ReadNewFrames() {
   m_nRingSize = kRingBytes;
   const uint32_t L = m_nRingSize / 2;
   m_Packet.count = 0;

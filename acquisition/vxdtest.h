@@ -92,9 +92,12 @@ class CAcquisition : public CHardEcp {
                                 uint32_t (&words)[lcomp::kChannelWords]);
 
   // ----- ring reading ----------------------------------------------------
-  // The whole frames written since the last read (a whole copy of the
-  // object's packet); count 0 when nothing new or no board.
-  DataPacket ReadBoardData();
+  // The whole frames written since the last read, in the object's packet;
+  // count 0 when nothing new or no board. The packet stays valid until the
+  // next read; the timer tick reads it in place.
+  const DataPacket& ReadNewFrames();
+  // The same read, as a whole copy of the packet.
+  DataPacket ReadBoardData() { return ReadNewFrames(); }
   const DataPacket& Packet() const { return m_Packet; }
   // Call at "Старт" once the board runs: reading starts at the board's
   // newest frame boundary (what was written while nobody read is not a
