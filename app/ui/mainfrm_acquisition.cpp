@@ -215,9 +215,12 @@ void CMainFrame::OnStart() {
   if (!m_pAcquisitionTimer) {
     m_pAcquisitionTimer = new QTimer(this);
     m_pAcquisitionTimer->setTimerType(Qt::PreciseTimer);
-    m_pAcquisitionTimer->setInterval(1);
     connect(m_pAcquisitionTimer, &QTimer::timeout, this, [this] { OnTimer(kAcquisitionTimer); });
   }
+  // A 1 ms period is asked for; the timer keeps the period that the ring
+  // of the board as set up needs (the tick reads whatever has arrived).
+  const int rate = m_pAcquisition ? m_pAcquisition->m_BoardRecord.AdcFreq : CurrentChannelLayout.AdcFreq;
+  m_pAcquisitionTimer->setInterval(CAcquisition::TimerPeriodMs(rate));
   m_pAcquisitionTimer->start();
   m_StartTime = vz::TimeNow();
   m_ElapsedTime = 0;
