@@ -92,6 +92,116 @@ __attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, in
     }
 }
 
+// Two sets of four outputs at once, o..o+3 and o+P..o+P+3 with P = M x
+// stride: the second set's taps are the first set's shifted by M, so each
+// loaded vector of the history serves both (one load per fused
+// multiply-add instead of two) and each coefficient is broadcast once for
+// both. The sixteen partial sums need the 32 vector registers of AVX-512
+// machines; the arithmetic is that of RunVector, lane for lane.
+template <int Sign, int M>
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* c, int taps, const double* a,
+                                                                   ptrdiff_t stride, __m256d& sumA, __m256d& sumB) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    __m256d sa[kPartials], sb[kPartials];
+#pragma GCC unroll 8
+    for (int p = 0; p < kPartials; ++p) sa[p] = sb[p] = _mm256_setzero_pd();
+    // near[i]: x[o - (k - 1 - i) stride] (the first set's near taps k-1 .. k-M);
+    // ahead[i]: x[o - far + (k + i) stride] (its far taps k .. k+M).
+    __m256d near[M], ahead[M + 1];
+#pragma GCC unroll 4
+    for (int i = 0; i < M; ++i) near[i] = _mm256_loadu_pd(a + static_cast<ptrdiff_t>(i + 1) * stride);
+    if constexpr (Sign != 0) {
+#pragma GCC unroll 4
+        for (int i = 0; i < M; ++i) ahead[i] = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(i) * stride);
+    }
+    // The empty asm statements keep loaded vectors in their registers (the
+    // compiler would otherwise load them again for each use).
+    auto step = [&](int k, int p) __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) {
+        __m256d cur = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(k) * stride);
+        asm("" : "+v"(cur));
+        const __m256d b = _mm256_broadcast_sd(c + k);
+        __m256d va = cur, vb = near[M - 1];
+        if constexpr (Sign != 0) {
+            ahead[M] = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(k + M) * stride);
+            asm("" : "+v"(ahead[M]));
+            va = Sign > 0 ? _mm256_add_pd(cur, ahead[0]) : _mm256_sub_pd(cur, ahead[0]);
+            vb = Sign > 0 ? _mm256_add_pd(near[M - 1], ahead[M]) : _mm256_sub_pd(near[M - 1], ahead[M]);
+#pragma GCC unroll 4
+            for (int i = 0; i < M; ++i) ahead[i] = ahead[i + 1];
+        }
+        sa[p] = _mm256_fmadd_pd(b, va, sa[p]);
+        sb[p] = _mm256_fmadd_pd(b, vb, sb[p]);
+#pragma GCC unroll 4
+        for (int i = M - 1; i > 0; --i) near[i] = near[i - 1];
+        near[0] = cur;
+    };
+    int k = 0;
+    for (; k + kPartials <= terms; k += kPartials) {
+#pragma GCC unroll 8
+        for (int p = 0; p < kPartials; ++p) step(k + p, p);
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < kPartials; ++p) {
+        if (k + p >= terms) break;
+        step(k + p, p);
+    }
+    if (Sign > 0 && taps % 2 == 1) {
+        const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
+        const __m256d va = _mm256_loadu_pd(a - o), vb = _mm256_loadu_pd(a + M * stride - o);
+        const __m256d b = _mm256_broadcast_sd(c + terms);
+#pragma GCC unroll 8
+        for (int p = 0; p < kPartials; ++p)
+            if (p == terms % kPartials) {
+                sa[p] = _mm256_fmadd_pd(b, va, sa[p]);
+                sb[p] = _mm256_fmadd_pd(b, vb, sb[p]);
+            }
+    }
+    sumA = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(sa[0], sa[1]), _mm256_add_pd(sa[2], sa[3])),
+                         _mm256_add_pd(_mm256_add_pd(sa[4], sa[5]), _mm256_add_pd(sa[6], sa[7])));
+    sumB = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(sb[0], sb[1]), _mm256_add_pd(sb[2], sb[3])),
+                         _mm256_add_pd(_mm256_add_pd(sb[4], sb[5]), _mm256_add_pd(sb[6], sb[7])));
+}
+
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void Emit(__m256d sum, int16_t* out, ptrdiff_t n) {
+    alignas(32) double lanes[kLanes];
+    _mm256_store_pd(lanes, sum);
+    for (ptrdiff_t l = 0; l < std::min<ptrdiff_t>(kLanes, n); ++l) out[l] = SaturateToInt16(lanes[l]);
+}
+
+// The outputs in blocks of 2P: pairs (o, o + P) for o in the block's first
+// half; P = M x stride is a multiple of four, so the pairs tile the block.
+// What is left at the end, fewer than P + 4 outputs, goes four at a time.
+template <int Sign, int M>
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* c, int taps, const double* x,
+                                                                   int stride, int count, int16_t* out) {
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(M) * stride;
+    for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            if (o + pitch >= count) {
+                RunVector(c, taps, Sign, x + o, stride, static_cast<int>(std::min<ptrdiff_t>(b + pitch, count) - o),
+                          out + o);
+                return;
+            }
+            __m256d sumA, sumB;
+            RunPair<Sign, M>(c, taps, x + o, stride, sumA, sumB);
+            Emit(sumA, out + o, kLanes);
+            Emit(sumB, out + o + pitch, count - o - pitch);
+        }
+    }
+}
+
+template <int Sign>
+void RunWideStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out) {
+    // The shift M that makes M x stride a multiple of four.
+    if (stride % 4 == 0)
+        RunWide<Sign, 1>(c, taps, x, stride, count, out);
+    else if (stride % 2 == 0)
+        RunWide<Sign, 2>(c, taps, x, stride, count, out);
+    else
+        RunWide<Sign, 4>(c, taps, x, stride, count, out);
+}
+
 // The same sums one lane at a time, for machines without fused
 // multiply-adds in vector registers (std::fma rounds once, as they do).
 void RunPlain(const double* c, int taps, int symmetry, const double* x, int stride, int count, int16_t* out) {
@@ -116,6 +226,11 @@ void RunPlain(const double* c, int taps, int symmetry, const double* x, int stri
 
 bool HasVectorFma() {
     static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return has;
+}
+
+bool HasWideRegisters() {
+    static const bool has = HasVectorFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     return has;
 }
 
@@ -160,7 +275,15 @@ void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int
         std::fill(out, out + count, int16_t{0});
         return;
     }
-    if (HasVectorFma())
+    const double* c = kernel.coefficients.data();
+    if (HasWideRegisters() && stride > 0) {
+        if (kernel.symmetry > 0)
+            RunWideStride<1>(c, kernel.taps, x, stride, count, out);
+        else if (kernel.symmetry < 0)
+            RunWideStride<-1>(c, kernel.taps, x, stride, count, out);
+        else
+            RunWideStride<0>(c, kernel.taps, x, stride, count, out);
+    } else if (HasVectorFma())
         RunVector(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
     else
         RunPlain(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
@@ -179,13 +302,14 @@ void FilterRing::Reset(int taps, int slots) {
 }
 
 // The window (history and new samples) slides along a buffer about twice
-// its length and is moved back to the start only when it reaches the end.
+// its length (at least 8192 values past the history) and is moved back to
+// the start only when it reaches the end.
 double* FilterRing::Input(int count) {
     const size_t n = static_cast<size_t>(std::max(count, 0));
     if (head_ + history_ + n + kLanes > buffer_.size()) {
         std::memmove(buffer_.data(), buffer_.data() + head_, history_ * sizeof(double));
         head_ = 0;
-        const size_t need = 2 * history_ + n + kLanes;
+        const size_t need = history_ + std::max<size_t>(history_, 8192) + n + kLanes;
         if (buffer_.size() < need) buffer_.resize(need, 0.0);
     }
     return buffer_.data() + head_ + history_;
@@ -257,6 +381,78 @@ int16_t DelayLine::Step(int x, const FirKernel& kernel) {
     return out;
 }
 
+void FilterBank::Reset(int taps, int slots, int rings) {
+    taps_ = std::max(taps, 0);
+    slots_ = std::max(slots, 0);
+    rings_ = std::max(rings, 0);
+    width_ = 0;
+    next_ = 0;
+    ring_ = FilterRing{};
+    ring_.Reset(taps_, 0);
+    parked_.assign(rings_, Parked{});
+}
+
+// The woven rings become rings 0..active-1: rings that stay keep their
+// lines in place, rings that leave park theirs, and rings that come back
+// take theirs up as if they had paused until the next frame.
+void FilterBank::Regroup(int active) {
+    const int was = width_;
+    const size_t d = static_cast<size_t>(slots_);
+    const size_t rows = taps_ > 0 ? static_cast<size_t>(taps_ - 1) * d : 0;
+    const FilterRing& old = ring_;
+    const double* from = old.buffer_.data() + old.head_;
+    for (int r = active; r < was; ++r) {
+        Parked& p = parked_[r];
+        p.held = false;
+        p.started.assign(d, 0);
+        for (size_t s = 0; s < d; ++s) {
+            p.started[s] = old.lineStarted_[s * was + r];
+            p.held = p.held || p.started[s];
+        }
+        p.next = next_;
+        p.history.resize(rows);
+        for (size_t i = 0; i < rows; ++i) p.history[i] = from[i * was + r];
+    }
+    FilterRing woven;
+    woven.Reset(taps_, slots_ * active);
+    double* to = woven.buffer_.data();
+    for (int r = 0; r < std::min(active, was); ++r) {
+        for (size_t i = 0; i < rows; ++i) to[i * active + r] = from[i * was + r];
+        for (size_t s = 0; s < d; ++s) woven.lineStarted_[s * active + r] = old.lineStarted_[s * was + r];
+    }
+    for (int r = was; r < active; ++r) {
+        Parked& p = parked_[r];
+        if (!p.held) continue;
+        // Row i holds frame next - rows + i, of line (next + i) mod D.
+        const size_t shift = static_cast<size_t>((next_ % d + d - p.next % d) % d);  // d > 0: rows > 0
+        for (size_t i = 0; i < rows; ++i) to[i * active + r] = p.history[(i % d + shift) % d + i / d * d];
+        for (size_t s = 0; s < d; ++s) woven.lineStarted_[s * active + r] = p.started[s];
+        p = Parked{};
+    }
+    woven.started_ = static_cast<int>(std::count(woven.lineStarted_.begin(), woven.lineStarted_.end(), 1));
+    woven.anyStarted_ = old.anyStarted_ || woven.started_ > 0;
+    woven.next_ = next_ * static_cast<uint64_t>(active);
+    ring_ = std::move(woven);
+    width_ = active;
+}
+
+double* FilterBank::Input(int active, int count) {
+    active = std::clamp(active, 0, rings_);
+    if (active > 0 && active != width_) Regroup(active);
+    return ring_.Input(active > 0 ? std::max(count, 0) * active : 0);
+}
+
+void FilterBank::Run(const FirKernel& kernel, uint64_t first, int active, int count, int16_t* out) {
+    if (count <= 0 || active <= 0) return;
+    if (active != width_) {
+        std::fill(out, out + static_cast<size_t>(count) * active, int16_t{0});
+        return;
+    }
+    const uint64_t w = static_cast<uint64_t>(width_);
+    ring_.Run(kernel, first * w, count * width_, out);
+    next_ = ring_.next_ / w;
+}
+
 int DesignTaps(int taps) { return std::clamp(taps, 0, kFilterMaxTaps); }
 int DesignSlots(int interleave) { return std::clamp(interleave, 0, FilterState::kMaxSlots); }
 
@@ -266,14 +462,13 @@ void FilterState::Alloc(const FilterDesign& design) {
     mainSlots_ = DesignSlots(design.MainInterleave);
     dopTaps_ = DesignTaps(design.DopTaps);
     dopSlots_ = DesignSlots(design.DopInterleave);
-    for (int ring = 0; ring < kRings; ++ring) {
-        const bool additional = ring >= kAdditionalRingX;
-        rings_[ring].Reset(additional ? dopTaps_ : mainTaps_, additional ? dopSlots_ : mainSlots_);
-    }
+    mainBank_.Reset(mainTaps_, mainSlots_, kAdditionalRingX);
+    additionalBank_.Reset(dopTaps_, dopSlots_, kRings - kAdditionalRingX);
 }
 
 void FilterState::Free() {
-    for (auto& ring : rings_) ring = FilterRing{};
+    mainBank_ = FilterBank{};
+    additionalBank_ = FilterBank{};
     mainTaps_ = mainSlots_ = dopTaps_ = dopSlots_ = -1;
 }
 
@@ -284,8 +479,15 @@ bool FilterState::Matches(const FilterDesign& design) const {
            dopTaps_ == DesignTaps(design.DopTaps) && dopSlots_ == DesignSlots(design.DopInterleave);
 }
 
-int FilterState::Lines(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Slots(); }
-int FilterState::Taps(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Taps(); }
+int FilterState::Lines(int ring) const {
+    if (ring < 0 || ring >= kRings) return 0;
+    return ring < kAdditionalRingX ? mainBank_.Slots() : additionalBank_.Slots();
+}
+
+int FilterState::Taps(int ring) const {
+    if (ring < 0 || ring >= kRings) return 0;
+    return ring < kAdditionalRingX ? mainBank_.Taps() : additionalBank_.Taps();
+}
 
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
     main_.Update(design.MainCoeffs, DesignTaps(design.MainTaps));
