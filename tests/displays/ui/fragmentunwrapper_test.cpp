@@ -5,7 +5,9 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "displays/ui/colorref.h"
@@ -200,6 +202,83 @@ TEST_F(FragmentFixture, SweepTurnsIntoAStripChartAtTheRightEdge) {
   int drawn = 0;
   for (int x = 31; x < 299; ++x) drawn += Count(x, Rgb(kGreen));
   EXPECT_GT(drawn, 100);
+}
+
+// The strip chart keeps its frame between paints. After each change its
+// plot must be what a window shows that drew its frame anew (an expose
+// before the next block), and differ from the picture before the change.
+TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"threshold 1 of Y", [this] { sys.Porogi.PrPorogY = 400; }},
+      {"thresholds off", [this] { sys.Porogi.PrPorogVkl = 0; }},
+      {"background", [this] { display.TimeFragment.BackColor = 0x203040; }},
+      {"a trace switched off", [this] { display.TimeFragment.ActiveTraces[1] = {0, 0}; }},
+      {"range", [this] { window->m_nScale = 2; }},
+      {"size", [this] {
+         window->Client()->setFixedSize(380, 290);
+         window->adjustSize();
+         QApplication::processEvents();
+       }},
+  };
+  auto signal = [](int f, int c, int k) { return ((f * (3 + c) + 40 * k) % 64) * 300 - 9000; };
+  auto plot = [this] {
+    const QImage& img = window->Canvas();
+    return img.copy(30, 30, img.width() - 30, img.height() - 30);
+  };
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  display.TimeFragment.ActiveTraces[1] = {0, 1};
+  const UnwDisplayConfig display0 = display;
+  const SysConfiguration sys0 = sys;
+  for (const Case& c : cases) {
+    QImage shown[2];
+    for (int expose = 0; expose < 2; ++expose) {
+      display = display0;
+      sys = sys0;
+      Make(420, 260);
+      Feed(1, [](int, int, int) { return 0; });
+      for (int i = 0; i < 14; ++i) Feed(40, signal);
+      ASSERT_EQ(window->m_bScrolling, 1) << c.what;
+      const QImage before = plot();
+      c.change();
+      if (expose) window->RedrawNow();
+      Feed(40, signal);
+      shown[expose] = plot();
+      if (std::string(c.what) != "nothing") {
+        EXPECT_TRUE(shown[expose] != before) << c.what;
+      }
+    }
+    EXPECT_TRUE(shown[0] == shown[1]) << c.what << ": the kept frame differs from one drawn anew";
+  }
+}
+
+// The analysis span is read in pieces of 2730 frames; at k = 4 the group of
+// 8 frames from 2728 on spans two pieces. A peak anywhere in it is drawn at
+// the group's first column when it is the group's first frame, else at its
+// second.
+TEST_F(FragmentFixture, AnalysisPeakInAGroupAcrossTwoPiecesIsKept) {
+  analysis = true;
+  sys.Porogi.PrPorogVkl = 0;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  display.ChanColors[0] = kBlue;
+  struct Case {
+    int frame, column;
+  };
+  const Case cases[] = {{2728, 682}, {2729, 683}, {2730, 683}, {2735, 683}, {100, 25}};
+  for (const Case& c : cases) {
+    Make(1000, 230);
+    sweepView = {0, 2000, 2000, 1};  // frames 0 .. 4000: k = 4000 / 940 = 4
+    Record(4100, [&c](int f, int, int k) { return k == 1 && f == c.frame ? -8000 : 0; });
+    window->RedrawNow();
+    ASSERT_EQ(window->DlgBar().m_nCompression, 4);
+    const int peakY = 30 + window->SampleToY(-8000, 0, vz::SweepRowHeight(230, 1));
+    EXPECT_EQ(window->Canvas().pixel(30 + c.column, peakY), Rgb(kBlue)) << c.frame;
+    EXPECT_NE(window->Canvas().pixel(30 + c.column + 2, peakY), Rgb(kBlue)) << c.frame;
+  }
 }
 
 TEST_F(FragmentFixture, AWideWindowAndAHighCompressionStayInsideTheHistory) {
