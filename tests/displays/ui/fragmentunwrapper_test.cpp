@@ -281,6 +281,25 @@ TEST_F(FragmentFixture, AnalysisPeakInAGroupAcrossTwoPiecesIsKept) {
   }
 }
 
+// A client squeezed to no width has no canvas and draws nothing; given its
+// area back it draws again.
+TEST_F(FragmentFixture, AClientWithoutAreaDrawsNothingUntilItGrowsAgain) {
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  Make(400, 230);
+  Feed(1, [](int, int, int) { return 0; });
+  window->Client()->setFixedSize(0, 150);
+  QApplication::processEvents();
+  Feed(40, [](int f, int, int) { return f * 100; });
+  window->RedrawNow();
+  EXPECT_TRUE(window->Canvas().isNull());
+  window->Client()->setFixedSize(400, 230);
+  window->adjustSize();
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) Feed(40, [](int f, int, int) { return (f % 20) * 500; });
+  ASSERT_EQ(window->Canvas().size(), QSize(400, 230));
+  EXPECT_GT(Count(35, Rgb(kGreen)) + Count(40, Rgb(kGreen)) + Count(45, Rgb(kGreen)), 0);
+}
+
 TEST_F(FragmentFixture, AWideWindowAndAHighCompressionStayInsideTheHistory) {
   display.TimeFragment.ActiveTraces[0] = {1, 1};
   for (int compression : {1, 1000}) {
