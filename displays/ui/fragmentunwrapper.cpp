@@ -862,18 +862,28 @@ int CFragmentUnwrapper::ReadSpan(int64_t first, int64_t span, size_t stride, int
     m_spanBuffer.resize(1);
     return 0;
   }
+  const int channels = static_cast<int>(stride / 3);
   const int64_t frameBytes = static_cast<int64_t>(stride) * 2;
-  const int64_t pieceFrames = std::max<int64_t>(1, kSpanPieceBytes / frameBytes);
+  int64_t pieceFrames = std::max<int64_t>(1, kSpanPieceBytes / frameBytes);
+  // Pieces of whole groups of 2k frames are decimated each on its own; a
+  // group longer than a piece is carried from piece to piece.
+  const int64_t group = 2 * static_cast<int64_t>(std::max(1, k));
+  const bool whole = k >= 2 && group <= pieceFrames;
+  if (whole) pieceFrames -= pieceFrames % group;
   m_spanPiece.resize(static_cast<size_t>(pieceFrames) * stride);
-  vz::MinMaxDecimator decimator(static_cast<int>(stride / 3), std::max(1, k));
+  vz::MinMaxDecimator decimator(channels, std::max(1, k));
   if (k <= 1) m_spanBuffer.reserve(static_cast<size_t>(span) * stride);
   for (int64_t done = 0; done < span;) {
     const int64_t want = std::min(pieceFrames, span - done);
     const int got = std::clamp(
         DisplayHost::ReadAnalysisData(m_spanPiece.data(), (first + done) * frameBytes, want * frameBytes), 0,
         static_cast<int>(want));
-    if (k >= 1) decimator.Feed(m_spanPiece.data(), static_cast<size_t>(got), m_spanBuffer);
-    else m_spanBuffer.insert(m_spanBuffer.end(), m_spanPiece.data(), m_spanPiece.data() + got * stride);
+    if (whole)
+      vz::DecimateWholeGroups(m_spanPiece.data(), static_cast<size_t>(got / group), channels, k, m_spanBuffer);
+    else if (k >= 1)
+      decimator.Feed(m_spanPiece.data(), static_cast<size_t>(got), m_spanBuffer);
+    else
+      m_spanBuffer.insert(m_spanBuffer.end(), m_spanPiece.data(), m_spanPiece.data() + got * stride);
     done += got;
     if (got < want) break;
   }

@@ -256,25 +256,29 @@ TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
   }
 }
 
-// The analysis span is read in pieces of 2730 frames; at k = 4 the group of
-// 8 frames from 2728 on spans two pieces. A peak anywhere in it is drawn at
-// the group's first column when it is the group's first frame, else at its
-// second.
-TEST_F(FragmentFixture, AnalysisPeakInAGroupAcrossTwoPiecesIsKept) {
+// The analysis span is read in pieces of about 2730 frames: of whole groups
+// of 2k frames at k = 4, while at k = 1400 a group spans two pieces. A peak
+// is drawn at its group's first column when it is the group's first frame,
+// else at its second.
+TEST_F(FragmentFixture, AnalysisPeakIsKeptWhereverItsGroupMeetsAPieceEdge) {
   analysis = true;
   sys.Porogi.PrPorogVkl = 0;
   display.TimeFragment.ActiveTraces[0] = {0, 1};
   display.ChanColors[0] = kBlue;
   struct Case {
-    int frame, column;
+    int width, halfSpan, k, frame, column;
   };
-  const Case cases[] = {{2728, 682}, {2729, 683}, {2730, 683}, {2735, 683}, {100, 25}};
+  const Case cases[] = {
+      {1000, 2000, 4, 2728, 682}, {1000, 2000, 4, 2729, 683}, {1000, 2000, 4, 2730, 683},
+      {1000, 2000, 4, 2735, 683}, {1000, 2000, 4, 100, 25},   {100, 28000, 1400, 2700, 1},
+      {100, 28000, 1400, 2750, 1}, {100, 28000, 1400, 2800, 2}, {100, 28000, 1400, 5000, 3},
+  };
   for (const Case& c : cases) {
-    Make(1000, 230);
-    sweepView = {0, 2000, 2000, 1};  // frames 0 .. 4000: k = 4000 / 940 = 4
-    Record(4100, [&c](int f, int, int k) { return k == 1 && f == c.frame ? -8000 : 0; });
+    Make(c.width, 230);
+    sweepView = {0, c.halfSpan, c.halfSpan, 1};  // frames 0 .. 2 x halfSpan
+    Record(2 * c.halfSpan + 100, [&c](int f, int, int k) { return k == 1 && f == c.frame ? -8000 : 0; });
     window->RedrawNow();
-    ASSERT_EQ(window->DlgBar().m_nCompression, 4);
+    ASSERT_EQ(window->DlgBar().m_nCompression, c.k);
     const int peakY = 30 + window->SampleToY(-8000, 0, vz::SweepRowHeight(230, 1));
     EXPECT_EQ(window->Canvas().pixel(30 + c.column, peakY), Rgb(kBlue)) << c.frame;
     EXPECT_NE(window->Canvas().pixel(30 + c.column + 2, peakY), Rgb(kBlue)) << c.frame;
