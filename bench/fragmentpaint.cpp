@@ -1,8 +1,9 @@
 // Fragment-window painting on a 1920 x 1080 window with every trace of the
 // sixteen data channels shown: a live paint of a full block in the sweep and
-// in the strip-chart phase, and the analysis picture of a span of a quarter
-// of a million frames. The time column is the time of one paint, in
-// milliseconds.
+// in the strip-chart phase (also with a signal over the whole range, the
+// most the traces can cover), and the analysis picture of a span of a
+// quarter of a million frames, read and decimated anew at every paint. The
+// time column is the time of one paint, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
