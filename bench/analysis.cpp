@@ -1,8 +1,9 @@
 // The processing of a recording for analysis as "Стоп" runs it, for the
 // largest recording there can be (100 MiB):
 // - BM_StopToAnalysisPicture: the Qt-free steps alone, the whole temporary
-//   recording transformed into the processed display file, then the
-//   decimated display file fitted into a time sweep 770 pixels wide;
+//   recording transformed into the processed display file and, in the same
+//   pass, decimated into the display file at the compression that fits it
+//   into a time sweep 770 pixels wide;
 // - BM_StopOnTheMainFrame: the real path on the main window (offscreen):
 //   "Стоп" of a recording of 16 data channels, the switch to analysis mode
 //   with the processing, the fit of the whole recording into the time sweep
@@ -108,9 +109,13 @@ void BM_StopToAnalysisPicture(benchmark::State& state) {
   const double before = PeakMiB();
 
   for (auto _ : state) {
-    vz::ProcessRecord(acquisition, layout, cfg, cfg, nullptr, {}, false);
+    // As "Стоп" runs them: the fit's compression worked out first, the
+    // display file made with the processing and kept by the fit.
     const uint64_t frames = (kRecordingBytes - vz::kRecordingHeaderBytes) / layout.FrameBytes();
-    vz::CompressData(acquisition, vz::FitCompression(frames, 770), true, {});
+    const int compression = vz::FitCompression(frames, 770);
+    vz::DisplayDataAhead ahead(acquisition, compression);
+    vz::ProcessRecord(acquisition, layout, cfg, cfg, nullptr, {}, false);
+    vz::CompressData(acquisition, compression, true, {});
     benchmark::DoNotOptimize(acquisition.m_pCompDataFile->Length());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kRecordingBytes));

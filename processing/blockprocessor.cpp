@@ -13,6 +13,7 @@ namespace vz {
 namespace {
 
 constexpr int kMaxChannels = 16;
+constexpr int kRowValues = 3 * kMaxChannels;
 
 // A delay in ms from the configuration, truncated to whole ms (negative as 0).
 uint32_t DelayMs(double ms) {
@@ -51,8 +52,7 @@ bool FrameAccumulator::Ready(int compressV) const {
 }
 
 void BlockProcessor::ResetForStart(uint32_t tick) {
-    std::fill(std::begin(sumX_), std::end(sumX_), 0);
-    std::fill(std::begin(sumY_), std::end(sumY_), 0);
+    std::fill(std::begin(sums_), std::end(sums_), 0);
     std::fill(std::begin(recordA_), std::end(recordA_), Extremes{});
     std::fill(std::begin(recordB_), std::end(recordB_), Extremes{});
     averagingCounter_ = 1;
@@ -147,13 +147,15 @@ void BlockProcessor::ClearBlockTail(ProcessedBlock& block, int end) {
 void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChannels) {
     // What the constants are made of; they are worked out again only when it changes.
     std::vector<int32_t>& key = calibrationScratch_;
-    key.clear();
+    key.resize(7 + 6 * static_cast<size_t>(mainChannels));
     const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
-    key.insert(key.end(), {mainChannels, common.sdvig, common.koef, cfg.DopChan.DopCentreX, cfg.DopChan.DopCentreY,
-                           cfg.DopChan.DopSdvig, cfg.DopChan.DopKoef});
+    int32_t* k = key.data();
+    for (int32_t v : {mainChannels, common.sdvig, common.koef, cfg.DopChan.DopCentreX, cfg.DopChan.DopCentreY,
+                      cfg.DopChan.DopSdvig, cfg.DopChan.DopKoef})
+        *k++ = v;
     for (int c = 0; c < mainChannels; ++c) {
         const CalibrationEntry& e = cfg.Calibration[0][c];
-        key.insert(key.end(), {e.sdvig, e.koef, cfg.Centre[c].x, cfg.Centre[c].y, cfg.Smesh[c].x, cfg.Smesh[c].y});
+        for (int32_t v : {e.sdvig, e.koef, cfg.Centre[c].x, cfg.Centre[c].y, cfg.Smesh[c].x, cfg.Smesh[c].y}) *k++ = v;
     }
     if (key.size() == calibrationKey_.size() &&
         std::memcmp(key.data(), calibrationKey_.data(), key.size() * sizeof(int32_t)) == 0)
@@ -176,32 +178,36 @@ void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChan
                    std::sin(dopPhi)};
 }
 
-int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
-                            int mainChannels, bool additional) {
+// Built twice: with AVX2 a board frame of 32 samples is summed in a few instructions.
+__attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(const int16_t* samples,
+                                                                               uint32_t frames, int boardSamples,
+                                                                               int pairs, int averaging,
+                                                                               int mainChannels, bool additional) {
     const int width = 2 * (mainChannels + 1);
     const size_t most = static_cast<size_t>(frames) / averaging + 1;
     if (averaged_.size() < most * width) averaged_.resize(most * width);
     int count = 0;
+    const int summed = 2 * pairs;
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
-        for (int k = 0; k < pairs; ++k) {
-            sumX_[k] += f[2 * k];
-            sumY_[k] += f[2 * k + 1];
+        if (summed == kSums) {
+            for (int s = 0; s < kSums; ++s) sums_[s] += f[s];
+        } else {
+            for (int s = 0; s < summed; ++s) sums_[s] += f[s];
         }
-        if (averagingCounter_ % averaging != 0) {
+        // The counter runs 1..N; one left above N by a smaller factor waits for a multiple of N.
+        const bool complete = averagingCounter_ == averaging ||
+                              (averagingCounter_ > averaging && averagingCounter_ % averaging == 0);
+        if (!complete) {
             ++averagingCounter_;
             continue;
         }
         int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
-        for (int c = 0; c < mainChannels; ++c) {
-            a[2 * c] = sumX_[c] / averaging;
-            a[2 * c + 1] = sumY_[c] / averaging;
-        }
+        for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums_[v] / averaging;
         // The additional channel is board pair M; without one its place holds 0.
-        a[2 * mainChannels] = additional ? sumX_[mainChannels] / averaging : 0;
-        a[2 * mainChannels + 1] = additional ? sumY_[mainChannels] / averaging : 0;
-        std::fill(std::begin(sumX_), std::end(sumX_), 0);
-        std::fill(std::begin(sumY_), std::end(sumY_), 0);
+        a[2 * mainChannels] = additional ? sums_[2 * mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? sums_[2 * mainChannels + 1] / averaging : 0;
+        std::fill(std::begin(sums_), std::end(sums_), 0);
         averagingCounter_ = 1;
         ++count;
     }
@@ -214,34 +220,42 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
     if (filtered32_.size() < averaged_.size()) filtered32_.resize(averaged_.size());
     std::memcpy(filtered32_.data(), averaged_.data(), static_cast<size_t>(count) * width * sizeof(int32_t));
     if (count == 0 || (!mainOn && !dopOn)) return;
-    if (ringOut_.size() < static_cast<size_t>(count)) ringOut_.resize(count);
-    auto run = [&](int ring, const FirKernel& kernel, int value) {
-        FilterRing& r = filters.Ring(ring);
-        double* in = r.Input(count);
-        for (int j = 0; j < count; ++j) in[j] = averaged_[static_cast<size_t>(j) * width + value];
-        r.Run(kernel, averagedFrames_, count, ringOut_.data());
-        for (int j = 0; j < count; ++j) filtered32_[static_cast<size_t>(j) * width + value] = ringOut_[j];
+    // The rings of a filter side by side: values first..first+rings-1 of each averaged frame.
+    auto run = [&](FilterBank& bank, const FirKernel& kernel, int first, int rings) {
+        const size_t n = static_cast<size_t>(count) * rings;
+        if (ringOut_.size() < n) ringOut_.resize(n);
+        double* in = bank.Input(rings, count);
+        for (int j = 0; j < count; ++j) {
+            const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width + first;
+            for (int r = 0; r < rings; ++r) in[j * rings + r] = a[r];
+        }
+        bank.Run(kernel, averagedFrames_, rings, count, ringOut_.data());
+        for (int j = 0; j < count; ++j) {
+            int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width + first;
+            for (int r = 0; r < rings; ++r) f[r] = ringOut_[j * rings + r];
+        }
     };
     // The additional channel first: its gap corrects the gain of the main channels.
-    if (dopOn) {
-        const FirKernel& kernel = filters.AdditionalKernel(fd);
-        run(FilterState::kAdditionalRingX, kernel, 2 * mainChannels);
-        run(FilterState::kAdditionalRingY, kernel, 2 * mainChannels + 1);
-    }
+    if (dopOn) run(filters.AdditionalBank(), filters.AdditionalKernel(fd), 2 * mainChannels, 2);
     if (mainOn) {
+        // Main channels 0..14 on rings 0..29; a sixteenth main channel (a
+        // layout without the additional channel) on the additional rings.
         const FirKernel& kernel = filters.MainKernel(fd);
-        for (int c = 0; c < mainChannels; ++c) {
-            run(2 * c, kernel, 2 * c);
-            run(2 * c + 1, kernel, 2 * c + 1);
-        }
+        const int woven = std::min(mainChannels, FilterState::kAdditionalRingX / 2);
+        if (woven > 0) run(filters.MainBank(), kernel, 0, 2 * woven);
+        if (mainChannels > woven) run(filters.AdditionalBank(), kernel, 2 * woven, 2);
     }
 }
 
-void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels,
-                               bool additional, int16_t ts, bool recorded) {
+// Built twice: with SSE4.1 the truncations are single instructions.
+__attribute__((target_clones("sse4.1", "default"))) void BlockProcessor::Calibrate(
+    const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional, int16_t ts,
+    bool recorded) {
     const int width = 2 * (mainChannels + 1);
     const int frameValues = 3 * channels;
-    const size_t values = static_cast<size_t>(count) * frameValues;
+    // Each row starts as a whole template row (of the widest frame) copied
+    // over it; the room after the last row takes what spills over.
+    const size_t values = static_cast<size_t>(count) * frameValues + kRowValues;
     if (calibrated_.size() < values) calibrated_.resize(values);
     if (gapY_.size() < static_cast<size_t>(count)) gapY_.resize(count);
     if (recorded) {
@@ -251,6 +265,12 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
     const bool gapCorrection = cfg.DopChan.DopVklKorr != 0;
     const bool detect = cfg.Filter.DetectVkl != 0;
     const Rotation& d = additional_;
+    // Every position of a frame as it starts: 0, 0 and the time stamp.
+    int16_t row[kRowValues] = {};
+    for (int c = 0; c < channels; ++c) {
+        row[c * 3] = row[c * 3 + 1] = 0;
+        row[c * 3 + 2] = ts;
+    }
     for (int j = 0; j < count; ++j) {
         const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width;
         const int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width;
@@ -265,6 +285,7 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
         gapY_[j] = addY;
         const double k = additional && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
+            std::memcpy(out, row, sizeof(row));
             for (int c = 0; c < mainChannels; ++c) {
                 const Rotation& m = main_[c];
                 const double g = std::clamp(m.gain * k, 0.01, 30.0);
@@ -277,41 +298,31 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
                 }
                 out[c * 3] = ClampTruncate(dX);
                 out[c * 3 + 1] = ClampTruncate(dY);
-                out[c * 3 + 2] = ts;
             }
-            // Spare positions up to the additional channel (to the end without one).
-            const int spareEnd = additional ? channels - 1 : channels;
-            for (int c = mainChannels; c < spareEnd; ++c) {
-                out[c * 3] = 0;
-                out[c * 3 + 1] = 0;
-                out[c * 3 + 2] = ts;
-            }
+            // Spare positions (up to the additional channel, to the end
+            // without one) stay as the template row has them.
             if (additional) {
                 out[(channels - 1) * 3] = static_cast<int16_t>(addX);
                 out[(channels - 1) * 3 + 1] = static_cast<int16_t>(addY);
-                out[(channels - 1) * 3 + 2] = ts;
             }
 
             // The recording files: averaged and filtered values, the same layout.
             int16_t* r = raw_.data() + static_cast<size_t>(j) * frameValues;
             int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
-            for (int c = 0; c < spareEnd; ++c) {
-                const bool data = c < mainChannels;
-                r[c * 3] = data ? static_cast<int16_t>(a[2 * c]) : 0;
-                r[c * 3 + 1] = data ? static_cast<int16_t>(a[2 * c + 1]) : 0;
-                r[c * 3 + 2] = ts;
-                q[c * 3] = data ? static_cast<int16_t>(f[2 * c]) : 0;
-                q[c * 3 + 1] = data ? static_cast<int16_t>(f[2 * c + 1]) : 0;
-                q[c * 3 + 2] = ts;
+            std::memcpy(r, row, sizeof(row));
+            std::memcpy(q, row, sizeof(row));
+            for (int c = 0; c < mainChannels; ++c) {
+                r[c * 3] = static_cast<int16_t>(a[2 * c]);
+                r[c * 3 + 1] = static_cast<int16_t>(a[2 * c + 1]);
+                q[c * 3] = static_cast<int16_t>(f[2 * c]);
+                q[c * 3 + 1] = static_cast<int16_t>(f[2 * c + 1]);
             }
             if (additional) {
                 const int last = (channels - 1) * 3;
                 r[last] = static_cast<int16_t>(a[2 * mainChannels]);
                 r[last + 1] = static_cast<int16_t>(a[2 * mainChannels + 1]);
-                r[last + 2] = ts;
                 q[last] = static_cast<int16_t>(filtAddX);
                 q[last + 1] = static_cast<int16_t>(filtAddY);
-                q[last + 2] = ts;
             }
         }
     }

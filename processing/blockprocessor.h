@@ -161,8 +161,8 @@ class BlockProcessor {
     };
 
     RecordingLimits limits_;
-    int32_t sumX_[16] = {};
-    int32_t sumY_[16] = {};
+    static constexpr int kSums = 32;
+    int32_t sums_[kSums] = {};  // X and Y of each board pair, summed for averaging
     int averagingCounter_ = 1;
     uint64_t averagedFrames_ = 0;
     Extremes recordA_[16] = {};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 #include <climits>
+#include <cstring>
+#include <optional>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -13,6 +15,8 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "processing/binaryrecordingfile.h"
+#include "processing/decimation.h"
+#include "processing/frametransform.h"
 #include "processing/signalhelpers.h"
 
 namespace vz {
@@ -123,102 +127,10 @@ bool TakeIfLess(SampleExtremum& extremum, int16_t value, int32_t frame) {
   return false;
 }
 
-namespace {
-
-// One channel's centring, rotation and offsets, worked out once per call:
-// the same arithmetic as TransformSample, sample by sample.
-struct ChannelTransform {
-  double cx = 0, cy = 0, sx = 0, sy = 0;
-  double cosPhi = 1, sinPhi = 0;
-  double common = 1, own = 1;  // the gain's two factors (the gap's goes between them)
-  bool valid = false;
-};
-
-int32_t ClampRange(double v) {
-  if (!(v > -32768.0)) return v != v ? 0 : -32768;
-  if (v >= 32767.0) return 32767;
-  return static_cast<int32_t>(v);
-}
-
-ChannelTransform MainTransform(const SysConfiguration& cfg, int channel, int mainChannels) {
-  ChannelTransform t;
-  if (channel < 0 || channel >= mainChannels || channel >= kCentrePoints - 1) return t;
-  const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
-  const CalibrationEntry& own = cfg.Calibration[0][channel];
-  t.valid = true;
-  t.cx = cfg.Centre[channel].x * kCountsPerMillivolt;
-  t.cy = cfg.Centre[channel].y * kCountsPerMillivolt;
-  t.sx = cfg.Smesh[channel].x * kCountsPerMillivolt;
-  t.sy = cfg.Smesh[channel].y * kCountsPerMillivolt;
-  const double phi = (static_cast<double>(common.sdvig) + own.sdvig) * std::numbers::pi / 180.0;
-  t.cosPhi = std::cos(phi);
-  t.sinPhi = std::sin(phi);
-  t.common = common.koef / 1000.0;
-  t.own = own.koef / 1000.0;
-  return t;
-}
-
-}  // namespace
-
 void TransformFrames(int16_t* frames, size_t count, const RecordingLayout& layout,
                      const SysConfiguration& configuration,
                      const SysConfiguration& gapConfiguration) {
-  const RecordingLayout l = layout.Normalised();
-  const int d = l.channels;
-  const int m = l.mainChannels;
-  const size_t stride = 3 * static_cast<size_t>(d);
-  const bool correct = l.additional && configuration.DopChan.DopVklKorr != 0;
-  const bool gapFactorUsed = configuration.DopChan.DopVklKorr != 0;
-  const bool detect = configuration.Filter.DetectVkl != 0;
-  const int spareEnd = l.additional ? d - 1 : d;
-  ChannelTransform main[16];
-  for (int c = 0; c < std::min(m, 16); ++c) main[c] = MainTransform(configuration, c, m);
-  const double addCx = configuration.DopChan.DopCentreX * kCountsPerMillivolt;
-  const double addCy = configuration.DopChan.DopCentreY * kCountsPerMillivolt;
-  const double addPhi = configuration.DopChan.DopSdvig * std::numbers::pi / 180.0;
-  const double addCos = std::cos(addPhi), addSin = std::sin(addPhi);
-  const double addGain = configuration.DopChan.DopKoef / 1000.0;
-  for (size_t f = 0; f < count; ++f) {
-    int16_t* frame = frames + f * stride;
-    int32_t addX = 0, addY = 0;
-    int gapKoef = 1000;
-    if (l.additional) {
-      const int16_t* slot = frame + 3 * (d - 1);
-      const double xc = std::trunc(slot[0] + addCx), yc = std::trunc(slot[1] - addCy);
-      addX = ClampRange(std::trunc(std::trunc(xc * addCos + yc * addSin) * addGain));
-      addY = ClampRange(std::trunc(std::trunc(-xc * addSin + yc * addCos) * addGain));
-      if (correct) gapKoef = GapCorrection(addY, gapConfiguration);
-    }
-    const double gapFactor = gapFactorUsed ? gapKoef / 1000.0 : 1.0;
-    for (int c = 0; c < m; ++c) {
-      const ChannelTransform& t = c < 16 ? main[c] : ChannelTransform{};
-      if (!t.valid) {
-        frame[3 * c] = 0;
-        frame[3 * c + 1] = 0;
-        continue;
-      }
-      const double xc = std::trunc(frame[3 * c] + t.cx), yc = std::trunc(frame[3 * c + 1] - t.cy);
-      const double g = std::clamp(t.common * gapFactor * t.own, 0.01, 30.0);
-      double X = std::trunc(std::trunc(xc * t.cosPhi + yc * t.sinPhi) * g);
-      double Y = std::trunc(std::trunc(-xc * t.sinPhi + yc * t.cosPhi) * g);
-      X = std::trunc(X + t.sx);
-      Y = std::trunc(Y - t.sy);
-      if (detect) {
-        X = std::fabs(X);
-        Y = -std::fabs(Y);
-      }
-      frame[3 * c] = static_cast<int16_t>(ClampRange(X));
-      frame[3 * c + 1] = static_cast<int16_t>(ClampRange(Y));
-    }
-    for (int c = m; c < spareEnd; ++c) {
-      frame[3 * c] = 0;
-      frame[3 * c + 1] = 0;
-    }
-    if (l.additional) {
-      frame[3 * (d - 1)] = static_cast<int16_t>(addX);
-      frame[3 * (d - 1) + 1] = static_cast<int16_t>(addY);
-    }
-  }
+  FrameTransform(layout, configuration, gapConfiguration).Apply(frames, count);
 }
 
 bool ProcessData(int16_t* frames, size_t count, const RecordingLayout& layout,
@@ -229,10 +141,10 @@ bool ProcessData(int16_t* frames, size_t count, const RecordingLayout& layout,
   const bool shown = defects == nullptr && !automatic;
   if (shown) progress.Show("Обработка данных", ProgressValue(count + 2), 0);
   const size_t stride = layout.FrameValues();
+  const FrameTransform transform(layout, configuration, gapConfiguration);
   for (size_t f = 0; f < count; f += kProgressStep) {
     if (shown) progress.SetPosition(ProgressValue(f));
-    const size_t n = std::min(kProgressStep, count - f);
-    TransformFrames(frames + f * stride, n, layout, configuration, gapConfiguration);
+    transform.Apply(frames + f * stride, std::min(kProgressStep, count - f));
   }
   progress.End();
   return true;
@@ -242,6 +154,7 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
                    const SysConfiguration& configuration,
                    const SysConfiguration& gapConfiguration, int32_t* defects,
                    const ProgressSink& progress, bool automatic, size_t pieceBytes) {
+  files.displayMade = false;
   if (files.temp == nullptr) {
     ShowMessage(kMsgTempNotOpen);
     return false;
@@ -251,6 +164,7 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
   if (length <= kRecordingHeaderBytes) return true;
   const uint64_t n = length - kRecordingHeaderBytes;
   const size_t frameBytes = layout.FrameBytes();
+  const size_t frameValues = layout.FrameValues();
   const uint64_t frames = n / frameBytes;
 
   if (defects) *defects = 0;
@@ -268,27 +182,73 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
     progress.End();
     return true;
   }
+  RecordingFile* display = files.createDisplay ? files.createDisplay() : nullptr;
+  bool displayOk = display != nullptr && display->Write(header.data(), header.size());
+  std::optional<MinMaxDecimator> decimator;
+  if (displayOk) decimator.emplace(layout.Normalised().channels, files.displayCompression);
+  std::vector<int16_t> thinned;
+  const FrameTransform transform(layout, configuration, gapConfiguration);
 
-  bool ok = out->Write(header.data(), header.size());
-  const char* failure = ok ? nullptr : kMsgWriteError;
-  const size_t pieceFrames = std::max<size_t>(1, pieceBytes / frameBytes);
-  std::vector<int16_t> piece(pieceFrames * layout.FrameValues());
+  // The processed file goes out through a staging buffer in blocks of
+  // `block` bytes counted from the file's start; frames are read straight
+  // into it behind what waits to be written. Sizes are even (the header and
+  // the frames are whole 16-bit values), so the buffer holds values.
+  const size_t block = std::max<size_t>(2, pieceBytes & ~size_t{1});
+  std::vector<int16_t> stage((block + frameBytes) / 2);
+  size_t staged = 0;  // values waiting
+  bool ok = true;
+  const char* failure = nullptr;
+  auto writeBlocks = [&] {
+    while (ok && 2 * staged >= block) {
+      if (!out->Write(stage.data(), block)) {
+        ok = false;
+        failure = kMsgWriteError;
+        return;
+      }
+      staged -= block / 2;
+      std::memmove(stage.data(), stage.data() + block / 2, staged * 2);
+    }
+  };
+  for (size_t at = 0; ok && at < header.size();) {
+    const size_t take = std::min(block - 2 * staged, header.size() - at);
+    std::memcpy(stage.data() + staged, header.data() + at, take);
+    staged += take / 2;
+    at += take;
+    writeBlocks();
+  }
+
+  // Runs of frames that stay in the first-level cache between their
+  // transform and their thinning.
+  const size_t runFrames = std::max<size_t>(1, (size_t{8} << 10) / frameBytes);
   uint64_t done = 0;
   while (ok && done < frames) {
     if (shown) progress.SetPosition(ProgressValue(done));
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(pieceFrames, frames - done));
-    if (!temp.Read(piece.data(), count * frameBytes)) {
+    const size_t room = block - 2 * staged;
+    const size_t count = static_cast<size_t>(
+        std::min<uint64_t>(std::max<size_t>(1, room / frameBytes), frames - done));
+    int16_t* piece = stage.data() + staged;
+    if (!temp.Read(piece, count * frameBytes)) {
       ok = false;
       failure = kMsgReadError;
       break;
     }
-    TransformFrames(piece.data(), count, layout, configuration, gapConfiguration);
-    if (!out->Write(piece.data(), count * frameBytes)) {
-      ok = false;
-      failure = kMsgWriteError;
-      break;
+    for (size_t r = 0; r < count; r += runFrames) {
+      int16_t* run = piece + r * frameValues;
+      const size_t k = std::min(runFrames, count - r);
+      transform.Apply(run, k);
+      if (decimator) decimator->Feed(run, k, thinned);
     }
+    if (displayOk && 2 * thinned.size() >= block) {
+      displayOk = display->Write(thinned.data(), 2 * thinned.size());
+      thinned.clear();
+    }
+    staged += count * frameValues;
     done += count;
+    writeBlocks();
+  }
+  if (ok && staged > 0 && !out->Write(stage.data(), 2 * staged)) {
+    ok = false;
+    failure = kMsgWriteError;
   }
   // Bytes of an incomplete last frame are carried over as they are.
   const size_t tail = static_cast<size_t>(n - frames * frameBytes);
@@ -302,7 +262,15 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
       failure = kMsgWriteError;
     }
   }
-  if (ok && !out->Flush()) failure = kMsgWriteError;
+  // What an earlier, longer processing left behind goes. The file is a
+  // working copy made anew at every processing: it is not forced to disk.
+  const uint64_t end = out->Position();
+  if (out->Length() > end && !out->SetLength(end) && ok) {
+    ok = false;
+    failure = kMsgWriteError;
+  }
+  if (ok && displayOk && !thinned.empty()) displayOk = display->Write(thinned.data(), 2 * thinned.size());
+  files.displayMade = ok && displayOk;
   progress.End();
   if (failure) ShowMessage(failure, MsgIcon::Stop);
 
@@ -317,15 +285,24 @@ bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
   const FileProduction producing;
   BinaryRecordingFile temp(acquisition.m_pTempFile.get());
   BinaryRecordingFile processed;
+  BinaryRecordingFile display;
   ProcessRecordFiles files;
   files.temp = temp.Usable() ? &temp : nullptr;
   files.createProcessed = [&]() -> RecordingFile* {
-    if (acquisition.m_pSecondTempFile) {
-      acquisition.CloseSecondTempFile(true);
-      std::error_code ec;
-      std::filesystem::remove(MapPath(acquisition.m_SecondTempFileName), ec);
+    // The file of the last processing is written over: its pages are
+    // rewritten where they are instead of freed and taken anew.
+    const bool existed = acquisition.m_pSecondTempFile != nullptr;
+    acquisition.CloseSecondTempFile(true);
+    auto reused = std::make_unique<BinaryFile>();
+    if (reused->Open(MapPath(acquisition.m_SecondTempFileName), BinaryFile::Mode::OpenReadWrite)) {
+      acquisition.m_pSecondTempFile = std::move(reused);
+    } else {
+      if (existed) {
+        std::error_code ec;
+        std::filesystem::remove(MapPath(acquisition.m_SecondTempFileName), ec);
+      }
+      if (!acquisition.CreateSecondTempFile()) return nullptr;
     }
-    if (!acquisition.CreateSecondTempFile()) return nullptr;
     processed.Bind(acquisition.m_pSecondTempFile.get());
     return &processed;
   };
@@ -335,8 +312,24 @@ bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
     return acquisition.m_pSecondTempFile->Open(MapPath(acquisition.m_SecondTempFileName),
                                                BinaryFile::Mode::OpenReadWrite);
   };
-  return ProcessRecord(files, layout, configuration, gapConfiguration, defects, progress,
-                       automatic);
+  // The display file with it, when the decimation's channels are the
+  // recording's.
+  const int channels = layout.Normalised().channels;
+  DisplayDataAhead* ahead = DisplayDataAhead::Of(acquisition);
+  if (ahead && std::max(1, static_cast<int>(CAcquisition::GetChannelCount(1))) != channels) ahead = nullptr;
+  if (ahead) {
+    files.createDisplay = [&]() -> RecordingFile* {
+      BinaryFile* file = ahead->CreateDisplayFile();
+      if (!file) return nullptr;
+      display.Bind(file);
+      return &display;
+    };
+    files.displayCompression = ahead->Compression();
+  }
+  const bool result = ProcessRecord(files, layout, configuration, gapConfiguration, defects, progress,
+                                    automatic);
+  if (ahead) ahead->Made(files.displayMade, channels);
+  return result;
 }
 
 // ---------------------------------------------------------------------------

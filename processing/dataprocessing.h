@@ -95,25 +95,40 @@ struct ProcessRecordFiles {
   // Closes the processed display file and opens it again for reading and
   // writing; false when it could not be opened.
   std::function<bool()> reopenProcessed;
+  // The decimated display file, made from the processed frames as they are
+  // written (none when empty): creates it anew, nullptr when it cannot be.
+  // It receives the recording's header and the frames thinned at
+  // `displayCompression` (MinMaxDecimator over the layout's channels).
+  std::function<RecordingFile*()> createDisplay;
+  int displayCompression = 1;
+  // Set by ProcessRecord when the display file was made whole. Its own
+  // failures are not reported: its next rebuild from the processed display
+  // file reports them.
+  bool displayMade = false;
 };
 
 // Runs the data processing over the whole temporary recording and writes the
 // result, behind the recording's header, to the processed display file. The
-// recording is read, processed and written in pieces of `pieceBytes`, so
-// its length costs no memory. Returns false only when the temporary file is
-// not open ("Невозможно открыть временный файл"). A recording with no data
-// behind its header is left alone; bytes of an incomplete last frame are
-// carried over unchanged. Read and write errors are reported once.
+// recording is read, processed and written in pieces of about `pieceBytes`,
+// so its length costs no memory; every write but the last one starts and
+// ends at a multiple of `pieceBytes` in the file, and a processed file that
+// held more before is cut to its new length. Each piece is transformed and
+// thinned for the display file in runs that stay in the processor's cache.
+// Returns false only when the temporary file is not open ("Невозможно
+// открыть временный файл"). A recording with no data behind its header is
+// left alone; bytes of an incomplete last frame are carried over unchanged.
+// Read and write errors are reported once.
 bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
                    const SysConfiguration& configuration,
                    const SysConfiguration& gapConfiguration, int32_t* defects,
                    const ProgressSink& progress, bool automatic,
-                   size_t pieceBytes = size_t{1} << 20);
+                   size_t pieceBytes = size_t{256} << 10);
 
 // ProcessRecord on the acquisition object's files: the temporary recording
 // "c:\verluntemp.tmp" into the processed display file "c:\verlundfil.tmp",
-// which is removed and created anew and in the end reopened for reading
-// and writing.
+// which is written over from its start (created when it cannot be opened)
+// and in the end reopened for reading and writing. With a DisplayDataAhead
+// in force for the object, "C:\compdata.vrn" is made at the same time.
 bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
                    const SysConfiguration& configuration,
                    const SysConfiguration& gapConfiguration, int32_t* defects,

@@ -53,36 +53,60 @@ void MinMaxDecimator::Feed(const int16_t* frames, size_t count, std::vector<int1
     seen_ += count;
     return;
   }
-  for (size_t f = 0; f < count; ++f) {
-    const int16_t* frame = frames + f * stride;
-    for (int c = 0; c < channels_; ++c) {
-      const Extreme e{frame[3 * c], frame[3 * c + 1], frame[3 * c + 2], seen_};
-      if (inGroup_ == 0) {
-        max_[c] = e;
-        min_[c] = e;
-      } else {
-        if (e.y > max_[c].y) max_[c] = e;
-        if (e.y < min_[c].y) min_[c] = e;
+  const int d = channels_;
+  Extreme* hi = max_.data();
+  Extreme* lo = min_.data();
+  size_t f = 0;
+  while (f < count) {
+    if (inGroup_ == 0) {
+      // The group's first frame starts both extremes.
+      const int16_t* frame = frames + f * stride;
+      for (int c = 0; c < d; ++c) hi[c] = lo[c] = {frame[3 * c], frame[3 * c + 1], frame[3 * c + 2], 0};
+      ++f;
+      inGroup_ = 1;
+      continue;
+    }
+    const size_t n = std::min(group_ - inGroup_, count - f);
+    for (size_t i = 0; i < n; ++i) {
+      const int16_t* frame = frames + (f + i) * stride;
+      const auto at = static_cast<uint32_t>(inGroup_ + i);
+      // A new extreme is rare once a group is under way: one comparison
+      // each way per channel and frame.
+      for (int c = 0; c < d; ++c) {
+        const int16_t y = frame[3 * c + 1];
+        if (y > hi[c].y) {
+          hi[c] = {frame[3 * c], y, frame[3 * c + 2], at};
+        } else if (y < lo[c].y) {
+          lo[c] = {frame[3 * c], y, frame[3 * c + 2], at};
+        }
       }
     }
-    ++seen_;
-    if (++inGroup_ < group_) continue;
-    inGroup_ = 0;
-    const size_t at = out.size();
-    out.resize(at + 2 * stride);
-    int16_t* first = out.data() + at;
-    int16_t* second = first + stride;
-    for (int c = 0; c < channels_; ++c) {
-      const bool minFirst = min_[c].frame < max_[c].frame;
-      const Extreme& a = minFirst ? min_[c] : max_[c];
-      const Extreme& b = minFirst ? max_[c] : min_[c];
-      first[3 * c] = a.x;
-      first[3 * c + 1] = a.y;
-      first[3 * c + 2] = a.stamp;
-      second[3 * c] = b.x;
-      second[3 * c + 1] = b.y;
-      second[3 * c + 2] = b.stamp;
+    f += n;
+    inGroup_ += n;
+    if (inGroup_ == group_) {
+      Emit(out);
+      inGroup_ = 0;
     }
+  }
+  seen_ += count;
+}
+
+void MinMaxDecimator::Emit(std::vector<int16_t>& out) const {
+  const size_t stride = 3 * static_cast<size_t>(channels_);
+  const size_t at = out.size();
+  out.resize(at + 2 * stride);
+  int16_t* first = out.data() + at;
+  int16_t* second = first + stride;
+  for (int c = 0; c < channels_; ++c) {
+    const bool minFirst = min_[c].frame < max_[c].frame;
+    const Extreme& a = minFirst ? min_[c] : max_[c];
+    const Extreme& b = minFirst ? max_[c] : min_[c];
+    first[3 * c] = a.x;
+    first[3 * c + 1] = a.y;
+    first[3 * c + 2] = a.stamp;
+    second[3 * c] = b.x;
+    second[3 * c + 1] = b.y;
+    second[3 * c + 2] = b.stamp;
   }
 }
 
@@ -151,7 +175,6 @@ bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int c
       done += count;
     }
   }
-  if (writeOk && readOk && !display.Flush()) writeOk = false;
   progress.SetPosition(ProgressValue(left + 2));
   progress.End();
   if (!readOk) ShowMessage(kMsgReadError, MsgIcon::Stop);
@@ -159,16 +182,11 @@ bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int c
   return readOk && writeOk;
 }
 
-bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
-                  const ProgressSink& progress) {
-  const FileProduction producing;
-  BinaryFile* source = acquisition.m_pSecondTempFile.get();
-  if (source == nullptr) return false;
-  if (!source->IsOpen() &&
-      !source->Open(MapPath(acquisition.m_SecondTempFileName), BinaryFile::Mode::OpenReadWrite)) {
-    ShowMessage(kMsgTempNotOpen);
-    return false;
-  }
+namespace {
+
+// "C:\compdata.vrn" removed and created anew as the acquisition object's
+// display file; false when it cannot be created.
+bool RecreateDisplayFile(CAcquisition& acquisition) {
   if (acquisition.m_pCompDataFile) {
     acquisition.m_pCompDataFile->Close();
     acquisition.m_pCompDataFile.reset();
@@ -176,16 +194,72 @@ bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
     std::filesystem::remove(MapPath(CAcquisition::kCompDataName), ec);
   }
   auto display = std::make_unique<BinaryFile>();
-  if (!display->Open(MapPathForWriting(CAcquisition::kCompDataName),
-                     BinaryFile::Mode::CreateTruncate)) {
+  if (!display->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateTruncate))
+    return false;
+  acquisition.m_pCompDataFile = std::move(display);
+  return true;
+}
+
+DisplayDataAhead* g_ahead = nullptr;
+
+}  // namespace
+
+bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
+                  const ProgressSink& progress) {
+  const FileProduction producing;
+  BinaryFile* source = acquisition.m_pSecondTempFile.get();
+  if (source == nullptr) return false;
+  const int channels = std::max(1, static_cast<int>(CAcquisition::GetChannelCount(1)));
+  if (DisplayDataAhead* ahead = DisplayDataAhead::Of(acquisition)) {
+    // Made with the processing: nothing to read back.
+    if (ahead->Holds(compression, channels)) return true;
+    ahead->Drop();
+  }
+  if (!source->IsOpen() &&
+      !source->Open(MapPath(acquisition.m_SecondTempFileName), BinaryFile::Mode::OpenReadWrite)) {
+    ShowMessage(kMsgTempNotOpen);
+    return false;
+  }
+  if (!RecreateDisplayFile(acquisition)) {
     ShowMessage(kMsgCannotCreate, MsgIcon::Stop);
     return false;
   }
-  acquisition.m_pCompDataFile = std::move(display);
   BinaryRecordingFile in(source);
   BinaryRecordingFile out(acquisition.m_pCompDataFile.get());
-  return CompressDisplayData(in, out, CAcquisition::GetChannelCount(1), compression, showProgress,
-                             progress);
+  return CompressDisplayData(in, out, channels, compression, showProgress, progress);
+}
+
+DisplayDataAhead::DisplayDataAhead(CAcquisition& acquisition, int compression)
+    : acquisition_(acquisition), compression_(std::max(1, compression)), previous_(g_ahead) {
+  g_ahead = this;
+}
+
+DisplayDataAhead::~DisplayDataAhead() { g_ahead = previous_; }
+
+DisplayDataAhead* DisplayDataAhead::Of(const CAcquisition& acquisition) {
+  return g_ahead && &g_ahead->acquisition_ == &acquisition ? g_ahead : nullptr;
+}
+
+BinaryFile* DisplayDataAhead::CreateDisplayFile() {
+  made_ = false;
+  if (!RecreateDisplayFile(acquisition_)) return nullptr;
+  return acquisition_.m_pCompDataFile.get();
+}
+
+void DisplayDataAhead::Made(bool whole, int channels) {
+  made_ = whole;
+  channels_ = channels;
+  processed_ = acquisition_.m_pSecondTempFile.get();
+  processedLength_ = processed_ ? processed_->Length() : -1;
+  display_ = acquisition_.m_pCompDataFile.get();
+}
+
+bool DisplayDataAhead::Holds(int compression, int channels) const {
+  if (!made_ || compression != compression_ || channels != channels_) return false;
+  const BinaryFile* processed = acquisition_.m_pSecondTempFile.get();
+  const BinaryFile* display = acquisition_.m_pCompDataFile.get();
+  return processed && processed == processed_ && processed->IsOpen() && processed->Length() == processedLength_ &&
+         display && display == display_ && display->IsOpen();
 }
 
 }  // namespace vz

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "acquisition/fileproduction.h"
 #include "processing/dataprocessing.h"
 #include "processing/recordingio.h"
 
+class BinaryFile;
 class CAcquisition;
 
 namespace vz {
@@ -42,8 +44,10 @@ class MinMaxDecimator {
  private:
   struct Extreme {
     int16_t x = 0, y = 0, stamp = 0;
-    uint64_t frame = 0;
+    uint32_t frame = 0;  // within the group
   };
+  void Emit(std::vector<int16_t>& out) const;
+
   int channels_;
   int compression_;
   size_t group_;
@@ -75,5 +79,50 @@ bool CompressDisplayData(RecordingFile& processed, RecordingFile& display, int c
 // file and filled by CompressDisplayData with the channels of kind 1.
 bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
                   const ProgressSink& progress);
+
+// The decimated display file made while the recording is processed. While
+// one lives for an acquisition object, ProcessRecord on that object makes
+// "C:\compdata.vrn" as well, from the processed frames as it writes them, at
+// `compression`; CompressData at that compression then keeps that file
+// instead of reading the processed display file back, as long as the
+// processed file and the channels are those it was made from. The entry into
+// analysis mode holds one from the processing to the fit of the time sweep,
+// at the compression the fit will choose. It counts as a file production, so
+// drawings wait until the display file is the one of the fit.
+// User-interface thread; the last one made is the one in force.
+class DisplayDataAhead {
+ public:
+  DisplayDataAhead(CAcquisition& acquisition, int compression);
+  ~DisplayDataAhead();
+  DisplayDataAhead(const DisplayDataAhead&) = delete;
+  DisplayDataAhead& operator=(const DisplayDataAhead&) = delete;
+
+  // The one in force for `acquisition`, nullptr when there is none.
+  static DisplayDataAhead* Of(const CAcquisition& acquisition);
+  int Compression() const { return compression_; }
+
+  // The processing's part: the display file created anew in the acquisition
+  // object's slot (nullptr, with nothing reported, when it cannot be: the
+  // rebuild of CompressData then reports it), and the outcome, recorded
+  // with the processed file as it is now.
+  BinaryFile* CreateDisplayFile();
+  void Made(bool whole, int channels);
+
+  // CompressData's part: true when the display file is the processed
+  // file's at `compression` over `channels` channels.
+  bool Holds(int compression, int channels) const;
+  void Drop() { made_ = false; }
+
+ private:
+  CAcquisition& acquisition_;
+  int compression_;
+  FileProduction producing_;
+  DisplayDataAhead* previous_;
+  bool made_ = false;
+  int channels_ = 0;
+  const BinaryFile* processed_ = nullptr;
+  int64_t processedLength_ = -1;
+  const BinaryFile* display_ = nullptr;
+};
 
 }  // namespace vz

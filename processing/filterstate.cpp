@@ -14,6 +14,9 @@ namespace {
 // ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
 constexpr int kPartials = 8;
 constexpr int kLanes = 4;
+// Values a ring keeps after the new samples, so that the last outputs of a
+// call can be computed as wide as the others (the extra lanes are dropped).
+constexpr int kPadding = 256;
 
 // Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
 // every tap. For an odd symmetric length the middle tap is the last term.
@@ -92,6 +95,175 @@ __attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, in
     }
 }
 
+#define VZ_WIDE __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) static inline
+
+// Four lanes in a ymm register, or eight in a zmm one (AVX-512): the same
+// operations lane for lane.
+struct Lanes4 {
+    using V = __m256d;
+    static constexpr int kWidth = 4;
+    VZ_WIDE V Zero() { return _mm256_setzero_pd(); }
+    VZ_WIDE V Load(const double* p) { return _mm256_loadu_pd(p); }
+    VZ_WIDE V Splat(const double* p) { return _mm256_broadcast_sd(p); }
+    VZ_WIDE V Add(V a, V b) { return _mm256_add_pd(a, b); }
+    VZ_WIDE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    VZ_WIDE V Fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    // Saturated truncation, as SaturateToInt16 does each: NaN gives 0; n lanes written.
+    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) {
+        if (n <= 0) return;
+        const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
+        __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
+        v = _mm256_and_pd(v, number);
+        const __m128i w = _mm256_cvttpd_epi32(v);
+        const __m128i h = _mm_packs_epi32(w, w);
+        if (n >= kWidth) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
+            return;
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+        for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+    }
+};
+
+struct Lanes8 {
+    using V = __m512d;
+    static constexpr int kWidth = 8;
+    VZ_WIDE V Zero() { return _mm512_setzero_pd(); }
+    VZ_WIDE V Load(const double* p) { return _mm512_loadu_pd(p); }
+    VZ_WIDE V Splat(const double* p) { return _mm512_set1_pd(*p); }
+    VZ_WIDE V Add(V a, V b) { return _mm512_add_pd(a, b); }
+    VZ_WIDE V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    VZ_WIDE V Fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) {
+        if (n <= 0) return;
+        const __mmask8 number = _mm512_cmp_pd_mask(sum, sum, _CMP_ORD_Q);
+        // (The zero-masked forms: the plain ones leave GCC 12 warning about undefined sources.)
+        const __m512d v = _mm512_maskz_max_pd(
+            number, _mm512_maskz_min_pd(0xFF, sum, _mm512_set1_pd(32767.0)), _mm512_set1_pd(-32768.0));
+        const __m256i w = _mm512_maskz_cvttpd_epi32(0xFF, v);
+        const __m128i h = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        if (n >= kWidth) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), h);
+            return;
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+        for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+    }
+};
+
+// Two sets of outputs at once, o.. and o+P.. with P = M x stride: the
+// second set's taps are the first set's shifted by M, so each loaded vector
+// of the history serves both (one load per fused multiply-add instead of
+// two) and each coefficient is broadcast once for both. The sixteen partial
+// sums need the 32 vector registers of AVX-512 machines; the arithmetic is
+// that of RunVector, lane for lane.
+template <class L, int Sign, int M>
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* c, int taps, const double* a,
+                                                                   ptrdiff_t stride, typename L::V& sumA,
+                                                                   typename L::V& sumB) {
+    using V = typename L::V;
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    V sa[kPartials], sb[kPartials];
+#pragma GCC unroll 8
+    for (int p = 0; p < kPartials; ++p) sa[p] = sb[p] = L::Zero();
+    // near[i]: x[o - (k - 1 - i) stride] (the first set's near taps k-1 .. k-M);
+    // ahead[i]: x[o - far + (k + i) stride] (its far taps k .. k+M).
+    V near[M], ahead[M + 1];
+#pragma GCC unroll 4
+    for (int i = 0; i < M; ++i) near[i] = L::Load(a + static_cast<ptrdiff_t>(i + 1) * stride);
+    if constexpr (Sign != 0) {
+#pragma GCC unroll 4
+        for (int i = 0; i < M; ++i) ahead[i] = L::Load(a - far + static_cast<ptrdiff_t>(i) * stride);
+    }
+    // The empty asm statements keep loaded vectors in their registers (the
+    // compiler would otherwise load them again for each use).
+    auto step = [&](int k, int p) __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) {
+        V cur = L::Load(a - static_cast<ptrdiff_t>(k) * stride);
+        asm("" : "+v"(cur));
+        const V b = L::Splat(c + k);
+        V va = cur, vb = near[M - 1];
+        if constexpr (Sign != 0) {
+            ahead[M] = L::Load(a - far + static_cast<ptrdiff_t>(k + M) * stride);
+            asm("" : "+v"(ahead[M]));
+            va = Sign > 0 ? L::Add(cur, ahead[0]) : L::Sub(cur, ahead[0]);
+            vb = Sign > 0 ? L::Add(near[M - 1], ahead[M]) : L::Sub(near[M - 1], ahead[M]);
+#pragma GCC unroll 4
+            for (int i = 0; i < M; ++i) ahead[i] = ahead[i + 1];
+        }
+        sa[p] = L::Fma(b, va, sa[p]);
+        sb[p] = L::Fma(b, vb, sb[p]);
+#pragma GCC unroll 4
+        for (int i = M - 1; i > 0; --i) near[i] = near[i - 1];
+        near[0] = cur;
+    };
+    int k = 0;
+    for (; k + kPartials <= terms; k += kPartials) {
+#pragma GCC unroll 8
+        for (int p = 0; p < kPartials; ++p) step(k + p, p);
+    }
+#pragma GCC unroll 8
+    for (int p = 0; p < kPartials; ++p) {
+        if (k + p >= terms) break;
+        step(k + p, p);
+    }
+    if (Sign > 0 && taps % 2 == 1) {
+        const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
+        const V va = L::Load(a - o), vb = L::Load(a + M * stride - o);
+        const V b = L::Splat(c + terms);
+#pragma GCC unroll 8
+        for (int p = 0; p < kPartials; ++p)
+            if (p == terms % kPartials) {
+                sa[p] = L::Fma(b, va, sa[p]);
+                sb[p] = L::Fma(b, vb, sb[p]);
+            }
+    }
+    sumA = L::Add(L::Add(L::Add(sa[0], sa[1]), L::Add(sa[2], sa[3])), L::Add(L::Add(sa[4], sa[5]), L::Add(sa[6], sa[7])));
+    sumB = L::Add(L::Add(L::Add(sb[0], sb[1]), L::Add(sb[2], sb[3])), L::Add(L::Add(sb[4], sb[5]), L::Add(sb[6], sb[7])));
+}
+
+// The outputs in blocks of 2P: pairs (o, o + P) for o in the block's first
+// half; P = M x stride is a multiple of the vector width, so the pairs tile
+// the block. Past the end of the call a pair still runs while the buffer
+// holds what it reads (`slack` values after the last sample), its extra
+// lanes dropped; what is left then goes four at a time.
+template <class L, int Sign, int M>
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* c, int taps, const double* x,
+                                                                   int stride, int count, int16_t* out, int slack) {
+    const ptrdiff_t pitch = static_cast<ptrdiff_t>(M) * stride;
+    for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
+        for (ptrdiff_t o = b; o < b + pitch && o < count; o += L::kWidth) {
+            if (o + pitch + L::kWidth > count + slack) {
+                RunVector(c, taps, Sign, x + o, stride, static_cast<int>(std::min<ptrdiff_t>(b + pitch, count) - o),
+                          out + o);
+                return;
+            }
+            typename L::V sumA, sumB;
+            RunPair<L, Sign, M>(c, taps, x + o, stride, sumA, sumB);
+            L::Emit(sumA, out + o, count - o);
+            L::Emit(sumB, out + o + pitch, count - o - pitch);
+        }
+    }
+}
+
+#undef VZ_WIDE
+
+template <int Sign>
+void RunWideStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
+    // Eight lanes where a shift M of 1, 2 or 4 makes M x stride a multiple
+    // of eight, else four lanes (M x stride a multiple of four).
+    if (stride % 8 == 0)
+        RunWide<Lanes8, Sign, 1>(c, taps, x, stride, count, out, slack);
+    else if (stride % 4 == 0)
+        RunWide<Lanes8, Sign, 2>(c, taps, x, stride, count, out, slack);
+    else if (stride % 2 == 0)
+        RunWide<Lanes8, Sign, 4>(c, taps, x, stride, count, out, slack);
+    else
+        RunWide<Lanes4, Sign, 4>(c, taps, x, stride, count, out, slack);
+}
+
 // The same sums one lane at a time, for machines without fused
 // multiply-adds in vector registers (std::fma rounds once, as they do).
 void RunPlain(const double* c, int taps, int symmetry, const double* x, int stride, int count, int16_t* out) {
@@ -119,6 +291,11 @@ bool HasVectorFma() {
     return has;
 }
 
+bool HasWideRegisters() {
+    static const bool has = HasVectorFma() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+    return has;
+}
+
 }  // namespace
 
 int16_t SaturateToInt16(double value) {
@@ -127,43 +304,84 @@ int16_t SaturateToInt16(double value) {
     return static_cast<int16_t>(static_cast<int32_t>(value));  // truncates toward zero
 }
 
+namespace {
+
+// 1 symmetric, -1 antisymmetric (an odd length's middle tap 0), 0 neither.
+int Symmetry(const double* c, int taps) {
+    if (taps < 2) return 0;
+    bool symmetric = true, antisymmetric = true;
+    for (int i = 0; i < taps / 2 && (symmetric || antisymmetric); ++i) {
+        const double a = c[i], b = c[taps - 1 - i];
+        symmetric = symmetric && a == b;
+        antisymmetric = antisymmetric && a == -b;
+    }
+    if (antisymmetric && taps % 2 == 1 && c[taps / 2] != 0) antisymmetric = false;
+    return symmetric ? 1 : antisymmetric ? -1 : 0;
+}
+
+// The same test four pairs at a time (the last four taps reversed against the first four).
+__attribute__((target("avx2"))) int SymmetryVector(const double* c, int taps) {
+    if (taps < 2) return 0;
+    const int half = taps / 2;
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    int symmetric = 0xF, antisymmetric = 0xF;
+    int i = 0;
+    for (; i + 4 <= half && (symmetric | antisymmetric); i += 4) {
+        const __m256d a = _mm256_loadu_pd(c + i);
+        const __m256d b = _mm256_permute4x64_pd(_mm256_loadu_pd(c + taps - 4 - i), 0x1B);
+        symmetric &= _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ));
+        antisymmetric &= _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_xor_pd(b, sign), _CMP_EQ_OQ));
+    }
+    bool sym = symmetric == 0xF, anti = antisymmetric == 0xF;
+    for (; i < half && (sym || anti); ++i) {
+        const double a = c[i], b = c[taps - 1 - i];
+        sym = sym && a == b;
+        anti = anti && a == -b;
+    }
+    if (anti && taps % 2 == 1 && c[taps / 2] != 0) anti = false;
+    return sym ? 1 : anti ? -1 : 0;
+}
+
+}  // namespace
+
 FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
     FirKernel k;
     k.taps = coefficients ? std::max(taps, 0) : 0;
     if (k.taps == 0) return k;
     k.coefficients.assign(coefficients, coefficients + k.taps);
-    if (k.taps < 2) return k;
-    bool symmetric = true, antisymmetric = true;
-    for (int i = 0; i < k.taps / 2 && (symmetric || antisymmetric); ++i) {
-        const double a = coefficients[i], b = coefficients[k.taps - 1 - i];
-        symmetric = symmetric && a == b;
-        antisymmetric = antisymmetric && a == -b;
-    }
-    if (antisymmetric && k.taps % 2 == 1 && coefficients[k.taps / 2] != 0) antisymmetric = false;
-    k.symmetry = symmetric ? 1 : antisymmetric ? -1 : 0;
+    k.symmetry = Symmetry(coefficients, k.taps);
     return k;
 }
 
-bool FirKernel::Holds(const double* c, int n) const {
-    const int t = c ? std::max(n, 0) : 0;
-    if (t != taps) return false;
-    return t == 0 || std::memcmp(coefficients.data(), c, sizeof(double) * static_cast<size_t>(t)) == 0;
+FirKernel FirKernel::View(const double* coefficients, int taps) {
+    FirKernel k;
+    k.taps = coefficients ? std::max(taps, 0) : 0;
+    if (k.taps == 0) return k;
+    k.view = coefficients;
+    k.symmetry = HasVectorFma() ? SymmetryVector(coefficients, k.taps) : Symmetry(coefficients, k.taps);
+    return k;
 }
 
-void FirKernel::Update(const double* c, int n) {
-    if (!Holds(c, n)) *this = Prepare(c, n);
-}
-
-void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out) {
+void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out, int slack) {
     if (count <= 0) return;
     if (kernel.taps <= 0) {
         std::fill(out, out + count, int16_t{0});
         return;
     }
-    if (HasVectorFma())
-        RunVector(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
-    else
-        RunPlain(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
+    const double* c = kernel.Coefficients();
+    slack = std::max(slack, 3);
+    if (HasWideRegisters() && stride > 0) {
+        if (kernel.symmetry > 0)
+            RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
+        else if (kernel.symmetry < 0)
+            RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+        else
+            RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
+    } else if (HasVectorFma()) {
+        RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    } else {
+        RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    }
 }
 
 void FilterRing::Reset(int taps, int slots) {
@@ -175,17 +393,18 @@ void FilterRing::Reset(int taps, int slots) {
     started_ = 0;
     lineStarted_.assign(slots_, 0);
     head_ = 0;
-    buffer_.assign(2 * history_ + kLanes, 0.0);
+    buffer_.assign(2 * history_ + kPadding, 0.0);
 }
 
 // The window (history and new samples) slides along a buffer about twice
-// its length and is moved back to the start only when it reaches the end.
+// its length (at least 8192 values past the history) and is moved back to
+// the start only when it reaches the end.
 double* FilterRing::Input(int count) {
     const size_t n = static_cast<size_t>(std::max(count, 0));
-    if (head_ + history_ + n + kLanes > buffer_.size()) {
+    if (head_ + history_ + n + kPadding > buffer_.size()) {
         std::memmove(buffer_.data(), buffer_.data() + head_, history_ * sizeof(double));
         head_ = 0;
-        const size_t need = 2 * history_ + n + kLanes;
+        const size_t need = history_ + std::max<size_t>(history_, 8192) + n + kPadding;
         if (buffer_.size() < need) buffer_.resize(need, 0.0);
     }
     return buffer_.data() + head_ + history_;
@@ -235,7 +454,7 @@ void FilterRing::StartLines(int count) {
 
 void FilterRing::Run(const FirKernel& kernel, uint64_t first, int count, int16_t* out) {
     if (count <= 0) return;
-    const bool room = head_ + history_ + static_cast<size_t>(count) + kLanes <= buffer_.size();
+    const bool room = head_ + history_ + static_cast<size_t>(count) + kPadding <= buffer_.size();
     if (taps_ <= 0 || slots_ <= 0 || kernel.taps != taps_ || !room) {
         std::fill(out, out + count, int16_t{0});
         return;
@@ -243,7 +462,7 @@ void FilterRing::Run(const FirKernel& kernel, uint64_t first, int count, int16_t
     // The new samples sit after the history; realigning moves only the history.
     Realign(first);
     if (started_ < slots_) StartLines(count);
-    FirRun(kernel, buffer_.data() + head_ + history_, slots_, count, out);
+    FirRun(kernel, buffer_.data() + head_ + history_, slots_, count, out, kPadding);
     // The newest frames become the history of the next call.
     head_ += static_cast<size_t>(count);
     next_ = first + static_cast<uint64_t>(count);
@@ -257,6 +476,78 @@ int16_t DelayLine::Step(int x, const FirKernel& kernel) {
     return out;
 }
 
+void FilterBank::Reset(int taps, int slots, int rings) {
+    taps_ = std::max(taps, 0);
+    slots_ = std::max(slots, 0);
+    rings_ = std::max(rings, 0);
+    width_ = 0;
+    next_ = 0;
+    ring_ = FilterRing{};
+    ring_.Reset(taps_, 0);
+    parked_.assign(rings_, Parked{});
+}
+
+// The woven rings become rings 0..active-1: rings that stay keep their
+// lines in place, rings that leave park theirs, and rings that come back
+// take theirs up as if they had paused until the next frame.
+void FilterBank::Regroup(int active) {
+    const int was = width_;
+    const size_t d = static_cast<size_t>(slots_);
+    const size_t rows = taps_ > 0 ? static_cast<size_t>(taps_ - 1) * d : 0;
+    const FilterRing& old = ring_;
+    const double* from = old.buffer_.data() + old.head_;
+    for (int r = active; r < was; ++r) {
+        Parked& p = parked_[r];
+        p.held = false;
+        p.started.assign(d, 0);
+        for (size_t s = 0; s < d; ++s) {
+            p.started[s] = old.lineStarted_[s * was + r];
+            p.held = p.held || p.started[s];
+        }
+        p.next = next_;
+        p.history.resize(rows);
+        for (size_t i = 0; i < rows; ++i) p.history[i] = from[i * was + r];
+    }
+    FilterRing woven;
+    woven.Reset(taps_, slots_ * active);
+    double* to = woven.buffer_.data();
+    for (int r = 0; r < std::min(active, was); ++r) {
+        for (size_t i = 0; i < rows; ++i) to[i * active + r] = from[i * was + r];
+        for (size_t s = 0; s < d; ++s) woven.lineStarted_[s * active + r] = old.lineStarted_[s * was + r];
+    }
+    for (int r = was; r < active; ++r) {
+        Parked& p = parked_[r];
+        if (!p.held) continue;
+        // Row i holds frame next - rows + i, of line (next + i) mod D.
+        const size_t shift = static_cast<size_t>((next_ % d + d - p.next % d) % d);  // d > 0: rows > 0
+        for (size_t i = 0; i < rows; ++i) to[i * active + r] = p.history[(i % d + shift) % d + i / d * d];
+        for (size_t s = 0; s < d; ++s) woven.lineStarted_[s * active + r] = p.started[s];
+        p = Parked{};
+    }
+    woven.started_ = static_cast<int>(std::count(woven.lineStarted_.begin(), woven.lineStarted_.end(), 1));
+    woven.anyStarted_ = old.anyStarted_ || woven.started_ > 0;
+    woven.next_ = next_ * static_cast<uint64_t>(active);
+    ring_ = std::move(woven);
+    width_ = active;
+}
+
+double* FilterBank::Input(int active, int count) {
+    active = std::clamp(active, 0, rings_);
+    if (active > 0 && active != width_) Regroup(active);
+    return ring_.Input(active > 0 ? std::max(count, 0) * active : 0);
+}
+
+void FilterBank::Run(const FirKernel& kernel, uint64_t first, int active, int count, int16_t* out) {
+    if (count <= 0 || active <= 0) return;
+    if (active != width_) {
+        std::fill(out, out + static_cast<size_t>(count) * active, int16_t{0});
+        return;
+    }
+    const uint64_t w = static_cast<uint64_t>(width_);
+    ring_.Run(kernel, first * w, count * width_, out);
+    next_ = ring_.next_ / w;
+}
+
 int DesignTaps(int taps) { return std::clamp(taps, 0, kFilterMaxTaps); }
 int DesignSlots(int interleave) { return std::clamp(interleave, 0, FilterState::kMaxSlots); }
 
@@ -266,14 +557,13 @@ void FilterState::Alloc(const FilterDesign& design) {
     mainSlots_ = DesignSlots(design.MainInterleave);
     dopTaps_ = DesignTaps(design.DopTaps);
     dopSlots_ = DesignSlots(design.DopInterleave);
-    for (int ring = 0; ring < kRings; ++ring) {
-        const bool additional = ring >= kAdditionalRingX;
-        rings_[ring].Reset(additional ? dopTaps_ : mainTaps_, additional ? dopSlots_ : mainSlots_);
-    }
+    mainBank_.Reset(mainTaps_, mainSlots_, kAdditionalRingX);
+    additionalBank_.Reset(dopTaps_, dopSlots_, kRings - kAdditionalRingX);
 }
 
 void FilterState::Free() {
-    for (auto& ring : rings_) ring = FilterRing{};
+    mainBank_ = FilterBank{};
+    additionalBank_ = FilterBank{};
     mainTaps_ = mainSlots_ = dopTaps_ = dopSlots_ = -1;
 }
 
@@ -284,16 +574,23 @@ bool FilterState::Matches(const FilterDesign& design) const {
            dopTaps_ == DesignTaps(design.DopTaps) && dopSlots_ == DesignSlots(design.DopInterleave);
 }
 
-int FilterState::Lines(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Slots(); }
-int FilterState::Taps(int ring) const { return ring < 0 || ring >= kRings ? 0 : rings_[ring].Taps(); }
+int FilterState::Lines(int ring) const {
+    if (ring < 0 || ring >= kRings) return 0;
+    return ring < kAdditionalRingX ? mainBank_.Slots() : additionalBank_.Slots();
+}
+
+int FilterState::Taps(int ring) const {
+    if (ring < 0 || ring >= kRings) return 0;
+    return ring < kAdditionalRingX ? mainBank_.Taps() : additionalBank_.Taps();
+}
 
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
-    main_.Update(design.MainCoeffs, DesignTaps(design.MainTaps));
+    main_ = FirKernel::View(design.MainCoeffs, DesignTaps(design.MainTaps));
     return main_;
 }
 
 const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
-    additional_.Update(design.DopCoeffs, DesignTaps(design.DopTaps));
+    additional_ = FirKernel::View(design.DopCoeffs, DesignTaps(design.DopTaps));
     return additional_;
 }
 

@@ -47,26 +47,26 @@ void RefilterFrames(int16_t* frames, uint32_t count, int channels, const FilterD
     const size_t frameValues = static_cast<size_t>(channels) * 3;
     const bool mainOn = switches.highPass || switches.lowPass;
     if (!filters.Matches(design)) filters.Alloc(design);
-    std::vector<int16_t> out(count);
-    // Each ring in turn over all frames of the piece: X and Y of a channel.
-    for (int c = 0; c < ch; ++c) {
-        const bool additional = c == 15;
-        if (additional ? !switches.zazorPass : !mainOn) continue;
-        const FirKernel& kernel = additional ? filters.AdditionalKernel(design) : filters.MainKernel(design);
-        for (int part = 0; part < 2; ++part) {
-            const int ring = additional ? FilterState::kAdditionalRingX + part : 2 * c + part;
-            FilterRing& r = filters.Ring(ring);
-            int16_t* v = frames + c * 3 + part;
-            if (r.Slots() <= 0) {
-                for (uint32_t f = 0; f < count; ++f) v[f * frameValues] = 0;
-                continue;
-            }
-            double* in = r.Input(static_cast<int>(count));
-            for (uint32_t f = 0; f < count; ++f) in[f] = v[f * frameValues];
-            r.Run(kernel, firstFrame, static_cast<int>(count), out.data());
-            for (uint32_t f = 0; f < count; ++f) v[f * frameValues] = out[f];
+    std::vector<int16_t> out;
+    // The rings of a filter side by side over all frames of the piece: X and
+    // Y of channels first.. first+rings/2-1.
+    auto run = [&](FilterBank& bank, const FirKernel& kernel, int first, int rings) {
+        out.resize(static_cast<size_t>(count) * rings);
+        double* in = bank.Input(rings, static_cast<int>(count));
+        for (uint32_t f = 0; f < count; ++f) {
+            const int16_t* v = frames + f * frameValues + first * 3;
+            for (int r = 0; r < rings; ++r) in[static_cast<size_t>(f) * rings + r] = v[r / 2 * 3 + r % 2];
         }
-    }
+        bank.Run(kernel, firstFrame, rings, static_cast<int>(count), out.data());
+        for (uint32_t f = 0; f < count; ++f) {
+            int16_t* v = frames + f * frameValues + first * 3;
+            for (int r = 0; r < rings; ++r) v[r / 2 * 3 + r % 2] = out[static_cast<size_t>(f) * rings + r];
+        }
+    };
+    // Channels other than 15 through the main filter, channel 15 through the additional one.
+    const int mainChannels = std::min(ch, 15);
+    if (mainOn && mainChannels > 0) run(filters.MainBank(), filters.MainKernel(design), 0, 2 * mainChannels);
+    if (ch == 16 && switches.zazorPass) run(filters.AdditionalBank(), filters.AdditionalKernel(design), 15, 2);
 }
 
 bool ThinningApplies(const RecordingJob& job, uint64_t frames) {

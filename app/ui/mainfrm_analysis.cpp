@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "acquisition/vxdtest.h"
 #include "app/analysismode.h"
@@ -22,6 +23,7 @@
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "processing/dataprocessing.h"
+#include "processing/decimation.h"
 #include "processing/filterdesign.h"
 #include "processing/filterstate.h"
 #include "processing/liveacquisition.h"
@@ -53,6 +55,14 @@ std::unique_ptr<SysConfiguration> ConfigurationCopy(CSysPropertyFrame* frame) {
     cfg->CompressV = 1;
   }
   return cfg;
+}
+
+// Frames of the temporary recording: those of the processed display file
+// made from it.
+int64_t RecordedFrames(const CAcquisition& acq) {
+  const int64_t length = acq.m_pTempFile && acq.m_pTempFile->IsOpen() ? acq.m_pTempFile->Length() : -1;
+  const int d = std::max(1, static_cast<int>(CAcquisition::GetChannelCount(1)));
+  return std::max<int64_t>(0, (length - CAcquisition::GetVrnHeaderSize()) / (6 * d));
 }
 
 void ShowTimeSweepInAnalysisLayout(CTimeUnwrapper& sweep, bool analysis) {
@@ -169,8 +179,13 @@ void CMainFrame::OnAnalysisMode() {
     }
     if (!vz::ReopenReadWrite(*acq->m_pAutoDataFile, CAcquisition::kAutoDataName))
       vz::ShowMessage(kCannotOpenTempFile, vz::MsgIcon::Stop);
+    std::optional<vz::DisplayDataAhead> ahead;
     if (!m_bAutomatic) {
       if (filtering && filtering->filter.DecimVkl) DecimateAndFilter(1);
+      // The fit below decimates at the compression it works out from the
+      // recording's length: the processing makes the display file at it as
+      // it goes, and the fit keeps that file.
+      if (!m_bFitMode && m_pTimeUnwrapper) ahead.emplace(*acq, m_pTimeUnwrapper->FitCompression(RecordedFrames(*acq)));
       ProcessRecord();
     } else if (vz::CopyAutoDataToProcessed(*acq) == vz::AutoDataCopy::TooShort) {
       RequestCommandUpdate();

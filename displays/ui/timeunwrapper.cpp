@@ -648,7 +648,7 @@ void CTimeUnwrapper::UpdateCompressionFactor() {
   if (!a || !a->m_pSecondTempFile) return;
   const int64_t frames = FramesOf(a->m_pSecondTempFile, DisplayHost::ChannelCount(1));
   if (frames < 0) return;
-  const int c = vz::FitCompression(static_cast<uint64_t>(frames), m_client->width());
+  const int c = FitCompression(frames);
   if (c <= 0) return;
   m_nFitWidth = m_client->width();
   m_dlgBar.m_nCompression = c;
@@ -656,6 +656,10 @@ void CTimeUnwrapper::UpdateCompressionFactor() {
   m_dlgBar.UpdateData(false);
   SetScrollPosition(0);
   CompressData(true);
+}
+
+int CTimeUnwrapper::FitCompression(int64_t frames) const {
+  return vz::FitCompression(static_cast<uint64_t>(std::max<int64_t>(0, frames)), m_client->width());
 }
 
 int CTimeUnwrapper::DecimateMinMax(int16_t* samples, int frames) const {

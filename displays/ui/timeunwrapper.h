@@ -88,6 +88,9 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   void RedrawNow();
   bool CompressData(bool showProgress);
   void UpdateCompressionFactor();
+  // The compression UpdateCompressionFactor gives a recording of `frames`
+  // frames in the window as it is now.
+  int FitCompression(int64_t frames) const;
   int DecimateMinMax(int16_t* samples, int frames) const;
   // The raw frames of the fragment span.
   vz::FrameSpan FragmentSpan() const;

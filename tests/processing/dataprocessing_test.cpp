@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "processing/decimation.h"
+#include "processing/frametransform.h"
 #include "processing/signalhelpers.h"
 
 namespace {
@@ -34,6 +36,29 @@ SysConfiguration BaseConfig() {
   cfg.Porogi.PrPorogY = 125;
   cfg.Porogi.PrPorogY2 = 250;
   cfg.Porogi.PrPorogVkl = 1;
+  return cfg;
+}
+
+// Every channel calibrated at random, gains and offsets to beyond what the
+// 16-bit range holds, the gap correction on and `detect` as given.
+SysConfiguration WideConfig(unsigned seed, bool detect) {
+  std::mt19937 rng(seed);
+  auto in = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  SysConfiguration cfg = BaseConfig();
+  for (int c = 0; c < 16; ++c) {
+    cfg.Calibration[0][c] = {0, 0, in(5, 40000), in(-180, 180)};
+    cfg.Centre[c] = {in(-3000, 3000), in(-3000, 3000)};
+    cfg.Smesh[c] = {in(-3000, 3000), in(-3000, 3000)};
+  }
+  cfg.DopChan.DopCentreX = in(-500, 500);
+  cfg.DopChan.DopCentreY = in(-500, 500);
+  cfg.DopChan.DopSdvig = in(-180, 180);
+  cfg.DopChan.DopKoef = in(100, 5000);
+  cfg.DopChan.DopVklKorr = 1;
+  cfg.DopChan.NomZazor = in(1000, 9000);
+  cfg.DopChan.ParamKorr1 = in(-5000, 5000);
+  cfg.DopChan.ParamKorr2 = in(-5000, 5000);
+  cfg.Filter.DetectVkl = detect ? 1 : 0;
   return cfg;
 }
 
@@ -78,6 +103,7 @@ struct TransformCase {
   const char* name;
   RecordingLayout layout;
   bool gapCorrection;
+  int wideSeed = 0;  // WideConfig with detection instead of CalibratedConfig
 };
 
 TEST(ProcessData, EverySampleIsTransformedAsTheSingleSampleTransformDoes) {
@@ -86,10 +112,12 @@ TEST(ProcessData, EverySampleIsTransformedAsTheSingleSampleTransformDoes) {
       {"16 channels, gap correction on", kLayout16, true},
       {"4 channels, 3 main, gap correction on", {4, 3, true}, true},
       {"3 channels, no additional channel", {3, 2, false}, true},
+      {"16 channels, 15 main, every one calibrated, detection", {16, 15, true}, true, 4},
+      {"16 channels, 14 main, no additional channel, detection", {16, 14, false}, true, 5},
   };
   for (const TransformCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SysConfiguration cfg = CalibratedConfig(c.gapCorrection);
+    const SysConfiguration cfg = c.wideSeed ? WideConfig(c.wideSeed, true) : CalibratedConfig(c.gapCorrection);
     const int d = c.layout.channels;
     const int m = c.layout.mainChannels;
     const std::vector<int16_t> input = RandomFrames(50, c.layout, 3);
@@ -308,6 +336,120 @@ TEST(ProcessRecord, FilesThatCannotBeProcessed) {
     fx.failReopen = true;
     EXPECT_TRUE(vz::ProcessRecord(fx.files, kLayout16, cfg, cfg, nullptr, {}, false));
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{notOpen});
+  }
+}
+
+// The processor's vector units and the plain arithmetic give the same frames,
+// over calibrations that saturate and layouts with an odd number of main
+// channels, and over frame counts that do not fill the last group of four.
+TEST(FrameTransform, VectorUnitsGiveWhatThePlainArithmeticGives) {
+  const RecordingLayout layouts[] = {{16, 15, true}, {16, 2, true}, {5, 4, true}, {6, 6, false}, {1, 0, true}};
+  for (const RecordingLayout& layout : layouts) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(std::to_string(layout.channels) + " channels, " + std::to_string(layout.mainChannels) +
+                   " main, seed " + std::to_string(seed));
+      SysConfiguration cfg = WideConfig(seed, seed % 2 == 0);
+      cfg.DopChan.DopVklKorr = seed % 3 == 0 ? 0 : 1;
+      std::vector<int16_t> input = RandomFrames(203, layout, seed);
+      // The extremes of the 16-bit range as well.
+      for (size_t i = 0; i < input.size(); i += 7) input[i] = i % 2 ? 32767 : -32768;
+      std::vector<int16_t> plain = input, vector = input;
+      vz::FrameTransform(layout, cfg, cfg, false).Apply(plain.data(), 203);
+      vz::FrameTransform(layout, cfg, cfg, true).Apply(vector.data(), 203);
+      ASSERT_EQ(vector, plain);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The decimated display file made along with the processed file.
+
+struct AlongCase {
+  const char* name;
+  RecordingLayout layout;
+  size_t frames;
+  int compression;
+  size_t pieceBytes;
+  size_t tailBytes;
+};
+
+TEST(ProcessRecord, TheDisplayFileMadeAlongIsTheOneMadeFromTheProcessedFile) {
+  const AlongCase cases[] = {
+      {"compression 1", kLayout16, 1000, 1, size_t{1} << 18, 0},
+      {"compression 2, frames a multiple of the group", kLayout16, 1000, 2, size_t{1} << 18, 0},
+      {"compression 7, groups cut by pieces, a last group dropped", kLayout16, 1003, 7, 96 * 11 + 50, 3},
+      {"compression 500, pieces of one frame", kLayout16, 10007, 500, 96, 0},
+      {"compression 3, fewer frames than a group", kLayout16, 5, 3, size_t{1} << 18, 0},
+      {"15 main channels, compression 11", {16, 15, true}, 5000, 11, size_t{1} << 16, 1},
+      {"3 channels without the additional channel, compression 4", {3, 3, false}, 777, 4, 1000, 0},
+  };
+  for (const AlongCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SysConfiguration cfg = WideConfig(3, false);
+    MessageRecorder messages;
+    RecordFixture fx(Recording(RandomFrames(c.frames, c.layout, 11), c.tailBytes));
+    vz::MemoryRecordingFile display;
+    fx.files.createDisplay = [&display]() -> vz::RecordingFile* { return &display; };
+    fx.files.displayCompression = c.compression;
+    EXPECT_TRUE(vz::ProcessRecord(fx.files, c.layout, cfg, cfg, nullptr, {}, false, c.pieceBytes));
+    EXPECT_TRUE(fx.files.displayMade);
+
+    // The processed file is the one made without the display file ...
+    RecordFixture alone(Recording(RandomFrames(c.frames, c.layout, 11), c.tailBytes));
+    EXPECT_TRUE(vz::ProcessRecord(alone.files, c.layout, cfg, cfg, nullptr, {}, false));
+    EXPECT_TRUE(fx.processed.Bytes() == alone.processed.Bytes());
+    // ... and the display file the one read back from it.
+    vz::MemoryRecordingFile readBack;
+    EXPECT_TRUE(vz::CompressDisplayData(alone.processed, readBack, c.layout.channels, c.compression, false, {}));
+    EXPECT_EQ(display.Bytes().size(),
+              vz::kRecordingHeaderBytes + vz::DecimatedFrames(c.frames, c.compression) * c.layout.FrameBytes());
+    EXPECT_TRUE(display.Bytes() == readBack.Bytes());
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+}
+
+TEST(ProcessRecord, ADisplayFileThatFailsLeavesTheProcessedFileAndIsNotReported) {
+  const SysConfiguration cfg = BaseConfig();
+  const std::vector<uint8_t> recording = Recording(RandomFrames(3000, kLayout16, 4));
+  RecordFixture reference(recording);
+  vz::ProcessRecord(reference.files, kLayout16, cfg, cfg, nullptr, {}, false);
+  struct Case {
+    const char* name;
+    bool create;
+    uint64_t capacity;
+  };
+  const Case cases[] = {
+      {"cannot be created", false, UINT64_MAX},
+      {"disk full in the header", true, 1000},
+      {"disk full in the frames", true, vz::kRecordingHeaderBytes + 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageRecorder messages;
+    RecordFixture fx(recording);
+    vz::MemoryRecordingFile display;
+    display.SetCapacity(c.capacity);
+    fx.files.createDisplay = [&]() -> vz::RecordingFile* { return c.create ? &display : nullptr; };
+    fx.files.displayCompression = 1;
+    EXPECT_TRUE(vz::ProcessRecord(fx.files, kLayout16, cfg, cfg, nullptr, {}, false, 4096));
+    EXPECT_FALSE(fx.files.displayMade);
+    EXPECT_TRUE(fx.processed.Bytes() == reference.processed.Bytes());
+    EXPECT_TRUE(messages.Texts().empty());
+  }
+  {
+    SCOPED_TRACE("the processed file fails: the display file is not whole");
+    MessageRecorder messages;
+    RecordFixture fx(recording);
+    fx.files.createProcessed = [&fx]() -> vz::RecordingFile* {
+      fx.processed.SetCapacity(vz::kRecordingHeaderBytes + 10000);
+      return &fx.processed;
+    };
+    vz::MemoryRecordingFile display;
+    fx.files.createDisplay = [&display]() -> vz::RecordingFile* { return &display; };
+    fx.files.displayCompression = 2;
+    EXPECT_TRUE(vz::ProcessRecord(fx.files, kLayout16, cfg, cfg, nullptr, {}, false, 4096));
+    EXPECT_FALSE(fx.files.displayMade);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Ошибка записи временного файла"});
   }
 }
 

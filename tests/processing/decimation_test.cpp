@@ -290,6 +290,64 @@ TEST_F(AnalysisFiles, ProcessedAndDecimatedFilesHaveTheirSizesAndContents) {
   EXPECT_TRUE(messages.Texts().empty());
 }
 
+// The display file made with the processing is kept by the rebuild at its
+// compression, and is the one that rebuild would make; any other compression,
+// other channels, a processed file changed since, or the end of the
+// processing's scope make it anew from the processed file.
+TEST_F(AnalysisFiles, TheDisplayFileMadeWithTheProcessingIsKeptOnlyWhileItFits) {
+  MessageRecorder messages;
+  Record(1001);
+  const vz::RecordingLayout layout = vz::CurrentRecordingLayout(hw_);
+  const std::filesystem::path compdata = vz::MapPath("C:\\compdata.vrn");
+  // A rebuild from the processed file shows its progress window.
+  int rebuilds = 0;
+  vz::ProgressSink sink;
+  sink.show = [&rebuilds](std::string_view, int, int) { ++rebuilds; };
+  auto compress = [&](int compression) {
+    EXPECT_TRUE(vz::CompressData(acq_, compression, true, sink));
+    return ReadWhole(compdata);
+  };
+  {
+    vz::DisplayDataAhead ahead(acq_, 4);
+    ASSERT_TRUE(vz::ProcessRecord(acq_, layout, cfg_, cfg_, nullptr, {}, true));
+    const std::vector<uint8_t> along = ReadWhole(compdata);
+    EXPECT_EQ(along.size(), vz::kRecordingHeaderBytes + 250 * 96);
+    EXPECT_TRUE(compress(4) == along);
+    EXPECT_TRUE(compress(4) == along);
+    EXPECT_EQ(rebuilds, 0) << "kept, not made again";
+
+    // Another compression is made from the processed file; going back to 4
+    // makes it again as well, with the same contents.
+    EXPECT_EQ(compress(3).size(), vz::kRecordingHeaderBytes + 2 * (1001 / 6) * 96);
+    EXPECT_TRUE(compress(4) == along);
+    EXPECT_EQ(rebuilds, 2);
+
+    // Processed again, then the processed file changes behind the display
+    // file's back: 50 frames more.
+    ASSERT_TRUE(vz::ProcessRecord(acq_, layout, cfg_, cfg_, nullptr, {}, true));
+    EXPECT_TRUE(ReadWhole(compdata) == along);
+    const std::vector<int16_t> more = RandomFrames(50, 16, 9);
+    ASSERT_TRUE(acq_.m_pSecondTempFile->Seek(acq_.m_pSecondTempFile->Length()));
+    ASSERT_TRUE(acq_.m_pSecondTempFile->Write(more.data(), more.size() * 2));
+    EXPECT_EQ(compress(4).size(), vz::kRecordingHeaderBytes + 2 * (1051 / 8) * 96);
+    EXPECT_EQ(rebuilds, 3);
+  }
+  // Without the scope the display file is always made from the processed file.
+  EXPECT_EQ(compress(4).size(), vz::kRecordingHeaderBytes + 2 * (1051 / 8) * 96);
+  EXPECT_EQ(rebuilds, 4);
+  {
+    // A layout whose channels are not those of the decimation: nothing is
+    // made along.
+    vz::DisplayDataAhead ahead(acq_, 4);
+    const std::vector<uint8_t> before = ReadWhole(compdata);
+    ASSERT_TRUE(vz::ProcessRecord(acq_, {8, 1, true}, cfg_, cfg_, nullptr, {}, true));
+    EXPECT_TRUE(ReadWhole(compdata) == before);
+    compress(4);
+    EXPECT_EQ(rebuilds, 5);
+  }
+  EXPECT_TRUE(messages.Texts().empty());
+}
+
 TEST_F(AnalysisFiles, WithoutTheirFilesNothingIsMade) {
   MessageRecorder messages;
   const vz::RecordingLayout layout = vz::CurrentRecordingLayout(hw_);

@@ -122,6 +122,58 @@ TEST(FilterRing, EachFrameGoesThroughItsOwnLineWhateverTheCalls) {
     }
 }
 
+// Rings woven side by side give, ring for ring, what a ring of its own
+// gives, whichever rings a call includes (a layout with fewer channels, a
+// recording filtered again with all of them), whatever the call sizes, and
+// across pauses and restarts from frame 0.
+TEST(FilterBank, EachRingGivesWhatItsOwnRingGivesWhicheverRingsACallIncludes) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> coef(-0.3, 0.3);
+    std::uniform_int_distribution<int> sample(-20000, 20000);
+    const int counts[] = {0, 1, 2, 3, 5, 23, 70};
+    struct Case {
+        int rings, slots, taps, symmetry;
+    };
+    for (const Case& tc : {Case{30, 1, 40, -1}, Case{30, 3, 7, 1}, Case{2, 5, 9, 1}, Case{2, 1, 1, 0},
+                           Case{30, 2, 6, 0}}) {
+        std::vector<double> c(tc.taps);
+        for (double& v : c) v = coef(rng);
+        for (int k = 0; k < tc.taps / 2 && tc.symmetry != 0; ++k) c[tc.taps - 1 - k] = tc.symmetry * c[k];
+        if (tc.symmetry < 0 && tc.taps % 2) c[tc.taps / 2] = 0;
+        const FirKernel kernel = FirKernel::Prepare(c.data(), tc.taps);
+        ASSERT_EQ(kernel.symmetry, tc.taps > 1 ? tc.symmetry : 0);
+        FilterBank bank;
+        bank.Reset(tc.taps, tc.slots, tc.rings);
+        std::vector<FilterRing> own(tc.rings);
+        for (FilterRing& r : own) r.Reset(tc.taps, tc.slots);
+        std::vector<int> actives = {tc.rings, 2};
+        if (tc.rings > 2) actives.insert(actives.end(), {4, 6, 0});
+        uint64_t frame = 0;
+        for (int call = 0; call < 80; ++call) {
+            if (call == 25) frame += 4;  // a pause
+            if (call == 50) frame = 0;   // from the start again
+            const int active = actives[rng() % actives.size()];
+            const int n = counts[rng() % std::size(counts)];
+            std::vector<int> x(static_cast<size_t>(n) * active);
+            double* in = bank.Input(active, n);
+            for (size_t i = 0; i < x.size(); ++i) in[i] = x[i] = sample(rng);
+            std::vector<int16_t> out(x.size());
+            bank.Run(kernel, frame, active, n, out.data());
+            for (int r = 0; r < active; ++r) {
+                double* mine = own[r].Input(n);
+                for (int j = 0; j < n; ++j) mine[j] = x[static_cast<size_t>(j) * active + r];
+                std::vector<int16_t> want(n);
+                own[r].Run(kernel, frame, n, want.data());
+                for (int j = 0; j < n; ++j)
+                    ASSERT_EQ(out[static_cast<size_t>(j) * active + r], want[j])
+                        << "rings " << active << " of " << tc.rings << " D " << tc.slots << " taps " << tc.taps
+                        << " call " << call << " ring " << r << " frame " << frame + j;
+            }
+            frame += n;
+        }
+    }
+}
+
 TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     FilterDesign d{};
     d.MainTaps = 5;
