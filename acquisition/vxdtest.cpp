@@ -312,6 +312,14 @@ bool CAcquisition::WriteDigitalOutput(uint16_t word) {
 
 // ----- ring reading ----------------------------------------------------------
 
+int CAcquisition::TimerPeriodMs(int rateKHz) {
+  constexpr int kLongestMs = 10;
+  if (rateKHz <= 0) return kLongestMs;
+  // A lap lasts kRingSamples / rateKHz ms.
+  const int quarterLap = static_cast<int>(kRingSamples / (4u * static_cast<uint32_t>(rateKHz)));
+  return std::clamp(quarterLap, 1, kLongestMs);
+}
+
 void CAcquisition::CopyFrames(uint32_t& n, uint32_t from, uint32_t to, uint32_t minFrames) {
   const uint32_t nch = static_cast<uint32_t>(CurrentChannelLayout.AdcChannels) + 1;
   uint32_t k = (to - from) / nch;
@@ -361,7 +369,7 @@ void CAcquisition::BeginRingReading() {
   m_lossReported = false;
 }
 
-DataPacket CAcquisition::ReadBoardData() {
+const DataPacket& CAcquisition::ReadNewFrames() {
   m_nRingSize = kRingBytes;
   const uint32_t L = m_nRingSize / 2;
   m_Packet.count = 0;

@@ -92,9 +92,20 @@ class CAcquisition : public CHardEcp {
                                 uint32_t (&words)[lcomp::kChannelWords]);
 
   // ----- ring reading ----------------------------------------------------
-  // The whole frames written since the last read (a whole copy of the
-  // object's packet); count 0 when nothing new or no board.
-  DataPacket ReadBoardData();
+  // The period of the acquisition timer for a board at `rateKHz` (total
+  // sampling rate): reads must follow each other well inside one lap of the
+  // ring (12288 samples: 81.92 ms at 150 kHz, 30.72 ms at 400 kHz), so a
+  // quarter of a lap, and no more than 10 ms, so that the displays, the
+  // indication and the outputs follow the signal closely. The tick takes
+  // whatever frames have arrived, so a longer period only makes its packets
+  // larger.
+  static int TimerPeriodMs(int rateKHz);
+  // The whole frames written since the last read, in the object's packet;
+  // count 0 when nothing new or no board. The packet stays valid until the
+  // next read; the timer tick reads it in place.
+  const DataPacket& ReadNewFrames();
+  // The same read, as a whole copy of the packet.
+  DataPacket ReadBoardData() { return ReadNewFrames(); }
   const DataPacket& Packet() const { return m_Packet; }
   // Call at "Старт" once the board runs: reading starts at the board's
   // newest frame boundary (what was written while nobody read is not a

@@ -2,7 +2,8 @@
 // board at a fresh profile's defaults, complex plane 1 and the time sweep
 // showing every trace, acquiring and recording for a fixed number of
 // seconds. Reports the CPU seconds the process spent (all its threads,
-// the simulated board's included) per second of signal.
+// the simulated board's included) per second of signal, and the ticks of
+// the acquisition timer and the blocks processed per second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -87,7 +88,17 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
       state.SkipWithError("the acquisition does not start");
       break;
     }
+    // The ticks of the acquisition timer, and those that processed a block.
+    uint64_t ticks = 0, blocks = 0;
+    uint64_t lastAveraged = frame->Live().processor.AveragedFrames();
+    const auto counting = QObject::connect(frame->m_pAcquisitionTimer, &QTimer::timeout, frame.get(), [&] {
+      ++ticks;
+      const uint64_t averaged = frame->Live().processor.AveragedFrames();
+      if (averaged != lastAveraged) ++blocks;
+      lastAveraged = averaged;
+    });
     RunFor(500);  // settles
+    const uint64_t ticks0 = ticks, blocks0 = blocks;
     CAcquisition& acq = *frame->m_pAcquisition;
     const int64_t recorded0 = acq.m_pTempFile ? acq.m_pTempFile->Length() : 0;
     const uint64_t averaged0 = frame->Live().processor.AveragedFrames();
@@ -102,8 +113,11 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
     state.counters["recorded_frames_per_second"] = recorded / 96.0 / (t.nsecsElapsed() * 1e-9);
     state.counters["averaged_frames_per_second"] =
         (frame->Live().processor.AveragedFrames() - averaged0) / (t.nsecsElapsed() * 1e-9);
+    state.counters["ticks_per_second"] = (ticks - ticks0) / (t.nsecsElapsed() * 1e-9);
+    state.counters["blocks_per_second"] = (blocks - blocks0) / (t.nsecsElapsed() * 1e-9);
     state.counters["recording"] = frame->m_bRecording;
     state.SetIterationTime(t.nsecsElapsed() * 1e-9);
+    QObject::disconnect(counting);
     frame->OnStop();
     QCoreApplication::processEvents();
   }

@@ -4,9 +4,11 @@
 // deterministic mode the board moves only when a test advances it.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 const Clock::time_point g_loadTime = Clock::now();
+// How often the board's thread wakes to write the steps that came due.
+constexpr auto kWakePeriod = std::chrono::milliseconds(4);
 
 const char* const kOperations[] = {
     "CreateInstance",   "QueryInterface",      "Release",          "OpenLDevice",
@@ -379,7 +383,10 @@ class Board final : public ISimulator {
   void StartThreadIfLive() {
     std::lock_guard lock(mutex_);
     if (settings_.deterministic || thread_.joinable() || !running_) return;
-    stop_.store(false);
+    {
+      std::lock_guard wake(wakeMutex_);
+      stop_.store(false);
+    }
     const double samplesPerSecond = params_.rate * 1000.0;
     const uint32_t step = step_;
     thread_ = std::thread([this, samplesPerSecond, step] { Run(samplesPerSecond, step); });
@@ -390,26 +397,42 @@ class Board final : public ISimulator {
     {
       std::lock_guard lock(mutex_);
       if (!thread_.joinable()) return;
-      stop_.store(true);
+      {
+        std::lock_guard wake(wakeMutex_);
+        stop_.store(true);
+      }
+      wake_.notify_all();
       t = std::move(thread_);
     }
     t.join();
   }
 
+  // The interrupt step lasts a fraction of a millisecond (96 samples: 0.64 ms
+  // at 150 kHz, 0.24 ms at 400 kHz). The thread does not wake for each one:
+  // at every wake-up it writes all the steps due since the last one, each
+  // followed by its sync word as the board's interrupt stores it, then
+  // sleeps for kWakePeriod, far inside one lap of the ring even at the
+  // highest rate. A stop wakes it at once.
   void Run(double samplesPerSecond, uint32_t step) {
     const auto begin = Clock::now();
     uint64_t steps = 0;
     const double stepSeconds = step / samplesPerSecond;
+    auto wake = begin;
+    std::unique_lock lock(wakeMutex_);
     while (!stop_.load()) {
+      lock.unlock();
       const double elapsed = std::chrono::duration<double>(Clock::now() - begin).count();
       const uint64_t due = static_cast<uint64_t>(elapsed / stepSeconds);
       while (steps < due && !stop_.load()) {
         WriteSamples(step);
         ++steps;
       }
-      const auto next = begin + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>((steps + 1) * stepSeconds));
-      std::this_thread::sleep_until(next);
+      // The next wake-up: one period on, and not before a step is due.
+      const auto nextStep = begin + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>((steps + 1) * stepSeconds));
+      wake = std::max(wake + kWakePeriod, nextStep);
+      lock.lock();
+      wake_.wait_until(lock, wake, [this] { return stop_.load(); });
     }
   }
 
@@ -424,6 +447,8 @@ class Board final : public ISimulator {
   uint32_t bufferBytes_ = 0;
   std::thread thread_;
   std::atomic<bool> stop_{false};
+  std::mutex wakeMutex_;  // the thread's sleep and its stop
+  std::condition_variable wake_;
 
   // The writer's side (the thread or Advance).
   std::mutex writeMutex_;

@@ -43,15 +43,19 @@ ChannelLayout LiveAcquisition::CurrentLayout() {
     return layout;
 }
 
-SysConfiguration LiveAcquisition::Config() {
+const SysConfiguration& LiveAcquisition::Config() {
     if (services.getSysConfig) return services.getSysConfig();
-    SysConfiguration cfg{};
-    cfg.CompressV = 1;
-    return cfg;
+    static const SysConfiguration kNone = [] {
+        SysConfiguration cfg{};
+        cfg.CompressV = 1;
+        return cfg;
+    }();
+    return kNone;
 }
 
-BlockTargets LiveAcquisition::Targets() {
-    BlockTargets t;
+BlockTargets& LiveAcquisition::Targets() {
+    // Kept from call to call: the names are copied only when they change.
+    BlockTargets& t = targets_;
     temp_.Bind(acq_ ? acq_->m_pTempFile.get() : nullptr);
     raw_.Bind(acq_ ? acq_->m_pDataVrnFile.get() : nullptr);
     auto_.Bind(acq_ ? acq_->m_pAutoDataFile.get() : nullptr);
@@ -59,7 +63,7 @@ BlockTargets LiveAcquisition::Targets() {
     t.rawFile = raw_.Usable() ? &raw_ : nullptr;
     t.autoFile = auto_.Usable() ? &auto_ : nullptr;
     t.autoSave = &autoSave_;
-    if (acq_) t.tempName = acq_->m_TempFileName;
+    if (acq_ && t.tempName != acq_->m_TempFileName) t.tempName = acq_->m_TempFileName;
     return t;
 }
 
@@ -200,17 +204,21 @@ bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {
     outcome = BlockOutcome{};
     const ChannelLayout layout = CurrentLayout();
     if (!analysisMode && acq_) {
-        {
-            std::lock_guard lock(deviceMutex_);
-            (void)acq_->ReadBoardData();
-        }
-        const DataPacket& packet = acq_->Packet();
+        std::lock_guard lock(deviceMutex_);
+        const DataPacket& packet = acq_->ReadNewFrames();
         pending.Append(packet.samples, packet.count, layout.boardSamples);
     }
-    const SysConfiguration cfg = Config();
+    const SysConfiguration& cfg = Config();
     if (!pending.Ready(cfg.CompressV)) return false;
-    BlockTargets targets = Targets();
-    processor.Process(cfg, AutoSaveOf(services), layout, pending.Samples(), pending.Frames(), filters, targets,
+    BlockTargets& targets = Targets();
+    // Copied into the member: fixed while the block is processed, and no
+    // allocation once the member holds the folder name.
+    if (services.autoSaveSettings) {
+        autoSaveSettings_ = services.autoSaveSettings();
+    } else {
+        autoSaveSettings_ = AutoSaveOf(services);
+    }
+    processor.Process(cfg, autoSaveSettings_, layout, pending.Samples(), pending.Frames(), filters, targets,
                       lastBlock, outcome);
     pending.Clear();
     if (outcome.gapMeasured && services.setCurrentGap) services.setCurrentGap(outcome.gap);
@@ -220,7 +228,7 @@ bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {
 bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
     if (!acq_) return true;
     bool ok = true;
-    BlockTargets t = Targets();
+    BlockTargets& t = Targets();
     if (processor.state.endless && t.tempFile) {
         const uint64_t length = t.tempFile->Length();
         const uint64_t position = t.tempFile->Position();

@@ -35,9 +35,11 @@ class AcquisitionAutoSave : public AutoSaveSink {
 
 // What the life cycle needs of the main frame and its sheets.
 struct LiveServices {
-    std::function<SysConfiguration()> getSysConfig;           // CSystemConfigDlg::GetSysConfig
+    // The configuration in force (CSystemConfigDlg::CurrentSysConfig): read
+    // at every tick, without a copy; the reference holds until the next call.
+    std::function<const SysConfiguration&()> getSysConfig;
     std::function<HardwareRecord()> hardwareRecord;           // the hardware-settings sheet's record
-    std::function<AutoSaveSettings()> autoSaveSettings;       // its autosave settings (a copy)
+    std::function<const AutoSaveSettings&()> autoSaveSettings;  // its autosave settings
     std::function<int()> portionSeconds;                      // the autosave page's part time
     std::function<void(int compression)> storeAutoSaveCompression;  // settings, page, profile
     std::function<void(double gap)> setCurrentGap;            // the sheet's block and the page
@@ -98,15 +100,17 @@ class LiveAcquisition {
     static ChannelLayout CurrentLayout();
 
  private:
-    BlockTargets Targets();
+    BlockTargets& Targets();
     bool AutoSaveDirMissing() const;
-    SysConfiguration Config();
+    const SysConfiguration& Config();
 
     std::mutex deviceMutex_;  // acq_ and the device calls against the output worker
     CAcquisition* acq_ = nullptr;
     AcquisitionAutoSave autoSave_{nullptr};
     BinaryRecordingFile temp_, raw_, auto_;
     std::set<std::string> shown_;
+    BlockTargets targets_;
+    AutoSaveSettings autoSaveSettings_;  // of the block being processed
 
     // The files of a Start being prepared: temporary, raw, automatic.
     struct PreparedFile {

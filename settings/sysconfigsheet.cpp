@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/numtext.h"
 #include "platform/profile.h"
@@ -23,10 +24,14 @@ constexpr const char* kGrad = "Graduirovka";
 
 int ClampTaps(int32_t taps) { return std::clamp<int32_t>(taps, 0, kFilterMaxTaps); }
 
-void CopyCoefficients(const double* from, double* to, int32_t taps) {
+// Copies the valid coefficients and clears the entries from there up to
+// `clearTo` (the whole array unless the caller knows that it is clear behind
+// an earlier count).
+void CopyCoefficients(const double* from, double* to, int32_t taps, int32_t clearTo = kFilterMaxTaps) {
     const int n = ClampTaps(taps);
     std::memcpy(to, from, sizeof(double) * static_cast<size_t>(n));
-    std::memset(to + n, 0, sizeof(double) * static_cast<size_t>(kFilterMaxTaps - n));
+    const int end = std::max(n, ClampTaps(clearTo));
+    std::memset(to + n, 0, sizeof(double) * static_cast<size_t>(end - n));
 }
 
 // The scalar fields of the filter record that the gather and the spread move.
@@ -128,15 +133,19 @@ void ParseProfileIntList(const std::string& text, int32_t* out, int count, size_
     }
 }
 
-void GatherSysConfig(const SheetPages& pages, SysConfiguration& block) {
+namespace {
+
+// The gather; the coefficient arrays of `block` are known to be clear behind
+// the counts `mainClear` and `dopClear`.
+void GatherInto(const SheetPages& pages, SysConfiguration& block, int32_t mainClear, int32_t dopClear) {
     if (const CompressPageData* c = pages.compress) {
         block.CompressV = c->compressV;
         CopyFilterScalars(c->filter, block.Filter);
         block.Filter.DecimVklCopy = block.Filter.DecimVkl;
         block.Filter.MainTaps = ClampTaps(block.Filter.MainTaps);
         block.Filter.DopTaps = ClampTaps(block.Filter.DopTaps);
-        CopyCoefficients(c->filter.MainCoeffs, block.Filter.MainCoeffs, block.Filter.MainTaps);
-        CopyCoefficients(c->filter.DopCoeffs, block.Filter.DopCoeffs, block.Filter.DopTaps);
+        CopyCoefficients(c->filter.MainCoeffs, block.Filter.MainCoeffs, block.Filter.MainTaps, mainClear);
+        CopyCoefficients(c->filter.DopCoeffs, block.Filter.DopCoeffs, block.Filter.DopTaps, dopClear);
     }
     if (const CentrePageData* c = pages.centre) {
         for (int i = 0; i < kCentrePoints; ++i) {
@@ -151,6 +160,12 @@ void GatherSysConfig(const SheetPages& pages, SysConfiguration& block) {
     }
     if (pages.dopChan) CopyDopChan(pages.dopChan->rec, block.DopChan);
     if (pages.vihod) block.Vihod = pages.vihod->rec;
+}
+
+}  // namespace
+
+void GatherSysConfig(const SheetPages& pages, SysConfiguration& block) {
+    GatherInto(pages, block, kFilterMaxTaps, kFilterMaxTaps);
 }
 
 void SpreadSysConfig(const SysConfiguration& block, const SheetPages& pages,
@@ -520,14 +535,33 @@ SysConfigSheetCore::SysConfigSheetCore(const SheetPages& pages)
 
 void SysConfigSheetCore::GatherSysConfig() {
     std::lock_guard lock(mutex_);
-    ::GatherSysConfig(pages_, block_);
+    GatherBlock();
+}
+
+// Under mutex_. Only gathers write the block's coefficients, and each
+// clears them behind its counts: a gather clears no further than the counts
+// the block holds.
+void SysConfigSheetCore::GatherBlock() {
+    GatherInto(pages_, block_, block_.Filter.MainTaps, block_.Filter.DopTaps);
 }
 
 SysConfiguration& SysConfigSheetCore::GetSysConfig(SysConfiguration& out) {
     std::lock_guard lock(mutex_);
-    if (OnOwnerThread()) ::GatherSysConfig(pages_, block_);
+    if (OnOwnerThread()) GatherBlock();
     out = block_;
     return out;
+}
+
+const SysConfiguration& SysConfigSheetCore::CurrentSysConfig() {
+    if (!OnOwnerThread()) {
+        // Another thread cannot hold the block itself: a copy of its own.
+        thread_local std::unique_ptr<SysConfiguration> copy;
+        if (!copy) copy = std::make_unique<SysConfiguration>();
+        return GetSysConfig(*copy);
+    }
+    std::lock_guard lock(mutex_);
+    GatherBlock();
+    return block_;
 }
 
 void SysConfigSheetCore::SetSysConfig(const SysConfiguration& block, int /*flag*/,

@@ -85,11 +85,18 @@ public:
     // Any thread: on the user-interface thread a gather runs first; other
     // threads get the block of the last gather.
     SysConfiguration& GetSysConfig(SysConfiguration& out);
+    // The same block without a copy, for the acquisition tick: on the
+    // user-interface thread a gather runs and the sheet's own block is
+    // handed out, valid until the next gather or change of the block (only
+    // this thread changes it); other threads get a copy of their own.
+    const SysConfiguration& CurrentSysConfig();
 
     const SheetPages& Pages() const { return pages_; }
     bool OnOwnerThread() const { return std::this_thread::get_id() == owner_; }
 
 private:
+    void GatherBlock();
+
     SheetPages pages_;
     std::thread::id owner_;
     mutable std::mutex mutex_;

@@ -39,14 +39,15 @@ const char* const kCannotOpenTempFile = "Невозможно открыть в�
 
 CSystemConfigDlg* SettingsSheet(CSysPropertyFrame* frame) { return frame ? frame->Sheet() : nullptr; }
 
-SysConfiguration SheetConfig(CSysPropertyFrame* frame) {
-  SysConfiguration cfg{};
-  if (CSystemConfigDlg* sheet = SettingsSheet(frame)) {
-    sheet->GetSysConfig(cfg);
-  } else {
+// The configuration in force without a copy (the sheet's own block).
+const SysConfiguration& CurrentSheetConfig(CSysPropertyFrame* frame) {
+  if (CSystemConfigDlg* sheet = SettingsSheet(frame)) return sheet->CurrentSysConfig();
+  static const SysConfiguration kNoSheet = [] {
+    SysConfiguration cfg{};
     cfg.CompressV = 1;
-  }
-  return cfg;
+    return cfg;
+  }();
+  return kNoSheet;
 }
 
 QPoint ToQPoint(const vz::SignalPoint& p) { return QPoint(p.x, p.y); }
@@ -59,15 +60,18 @@ vz::LiveAcquisition& CMainFrame::Live() {
   if (!m_pLive) {
     m_pLive = std::make_shared<vz::LiveAcquisition>(m_pAcquisition);
     vz::LiveServices& s = m_pLive->services;
-    s.getSysConfig = [this] { return SheetConfig(m_pSysPropertyFrame); };
+    s.getSysConfig = [this]() -> const SysConfiguration& { return CurrentSheetConfig(m_pSysPropertyFrame); };
     s.hardwareRecord = [this] {
       return m_pConfigurationDlg ? m_pConfigurationDlg->m_HardwareRecord : CurrentChannelLayout;
     };
-    s.autoSaveSettings = [this] {
+    s.autoSaveSettings = [this]() -> const AutoSaveSettings& {
       if (m_pConfigurationDlg) return m_pConfigurationDlg->m_AutoSaveSettings;
-      AutoSaveSettings off;
-      off.AutoSaveUse = 0;
-      return off;
+      static const AutoSaveSettings kOff = [] {
+        AutoSaveSettings off;
+        off.AutoSaveUse = 0;
+        return off;
+      }();
+      return kOff;
     };
     s.portionSeconds = [this] {
       return m_pConfigurationDlg ? m_pConfigurationDlg->m_AutoSaveCfgDlg.portionTime : 120;
@@ -211,9 +215,12 @@ void CMainFrame::OnStart() {
   if (!m_pAcquisitionTimer) {
     m_pAcquisitionTimer = new QTimer(this);
     m_pAcquisitionTimer->setTimerType(Qt::PreciseTimer);
-    m_pAcquisitionTimer->setInterval(1);
     connect(m_pAcquisitionTimer, &QTimer::timeout, this, [this] { OnTimer(kAcquisitionTimer); });
   }
+  // A 1 ms period is asked for; the timer keeps the period that the ring
+  // of the board as set up needs (the tick reads whatever has arrived).
+  const int rate = m_pAcquisition ? m_pAcquisition->m_BoardRecord.AdcFreq : CurrentChannelLayout.AdcFreq;
+  m_pAcquisitionTimer->setInterval(CAcquisition::TimerPeriodMs(rate));
   m_pAcquisitionTimer->start();
   m_StartTime = vz::TimeNow();
   m_ElapsedTime = 0;
@@ -458,7 +465,7 @@ QPoint CMainFrame::RotateChannel(int x, int y, int channel, const SysConfigurati
 }
 
 QPoint CMainFrame::TransformSample(int x, int y, int channel, const SysConfiguration* configuration) const {
-  const SysConfiguration cfg = configuration ? *configuration : SheetConfig(m_pSysPropertyFrame);
+  const SysConfiguration& cfg = configuration ? *configuration : CurrentSheetConfig(m_pSysPropertyFrame);
   return ToQPoint(vz::TransformSample(x, y, channel, cfg, CAcquisition::GetFrameLayout()));
 }
 

@@ -37,6 +37,9 @@ public:
     void GatherSysConfig();
     // A whole copy of the configuration; any thread.
     SysConfiguration& GetSysConfig(SysConfiguration& out);
+    // The configuration without a copy (SysConfigSheetCore::CurrentSysConfig):
+    // on the user-interface thread the sheet's own block, gathered now.
+    const SysConfiguration& CurrentSysConfig() { return m_core.CurrentSysConfig(); }
     // A stored block replaces the configuration: spread into the pages (the
     // filters are designed again).  `flag` changes nothing.  The caller
     // refreshes the pages (CSysPropertyFrame::RefreshPages).

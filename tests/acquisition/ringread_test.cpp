@@ -186,4 +186,22 @@ TEST(RingRead, WithoutABoardThePacketIsEmpty) {
   EXPECT_EQ(acq.ReadBoardData().count, 0u);
 }
 
+// The acquisition timer's period against the ring at each total rate: well
+// inside a lap everywhere (at most a quarter), never longer than 10 ms,
+// never below 1 ms.
+TEST(RingRead, TheTimerPeriodStaysWellInsideALapAtEveryRate) {
+  struct Case {
+    int rateKHz;
+    int periodMs;
+  };
+  const Case kCases[] = {{-5, 10}, {0, 10}, {1, 10}, {150, 10}, {307, 10}, {308, 9}, {400, 7}, {3072, 1}, {100000, 1}};
+  for (const Case& c : kCases) {
+    const int period = CAcquisition::TimerPeriodMs(c.rateKHz);
+    EXPECT_EQ(period, c.periodMs) << c.rateKHz << " kHz";
+    if (c.rateKHz > 0 && c.rateKHz <= 3072) {
+      EXPECT_LE(period * c.rateKHz * 4, static_cast<int>(L)) << "a quarter lap at " << c.rateKHz << " kHz";
+    }
+  }
+}
+
 }  // namespace

@@ -104,13 +104,11 @@ int RunOnBoard(const char* signal, const SysConfiguration& cfg, vz::ChannelLayou
     layout = vz::LiveAcquisition::CurrentLayout();
 
     vz::LiveAcquisition live(&acq);
-    live.services.getSysConfig = [&cfg] { return cfg; };
+    live.services.getSysConfig = [&cfg]() -> const SysConfiguration& { return cfg; };
     live.services.hardwareRecord = [&host] { return host.hardware; };
-    live.services.autoSaveSettings = [] {
-        AutoSaveSettings off;
-        off.AutoSaveUse = 0;
-        return off;
-    };
+    AutoSaveSettings autoSaveOff;
+    autoSaveOff.AutoSaveUse = 0;
+    live.services.autoSaveSettings = [&autoSaveOff]() -> const AutoSaveSettings& { return autoSaveOff; };
     live.services.portionSeconds = [] { return 120; };
 
     // Start: the board runs, ring reading begins at its newest frame, the

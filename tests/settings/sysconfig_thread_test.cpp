@@ -82,3 +82,41 @@ TEST(GetSysConfigThreads, WorkersAlwaysGetTheBlockOfOneWholeGather) {
     EXPECT_EQ(last.CompressV, kGenerations);
     EXPECT_EQ(last.DopChan.CurrentZazor, kGenerations);
 }
+
+// The acquisition tick reads the sheet's own block through the reference it
+// is handed, while workers copy the block under the lock.
+TEST(GetSysConfigThreads, TheOwnersReferenceAndTheWorkersCopiesAgree) {
+    PageSet pages;
+    Stamp(pages, 0);
+    SysConfigSheetCore sheet(pages.Pages());
+    sheet.GatherSysConfig();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> inconsistent{0};
+    std::atomic<int> copies{0};
+    std::thread worker([&] {
+        SysConfiguration copy;
+        while (!stop.load()) {
+            sheet.GetSysConfig(copy);
+            if (!Consistent(copy)) ++inconsistent;
+            // Another thread gets a whole block of its own, never the owner's.
+            const SysConfiguration& own = sheet.CurrentSysConfig();
+            if (!Consistent(own) || &own == &copy) ++inconsistent;
+            ++copies;
+        }
+    });
+    constexpr int kGenerations = 2000;
+    const SysConfiguration* first = nullptr;
+    for (int g = 1; g <= kGenerations; ++g) {
+        Stamp(pages, g);
+        const SysConfiguration& own = sheet.CurrentSysConfig();  // gathers first
+        if (!first) first = &own;
+        EXPECT_EQ(&own, first) << "always the sheet's one block";
+        EXPECT_EQ(own.CompressV, g);
+        EXPECT_TRUE(Consistent(own));
+    }
+    while (copies.load() < 100) std::this_thread::yield();
+    stop = true;
+    worker.join();
+    EXPECT_EQ(inconsistent.load(), 0);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -179,6 +180,42 @@ TEST(SysConfigGather, CopiesTheValidTapsAndTheDecimationSwitch) {
     EXPECT_EQ(block.Filter.MainCoeffs[2], -0.5);
     EXPECT_EQ(block.Filter.MainCoeffs[3], 0.0);
     EXPECT_EQ(block.Filter.DecimVklCopy, 1);
+}
+
+// The sheet's own block, gathered at every tick of the acquisition: the
+// page's arrays hold values behind their counts, and each gather, however
+// the counts move, must leave the block with the page's valid taps only.
+TEST(SysConfigGather, TheSheetsBlockHoldsOnlyTheValidTapsWhateverTheCountsWere) {
+    PageSet s;
+    for (int k = 0; k < kFilterMaxTaps; ++k) {
+        s.compress.filter.MainCoeffs[k] = 1 + k;
+        s.compress.filter.DopCoeffs[k] = -1 - k;
+    }
+    SysConfigSheetCore sheet(s.Pages());
+    struct Counts {
+        int32_t main, dop;
+    };
+    // Growing, shrinking, to none, out of range (kept to the largest), back.
+    const Counts kSteps[] = {{476, 55}, {3000, 3000}, {10, 2999}, {0, 0}, {200, 7}, {5000, -3}, {199, 8}};
+    for (const Counts& c : kSteps) {
+        s.compress.filter.MainTaps = c.main;
+        s.compress.filter.DopTaps = c.dop;
+        const int main = std::clamp(c.main, 0, kFilterMaxTaps), dop = std::clamp(c.dop, 0, kFilterMaxTaps);
+        const SysConfiguration& own = sheet.CurrentSysConfig();
+        SysConfiguration fresh;
+        GatherSysConfig(s.Pages(), fresh);
+        EXPECT_EQ(std::memcmp(&own.Filter, &fresh.Filter, sizeof fresh.Filter), 0)
+            << "as a gather into a new block, counts " << c.main << "/" << c.dop;
+        EXPECT_EQ(own.Filter.MainTaps, main);
+        EXPECT_EQ(own.Filter.DopTaps, dop);
+        for (int k = 0; k < kFilterMaxTaps; ++k) {
+            ASSERT_EQ(own.Filter.MainCoeffs[k], k < main ? 1.0 + k : 0.0) << "main tap " << k << " of " << main;
+            ASSERT_EQ(own.Filter.DopCoeffs[k], k < dop ? -1.0 - k : 0.0) << "additional tap " << k << " of " << dop;
+        }
+        SysConfiguration copy;
+        sheet.GetSysConfig(copy);
+        EXPECT_EQ(std::memcmp(&own, &copy, sizeof copy), 0) << "the same block, with or without a copy";
+    }
 }
 
 TEST(SysConfigSpread, CalibrationGainsComeFromTableZeroAndAmplitudesFromEachTable) {

@@ -85,7 +85,8 @@ TEST_F(LiveAcquisitionTest, RecordsEveryBoardFrameAveragedFilteredAndProcessed) 
     frame->OnStart();
     ASSERT_TRUE(frame->m_bAcquiring);
     EXPECT_TRUE(TimerActive());
-    EXPECT_EQ(frame->m_pAcquisitionTimer->interval(), 1);
+    // The board at 150 kHz: a ring lap lasts 81.92 ms, the timer keeps its longest period.
+    EXPECT_EQ(frame->m_pAcquisitionTimer->interval(), 10);
     EXPECT_EQ(frame->m_pAcquisitionTimer->timerType(), Qt::PreciseTimer);
     int written = 0;
     for (int t = 0; t < 400; ++t) {

@@ -76,8 +76,8 @@ class LiveFrameTest : public ::testing::Test {
     frame->m_bBoardInit2 = 1;
     frame->m_bBoardStopped = 1;
     vz::LiveServices& s = frame->Live().services;
-    s.getSysConfig = [this] { return cfg; };
-    s.autoSaveSettings = [this] { return autoSave; };
+    s.getSysConfig = [this]() -> const SysConfiguration& { return cfg; };
+    s.autoSaveSettings = [this]() -> const AutoSaveSettings& { return autoSave; };
     s.hardwareRecord = [this] { return host.hardware; };
     s.portionSeconds = [] { return 120; };
     s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = host.compression = k; };

@@ -73,8 +73,8 @@ class PlanFrameTest : public ::testing::Test {
     for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
     cfg.DopChan.DopKoef = 1000;
     cfg.DopChan.NomZazor = 4000;
-    s.getSysConfig = [this] { return cfg; };
-    s.autoSaveSettings = [this] { return autoSave; };
+    s.getSysConfig = [this]() -> const SysConfiguration& { return cfg; };
+    s.autoSaveSettings = [this]() -> const AutoSaveSettings& { return autoSave; };
     s.hardwareRecord = [this] { return host.hardware; };
     s.portionSeconds = [] { return 120; };
     s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = k; };
