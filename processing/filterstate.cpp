@@ -344,6 +344,33 @@ __attribute__((target("avx2"))) int SymmetryVector(const double* c, int taps) {
     return sym ? 1 : anti ? -1 : 0;
 }
 
+// Eight pairs at a time (AVX-512), the test ending at the first pair that
+// rules out both.
+__attribute__((target("avx2,avx512f"))) int SymmetryWide(const double* c, int taps) {
+    if (taps < 2) return 0;
+    const int half = taps / 2;
+    const __m512i reverse = _mm512_set_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512d sign = _mm512_set1_pd(-0.0);
+    __mmask8 symmetric = 0xFF, antisymmetric = 0xFF;
+    int i = 0;
+    for (; i + 8 <= half && (symmetric | antisymmetric); i += 8) {
+        const __m512d a = _mm512_loadu_pd(c + i);
+        const __m512d b = _mm512_maskz_permutexvar_pd(0xFF, reverse, _mm512_loadu_pd(c + taps - 8 - i));
+        symmetric &= _mm512_cmp_pd_mask(a, b, _CMP_EQ_OQ);
+        antisymmetric &= _mm512_cmp_pd_mask(a, _mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(b),
+                                                                                    _mm512_castpd_si512(sign))),
+                                            _CMP_EQ_OQ);
+    }
+    bool sym = symmetric == 0xFF, anti = antisymmetric == 0xFF;
+    for (; i < half && (sym || anti); ++i) {
+        const double a = c[i], b = c[taps - 1 - i];
+        sym = sym && a == b;
+        anti = anti && a == -b;
+    }
+    if (anti && taps % 2 == 1 && c[taps / 2] != 0) anti = false;
+    return sym ? 1 : anti ? -1 : 0;
+}
+
 }  // namespace
 
 FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
@@ -360,7 +387,9 @@ FirKernel FirKernel::View(const double* coefficients, int taps) {
     k.taps = coefficients ? std::max(taps, 0) : 0;
     if (k.taps == 0) return k;
     k.view = coefficients;
-    k.symmetry = HasVectorFma() ? SymmetryVector(coefficients, k.taps) : Symmetry(coefficients, k.taps);
+    k.symmetry = HasWideRegisters() ? SymmetryWide(coefficients, k.taps)
+                 : HasVectorFma()     ? SymmetryVector(coefficients, k.taps)
+                                      : Symmetry(coefficients, k.taps);
     return k;
 }
 

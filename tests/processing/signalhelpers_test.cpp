@@ -86,6 +86,38 @@ TEST(DelayLine, GivesTheStepsValuesForEveryKindOfImpulseResponse) {
     }
 }
 
+// The kernel over the design's own coefficients tells symmetric from
+// antisymmetric from neither as the copied one does, wherever a single
+// coefficient breaks the symmetry.
+TEST(FirKernel, AViewFindsTheSymmetryThatACopyFinds) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> coef(-0.2, 0.2);
+    for (int taps : {1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 33, 448, 476, 477}) {
+        for (int kind : {1, -1}) {
+            std::vector<double> c(taps);
+            for (double& v : c) v = coef(rng);
+            for (int k = 0; k < taps / 2; ++k) c[taps - 1 - k] = kind * c[k];
+            if (kind < 0 && taps % 2) c[taps / 2] = 0;
+            const int want = taps < 2 ? 0 : kind;
+            EXPECT_EQ(FirKernel::View(c.data(), taps).symmetry, want) << "taps " << taps << " kind " << kind;
+            EXPECT_EQ(FirKernel::Prepare(c.data(), taps).symmetry, want) << "taps " << taps << " kind " << kind;
+            // One coefficient of the second half changed: neither.
+            for (int broken : {taps - 1, taps - 1 - taps / 4, (taps + 1) / 2}) {
+                if (taps < 2 || broken >= taps || broken < (taps + 1) / 2) continue;
+                std::vector<double> d = c;
+                d[broken] += 0.5;
+                EXPECT_EQ(FirKernel::View(d.data(), taps).symmetry, 0) << "taps " << taps << " at " << broken;
+                EXPECT_EQ(FirKernel::Prepare(d.data(), taps).symmetry, 0) << "taps " << taps << " at " << broken;
+            }
+            if (kind < 0 && taps % 2 && taps > 2) {
+                std::vector<double> d = c;
+                d[taps / 2] = 0.1;  // an odd antisymmetric design has a zero middle tap
+                EXPECT_EQ(FirKernel::View(d.data(), taps).symmetry, 0) << "taps " << taps << " middle";
+            }
+        }
+    }
+}
+
 // A ring of D interleaved lines gives, for frame f, what line f mod D alone
 // gives, however the frames are split into calls and when frames are
 // skipped (a pause in filtering) or start again from 0 (a recording
