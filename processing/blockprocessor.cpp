@@ -188,6 +188,17 @@ __attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(co
     if (averaged_.size() < most * width) averaged_.resize(most * width);
     int count = 0;
     const int summed = 2 * pairs;
+    if (averaging == 1 && averagingCounter_ == 1) {
+        // Every frame is an averaged frame of its own (nothing is pending: the sums are 0).
+        const int values = 2 * mainChannels + (additional ? 2 : 0);
+        for (uint32_t i = 0; i < frames; ++i) {
+            const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
+            int32_t* a = averaged_.data() + static_cast<size_t>(i) * width;
+            for (int v = 0; v < values; ++v) a[v] = v < summed ? f[v] : 0;
+            if (!additional) a[2 * mainChannels] = a[2 * mainChannels + 1] = 0;
+        }
+        return static_cast<int>(frames);
+    }
     // The sums in registers over the call.
     int32_t sums[kSums];
     std::copy(std::begin(sums_), std::end(sums_), sums);
@@ -281,6 +292,10 @@ __attribute__((target_clones("sse4.1", "default"))) void BlockProcessor::Calibra
         row[c * 3] = row[c * 3 + 1] = 0;
         row[c * 3 + 2] = ts;
     }
+    // Without the gap correction each channel's gain is the same for every frame.
+    const bool corrected = additional && gapCorrection;
+    double gains[kMaxChannels];
+    for (int c = 0; c < mainChannels; ++c) gains[c] = std::clamp(main_[c].gain, 0.01, 30.0);
     for (int j = 0; j < count; ++j) {
         const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width;
         const int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width;
@@ -293,12 +308,12 @@ __attribute__((target_clones("sse4.1", "default"))) void BlockProcessor::Calibra
             addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
         }
         gapY_[j] = addY;
-        const double k = additional && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
+        const double k = corrected ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
             std::memcpy(out, row, sizeof(row));
             for (int c = 0; c < mainChannels; ++c) {
                 const Rotation& m = main_[c];
-                const double g = std::clamp(m.gain * k, 0.01, 30.0);
+                const double g = corrected ? std::clamp(m.gain * k, 0.01, 30.0) : gains[c];
                 const double x = std::trunc(f[2 * c] + m.cx), y = std::trunc(f[2 * c + 1] - m.cy);
                 double dX = (x * m.cosPhi + y * m.sinPhi) * g + m.sx;
                 double dY = (-x * m.sinPhi + y * m.cosPhi) * g - m.sy;
