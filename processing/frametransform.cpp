@@ -76,6 +76,9 @@ FrameTransform::FrameTransform(const RecordingLayout& layout, const SysConfigura
   slopeBelow_ = gapConfiguration.DopChan.ParamKorr1 / 1000.0;
   slopeAbove_ = gapConfiguration.DopChan.ParamKorr2 / 1000.0;
 
+  keep_.assign(FrameValues(), static_cast<int16_t>(-1));
+  for (int c = transformed_; c < spareEnd_; ++c) keep_[3 * c] = keep_[3 * c + 1] = 0;
+
   // Lane j of a pair: channel 2p + j / 2, X for even j and Y for odd j. An
   // X lane computes xc cos + yc sin, a Y lane yc cos + xc (-sin): the sum
   // -xc sin + yc cos of the single-sample transform with its terms swapped.
@@ -247,6 +250,11 @@ __attribute__((target("avx2"))) void FrameTransform::ApplyVector(int16_t* frames
   const __m256d floor16 = _mm256_set1_pd(-32768.0), ceil16 = _mm256_set1_pd(32767.0);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
 
+  const int16_t* keep = keep_.data();
+  // Without spare positions nothing needs clearing.
+  const bool spare = transformed_ < spareEnd_;
+  const size_t whole = spare ? stride / 16 * 16 : 0;
+  const size_t clearEnd = spare ? stride : 0;
   alignas(32) double commonGap[4];
   alignas(16) int32_t addX[4], addY[4];
   size_t f = 0;
@@ -296,6 +304,13 @@ __attribute__((target("avx2"))) void FrameTransform::ApplyVector(int16_t* frames
     for (int k = 0; k < 4; ++k) {
       int16_t* frame = block + k * stride;
       const __m256d cg = _mm256_set1_pd(commonGap[k]);
+      // The spare positions cleared 16 values at a time, the rest one by one.
+      for (size_t v = 0; v < whole; v += 16) {
+        __m256i* at = reinterpret_cast<__m256i*>(frame + v);
+        _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at),
+                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + v))));
+      }
+      for (size_t v = whole; v < clearEnd; ++v) frame[v] = static_cast<int16_t>(frame[v] & keep[v]);
       if (centred_) {
         if (offset_) {
           MainChannels<true, true>(frame, lanes_, pairs, single, cg, detect_);
@@ -306,10 +321,6 @@ __attribute__((target("avx2"))) void FrameTransform::ApplyVector(int16_t* frames
         MainChannels<false, true>(frame, lanes_, pairs, single, cg, detect_);
       } else {
         MainChannels<false, false>(frame, lanes_, pairs, single, cg, detect_);
-      }
-      for (int c = transformed_; c < spareEnd_; ++c) {
-        frame[3 * c] = 0;
-        frame[3 * c + 1] = 0;
       }
       if (additional_) {
         frame[3 * (d - 1)] = static_cast<int16_t>(addX[k]);

@@ -8,6 +8,7 @@
 // together, with the same results.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "processing/dataprocessing.h"
 #include "settings/sysconfiguration.h"
@@ -62,6 +63,9 @@ class FrameTransform {
   // rotation factors, the channel's gain factor and the offset.
   enum Lane { kAddOwn, kAddPartner, kCos, kSin, kOwn, kPost, kLaneKinds = 6 };
   alignas(32) double lanes_[8][kLaneKinds][4];
+  // Per value of a frame: all bits set where the value is kept, 0 for X and
+  // Y of the spare positions.
+  std::vector<int16_t> keep_;
 };
 
 }  // namespace vz
