@@ -2,12 +2,16 @@
 // ticks of about 1 ms handed over as the acquisition timer does, recording
 // files in memory.
 //   defaults: 32 samples a frame, 150 kHz, averaging 3, main and additional
-//             low-pass on (target at least 500)
+//             low-pass on (target at least 3000)
 //   fast:     400 kHz, 6 samples a frame, averaging 1, band-pass main filter
 //             (target at least 100)
-// and the filter alone against a reference: multiply-adds per second of the
-// delay lines at the fast settings' tap count and call size, and of a plain
-// vectorised multiply-add loop over data in the first-level cache.
+// Each also reports the filters' multiply-adds per CPU second, counted two
+// ways: taps x outputs, and the fused multiply-adds the filter actually
+// computes (the symmetric designs fold two taps into one; one per lane).
+// The filter alone against references of the same run: the delay lines of
+// one ring and of the woven rings at the fast settings' tap count and call
+// size, and plain vectorised multiply-add loops over data in the
+// first-level cache (four lanes, and eight where the processor has them).
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -92,6 +96,20 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
     }
     state.counters["signal_seconds_per_cpu_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // Outputs per signal second: X and Y of each main channel, and of the additional one.
+    const double frames = static_cast<double>(framesPerSecond) / s.compressV;
+    const double mainOutputs = 2.0 * s.layout.mainChannels * frames, additionalOutputs = 2.0 * frames;
+    auto folded = [](const double* c, int taps) {
+        const int symmetry = vz::FirKernel::Prepare(c, taps).symmetry;
+        return symmetry > 0 ? (taps + 1) / 2 : symmetry < 0 ? taps / 2 : taps;
+    };
+    const double taps = mainOutputs * fd.MainTaps + additionalOutputs * fd.DopTaps;
+    const double fmas =
+        mainOutputs * folded(fd.MainCoeffs, fd.MainTaps) + additionalOutputs * folded(fd.DopCoeffs, fd.DopTaps);
+    state.counters["multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * taps, benchmark::Counter::kIsRate);
+    state.counters["fused_multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * fmas, benchmark::Counter::kIsRate);
 }
 
 void BM_BlockProcessingDefaults(benchmark::State& state) { ProcessSignal(state, {{32, 16, 2}, 150, 3, false}); }
@@ -121,6 +139,34 @@ void BM_FilterRing(benchmark::State& state) {
     }
     state.counters["multiply_adds_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * taps * perCall, benchmark::Counter::kIsRate);
+}
+
+// The main filter's rings as the fast settings weave them: X and Y of two
+// channels side by side, the same band-pass, 66 frames a call. Counted as
+// taps x outputs and as the fused multiply-adds computed (half of them).
+void BM_FilterBank(benchmark::State& state) {
+    const int taps = 476, perCall = 66, rings = 4;
+    std::vector<double> c(taps);
+    for (int k = 0; k < taps / 2; ++k) {
+        c[k] = 0.001 * std::sin(k * 0.1);
+        c[taps - 1 - k] = -c[k];
+    }
+    const vz::FirKernel kernel = vz::FirKernel::Prepare(c.data(), taps);
+    vz::FilterBank bank;
+    bank.Reset(taps, 1, rings);
+    std::vector<int16_t> out(perCall * rings);
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        double* in = bank.Input(rings, perCall);
+        for (int j = 0; j < perCall * rings; ++j) in[j] = static_cast<double>((frame * rings + j) * 7919 % 2001) - 1000;
+        bank.Run(kernel, frame, rings, perCall, out.data());
+        frame += perCall;
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double outputs = static_cast<double>(state.iterations()) * perCall * rings;
+    state.counters["multiply_adds_per_second"] = benchmark::Counter(outputs * taps, benchmark::Counter::kIsRate);
+    state.counters["fused_multiply_adds_per_second"] =
+        benchmark::Counter(outputs * (taps / 2), benchmark::Counter::kIsRate);
 }
 
 // The reference: sum a[i] x b[i] over 2 x 8 KiB, eight four-lane fused
@@ -197,9 +243,50 @@ void BM_ReferenceBroadcastMultiplyAdd(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * n * 32, benchmark::Counter::kIsRate);
 }
 
+// The same with eight lanes (AVX-512), as the filter uses them where it can.
+__attribute__((target("avx512f"), noinline)) double ReferenceBroadcastLoop8(const double* c, const double* x, int n) {
+    __m512d s0 = _mm512_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    for (int k = 0; k < n; ++k) {
+        const __m512d b = _mm512_set1_pd(c[k]);
+        const double* a = x + k;
+        s0 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a), s0);
+        s1 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 8), s1);
+        s2 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 16), s2);
+        s3 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 24), s3);
+        s4 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 32), s4);
+        s5 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 40), s5);
+        s6 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 48), s6);
+        s7 = _mm512_fmadd_pd(b, _mm512_loadu_pd(a + 56), s7);
+    }
+    const __m512d s = _mm512_add_pd(_mm512_add_pd(_mm512_add_pd(s0, s1), _mm512_add_pd(s2, s3)),
+                                    _mm512_add_pd(_mm512_add_pd(s4, s5), _mm512_add_pd(s6, s7)));
+    alignas(64) double lanes[8];
+    _mm512_store_pd(lanes, s);
+    return ((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])) + ((lanes[4] + lanes[5]) + (lanes[6] + lanes[7]));
+}
+
+void BM_ReferenceBroadcastMultiplyAdd8(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx512f")) {
+        state.SkipWithError("no AVX-512 on this processor");
+        return;
+    }
+    const int n = 476;
+    std::vector<double> c(n), x(n + 64);
+    for (int i = 0; i < n; ++i) c[i] = std::sin(i * 0.01);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = std::cos(i * 0.02);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(ReferenceBroadcastLoop8(c.data(), x.data(), n));
+    }
+    state.counters["multiply_adds_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n * 64, benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_FilterRing);
+BENCHMARK(BM_FilterBank);
 BENCHMARK(BM_ReferenceMultiplyAdd);
 BENCHMARK(BM_ReferenceBroadcastMultiplyAdd);
+BENCHMARK(BM_ReferenceBroadcastMultiplyAdd8);
 BENCHMARK(BM_BlockProcessingDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockProcessing400kHzBandPass)->Unit(benchmark::kMillisecond);
 

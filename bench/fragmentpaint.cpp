@@ -1,8 +1,9 @@
 // Fragment-window painting on a 1920 x 1080 window with every trace of the
 // sixteen data channels shown: a live paint of a full block in the sweep and
-// in the strip-chart phase, and the analysis picture of a span of a quarter
-// of a million frames. The time column is the time of one paint, in
-// milliseconds.
+// in the strip-chart phase (also with a signal over the whole range, the
+// most the traces can cover), and the analysis picture of a span of a
+// quarter of a million frames, read and decimated anew at every paint. The
+// time column is the time of one paint, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -77,23 +78,32 @@ struct FragmentSetup {
   }
 };
 
-// A full block: as many frames of sixteen channels as a block holds.
-void FillBlock(ProcessedBlock& b, int offset) {
+// A full block: as many frames of sixteen channels as a block holds; a
+// sine of 6000 counts, or with `fullScale` values spread over the whole
+// range, so that every trace sweeps its row from top to bottom.
+void FillBlock(ProcessedBlock& b, int offset, bool fullScale = false) {
   const int frames = static_cast<int>(kBlockValues / kFrameValues);
   b.count = static_cast<uint32_t>(frames);
+  uint32_t noise = 12345;
+  auto next = [&noise] {
+    noise = noise * 1103515245u + 12345u;
+    return static_cast<int16_t>(noise >> 16);
+  };
   for (int i = 0; i < frames; ++i)
     for (int c = 0; c < kChannels; ++c) {
-      b.values[i * kFrameValues + 3 * c] = static_cast<int16_t>(6000 * std::sin((i + offset) * 0.05 + c));
-      b.values[i * kFrameValues + 3 * c + 1] = static_cast<int16_t>(6000 * std::cos((i + offset) * 0.07 + c));
+      b.values[i * kFrameValues + 3 * c] =
+          fullScale ? next() : static_cast<int16_t>(6000 * std::sin((i + offset) * 0.05 + c));
+      b.values[i * kFrameValues + 3 * c + 1] =
+          fullScale ? next() : static_cast<int16_t>(6000 * std::cos((i + offset) * 0.07 + c));
     }
 }
 
 void BM_LivePaintFullBlock(benchmark::State& state) {
   FragmentSetup s(false);
-  FillBlock(*s.block, 0);
+  FillBlock(*s.block, 0, state.range(0) == 2);
   s.window->NotifyNewData();  // the first paint after creation clears
   // Strip chart: run the sweep to the right edge first.
-  if (state.range(0) == 1)
+  if (state.range(0) >= 1)
     while (!s.window->m_bScrolling) s.window->NotifyNewData();
   for (auto _ : state) {
     if (state.range(0) == 0 && s.window->m_bScrolling) {
@@ -104,9 +114,9 @@ void BM_LivePaintFullBlock(benchmark::State& state) {
     }
     s.window->NotifyNewData();
   }
-  state.SetLabel(state.range(0) == 0 ? "sweep" : "strip chart");
+  state.SetLabel(state.range(0) == 0 ? "sweep" : state.range(0) == 1 ? "strip chart" : "strip chart, full scale");
 }
-BENCHMARK(BM_LivePaintFullBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePaintFullBlock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_AnalysisPaint(benchmark::State& state) {
   FragmentSetup s(true);

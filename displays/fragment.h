@@ -1,10 +1,11 @@
 #pragma once
 // The arithmetic of the fragment window, Qt-free: the sub-marker's hit test,
 // drag and placement, the k/s choice of the analysis picture, the peak-mark
-// index of complex plane 1's pair, a channel's threshold level and the
-// bounded history of the live strip chart. The window
-// (displays/ui/fragmentunwrapper) draws with it; rows, the value-to-pixel
+// index of complex plane 1's pair, a channel's threshold level, the bounded
+// history of the live strip chart and the decimation of the analysis span.
+// The window (displays/ui/fragmentunwrapper) draws with it; rows, the value-to-pixel
 // mapping and the zone pieces are the time sweep's (displays/timesweep.h).
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,5 +64,14 @@ void AppendHistory(std::vector<int16_t>& history, int& frames, const int16_t* ad
 // n its oldest n frames go and the n new ones follow, else it becomes the
 // first H new frames. Returns m, the number of new frames at its end.
 int ShiftHistory(std::vector<int16_t>& history, int frames, const int16_t* add, int n, int stride);
+
+// The min/max decimation of whole groups of 2c frames of `channels`
+// channels, as the display file's decimation does it (a compression of 1 or
+// less keeps every frame): per channel the frames of its smallest and its largest Y in time order,
+// the largest first when both are the same frame, the earliest of equal
+// extremes winning. `groups` groups are read from `frames`; two frames a
+// group are appended to `out`.
+void DecimateWholeGroups(const int16_t* frames, size_t groups, int channels, int compression,
+                         std::vector<int16_t>& out);
 
 }  // namespace vz

@@ -13,6 +13,7 @@ namespace vz {
 namespace {
 
 constexpr int kMaxChannels = 16;
+constexpr int kRowValues = 3 * kMaxChannels;
 
 // A delay in ms from the configuration, truncated to whole ms (negative as 0).
 uint32_t DelayMs(double ms) {
@@ -146,13 +147,15 @@ void BlockProcessor::ClearBlockTail(ProcessedBlock& block, int end) {
 void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChannels) {
     // What the constants are made of; they are worked out again only when it changes.
     std::vector<int32_t>& key = calibrationScratch_;
-    key.clear();
+    key.resize(7 + 6 * static_cast<size_t>(mainChannels));
     const CalibrationEntry& common = cfg.Calibration[0][kCommonCalibrationEntry];
-    key.insert(key.end(), {mainChannels, common.sdvig, common.koef, cfg.DopChan.DopCentreX, cfg.DopChan.DopCentreY,
-                           cfg.DopChan.DopSdvig, cfg.DopChan.DopKoef});
+    int32_t* k = key.data();
+    for (int32_t v : {mainChannels, common.sdvig, common.koef, cfg.DopChan.DopCentreX, cfg.DopChan.DopCentreY,
+                      cfg.DopChan.DopSdvig, cfg.DopChan.DopKoef})
+        *k++ = v;
     for (int c = 0; c < mainChannels; ++c) {
         const CalibrationEntry& e = cfg.Calibration[0][c];
-        key.insert(key.end(), {e.sdvig, e.koef, cfg.Centre[c].x, cfg.Centre[c].y, cfg.Smesh[c].x, cfg.Smesh[c].y});
+        for (int32_t v : {e.sdvig, e.koef, cfg.Centre[c].x, cfg.Centre[c].y, cfg.Smesh[c].x, cfg.Smesh[c].y}) *k++ = v;
     }
     if (key.size() == calibrationKey_.size() &&
         std::memcmp(key.data(), calibrationKey_.data(), key.size() * sizeof(int32_t)) == 0)
@@ -175,33 +178,49 @@ void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChan
                    std::sin(dopPhi)};
 }
 
-int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
-                            int mainChannels, bool additional) {
+// Built twice: with AVX2 a board frame of 32 samples is summed in a few instructions.
+__attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(const int16_t* samples,
+                                                                               uint32_t frames, int boardSamples,
+                                                                               int pairs, int averaging,
+                                                                               int mainChannels, bool additional) {
     const int width = 2 * (mainChannels + 1);
     const size_t most = static_cast<size_t>(frames) / averaging + 1;
     if (averaged_.size() < most * width) averaged_.resize(most * width);
     int count = 0;
     const int summed = 2 * pairs;
+    // The sums in registers over the call.
+    int32_t sums[kSums];
+    std::copy(std::begin(sums_), std::end(sums_), sums);
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
         if (summed == kSums) {
-            for (int s = 0; s < kSums; ++s) sums_[s] += f[s];
+            for (int s = 0; s < kSums; ++s) sums[s] += f[s];
         } else {
-            for (int s = 0; s < summed; ++s) sums_[s] += f[s];
+            for (int s = 0; s < summed; ++s) sums[s] += f[s];
         }
-        if (averagingCounter_ % averaging != 0) {
+        // The counter runs 1..N; one left above N by a smaller factor waits for a multiple of N.
+        const bool complete = averagingCounter_ == averaging ||
+                              (averagingCounter_ > averaging && averagingCounter_ % averaging == 0);
+        if (!complete) {
             ++averagingCounter_;
             continue;
         }
         int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
-        for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums_[v] / averaging;
+        if (averaging == 1) {
+            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums[v];
+        } else {
+            // Truncated toward zero, as integer division does (exact for sums of int16 values).
+            const double n = averaging;
+            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = static_cast<int32_t>(sums[v] / n);
+        }
         // The additional channel is board pair M; without one its place holds 0.
-        a[2 * mainChannels] = additional ? sums_[2 * mainChannels] / averaging : 0;
-        a[2 * mainChannels + 1] = additional ? sums_[2 * mainChannels + 1] / averaging : 0;
-        std::fill(std::begin(sums_), std::end(sums_), 0);
+        a[2 * mainChannels] = additional ? sums[2 * mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? sums[2 * mainChannels + 1] / averaging : 0;
+        std::fill(std::begin(sums), std::end(sums), 0);
         averagingCounter_ = 1;
         ++count;
     }
+    std::copy(std::begin(sums), std::end(sums), sums_);
     return count;
 }
 
@@ -238,11 +257,15 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
     }
 }
 
-void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int channels, int mainChannels,
-                               bool additional, int16_t ts, bool recorded) {
+// Built twice: with SSE4.1 the truncations are single instructions.
+__attribute__((target_clones("sse4.1", "default"))) void BlockProcessor::Calibrate(
+    const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional, int16_t ts,
+    bool recorded) {
     const int width = 2 * (mainChannels + 1);
     const int frameValues = 3 * channels;
-    const size_t values = static_cast<size_t>(count) * frameValues;
+    // Each row starts as a whole template row (of the widest frame) copied
+    // over it; the room after the last row takes what spills over.
+    const size_t values = static_cast<size_t>(count) * frameValues + kRowValues;
     if (calibrated_.size() < values) calibrated_.resize(values);
     if (gapY_.size() < static_cast<size_t>(count)) gapY_.resize(count);
     if (recorded) {
@@ -253,7 +276,7 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
     const bool detect = cfg.Filter.DetectVkl != 0;
     const Rotation& d = additional_;
     // Every position of a frame as it starts: 0, 0 and the time stamp.
-    int16_t row[3 * kMaxChannels];
+    int16_t row[kRowValues] = {};
     for (int c = 0; c < channels; ++c) {
         row[c * 3] = row[c * 3 + 1] = 0;
         row[c * 3 + 2] = ts;
@@ -272,7 +295,7 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
         gapY_[j] = addY;
         const double k = additional && gapCorrection ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
-            std::memcpy(out, row, frameValues * sizeof(int16_t));
+            std::memcpy(out, row, sizeof(row));
             for (int c = 0; c < mainChannels; ++c) {
                 const Rotation& m = main_[c];
                 const double g = std::clamp(m.gain * k, 0.01, 30.0);
@@ -296,8 +319,8 @@ void BlockProcessor::Calibrate(const SysConfiguration& cfg, int count, int chann
             // The recording files: averaged and filtered values, the same layout.
             int16_t* r = raw_.data() + static_cast<size_t>(j) * frameValues;
             int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
-            std::memcpy(r, row, frameValues * sizeof(int16_t));
-            std::memcpy(q, row, frameValues * sizeof(int16_t));
+            std::memcpy(r, row, sizeof(row));
+            std::memcpy(q, row, sizeof(row));
             for (int c = 0; c < mainChannels; ++c) {
                 r[c * 3] = static_cast<int16_t>(a[2 * c]);
                 r[c * 3 + 1] = static_cast<int16_t>(a[2 * c + 1]);

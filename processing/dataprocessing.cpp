@@ -218,8 +218,8 @@ bool ProcessRecord(ProcessRecordFiles& files, const RecordingLayout& layout,
   }
 
   // Runs of frames that stay in the first-level cache between their
-  // transform and their thinning.
-  const size_t runFrames = std::max<size_t>(1, (size_t{8} << 10) / frameBytes);
+  // transform and their thinning, in fours (the transform's vector steps).
+  const size_t runFrames = std::max<size_t>(4, (size_t{8} << 10) / frameBytes / 4 * 4);
   uint64_t done = 0;
   while (ok && done < frames) {
     if (shown) progress.SetPosition(ProgressValue(done));

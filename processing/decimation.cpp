@@ -1,5 +1,7 @@
 #include "processing/decimation.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <climits>
 #include <filesystem>
@@ -44,7 +46,62 @@ MinMaxDecimator::MinMaxDecimator(int channels, int compression)
       compression_(std::max(1, compression)),
       group_(2 * static_cast<size_t>(compression_)),
       max_(channels_),
-      min_(channels_) {}
+      min_(channels_) {
+  if (__builtin_cpu_supports("avx2")) vectors_ = std::min(6, 3 * channels_ / 16);
+  hiAll_.assign(16 * static_cast<size_t>(vectors_), 0);
+  loAll_.assign(16 * static_cast<size_t>(vectors_), 0);
+  for (int c = 0; c < channels_ && 3 * c + 1 < 16 * vectors_; ++c) {
+    covered_ = c + 1;
+    const int p = 3 * c + 1;
+    yBits_[p / 16] |= 1u << (2 * (p % 16));  // the low byte's bit of the value
+  }
+}
+
+namespace {
+
+// The frames after a group's first through the vector units: V vectors of
+// 16 values of each frame against the running extremes of those positions,
+// `hiAll` and `loAll`; the bits `yBits` of each vector's mask are its Y
+// positions. `first` is the group index of the first frame.
+template <int V>
+__attribute__((target("avx2"))) void ScanVectors(const int16_t* frames, size_t count, size_t stride,
+                                                 uint32_t first, int16_t* hiAll, int16_t* loAll,
+                                                 const uint32_t* yBits, MinMaxDecimator::Extreme* hi,
+                                                 MinMaxDecimator::Extreme* lo) {
+  __m256i hv[V], lv[V];
+  for (int k = 0; k < V; ++k) {
+    hv[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hiAll + 16 * k));
+    lv[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(loAll + 16 * k));
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t* frame = frames + i * stride;
+    for (int k = 0; k < V; ++k) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + 16 * k));
+      const __m256i changed = _mm256_or_si256(_mm256_cmpgt_epi16(v, hv[k]), _mm256_cmpgt_epi16(lv[k], v));
+      uint32_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(changed)) & yBits[k];
+      hv[k] = _mm256_max_epi16(hv[k], v);
+      lv[k] = _mm256_min_epi16(lv[k], v);
+      while (bits) {
+        const int p = 16 * k + __builtin_ctz(bits) / 2;
+        bits &= bits - 1;
+        const int c = (p - 1) / 3;
+        const int16_t y = frame[p];
+        const auto at = static_cast<uint32_t>(first + i);
+        if (y > hi[c].y) {
+          hi[c] = {frame[p - 1], y, frame[p + 1], at};
+        } else {
+          lo[c] = {frame[p - 1], y, frame[p + 1], at};
+        }
+      }
+    }
+  }
+  for (int k = 0; k < V; ++k) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hiAll + 16 * k), hv[k]);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(loAll + 16 * k), lv[k]);
+  }
+}
+
+}  // namespace
 
 void MinMaxDecimator::Feed(const int16_t* frames, size_t count, std::vector<int16_t>& out) {
   const size_t stride = 3 * static_cast<size_t>(channels_);
@@ -53,34 +110,29 @@ void MinMaxDecimator::Feed(const int16_t* frames, size_t count, std::vector<int1
     seen_ += count;
     return;
   }
-  const int d = channels_;
-  Extreme* hi = max_.data();
-  Extreme* lo = min_.data();
   size_t f = 0;
   while (f < count) {
     if (inGroup_ == 0) {
-      // The group's first frame starts both extremes.
-      const int16_t* frame = frames + f * stride;
-      for (int c = 0; c < d; ++c) hi[c] = lo[c] = {frame[3 * c], frame[3 * c + 1], frame[3 * c + 2], 0};
+      Start(frames + f * stride);
       ++f;
       inGroup_ = 1;
       continue;
     }
     const size_t n = std::min(group_ - inGroup_, count - f);
-    for (size_t i = 0; i < n; ++i) {
-      const int16_t* frame = frames + (f + i) * stride;
-      const auto at = static_cast<uint32_t>(inGroup_ + i);
-      // A new extreme is rare once a group is under way: one comparison
-      // each way per channel and frame.
-      for (int c = 0; c < d; ++c) {
-        const int16_t y = frame[3 * c + 1];
-        if (y > hi[c].y) {
-          hi[c] = {frame[3 * c], y, frame[3 * c + 2], at};
-        } else if (y < lo[c].y) {
-          lo[c] = {frame[3 * c], y, frame[3 * c + 2], at};
-        }
-      }
+    const int16_t* at = frames + f * stride;
+    const auto first = static_cast<uint32_t>(inGroup_);
+    int16_t* hiAll = hiAll_.data();
+    int16_t* loAll = loAll_.data();
+    switch (vectors_) {
+      case 1: ScanVectors<1>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      case 2: ScanVectors<2>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      case 3: ScanVectors<3>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      case 4: ScanVectors<4>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      case 5: ScanVectors<5>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      case 6: ScanVectors<6>(at, n, stride, first, hiAll, loAll, yBits_, max_.data(), min_.data()); break;
+      default: break;
     }
+    Scan(at, n, covered_);
     f += n;
     inGroup_ += n;
     if (inGroup_ == group_) {
@@ -89,6 +141,36 @@ void MinMaxDecimator::Feed(const int16_t* frames, size_t count, std::vector<int1
     }
   }
   seen_ += count;
+}
+
+void MinMaxDecimator::Start(const int16_t* frame) {
+  // The group's first frame starts both extremes.
+  for (int c = 0; c < channels_; ++c) {
+    max_[c] = min_[c] = {frame[3 * c], frame[3 * c + 1], frame[3 * c + 2], 0};
+  }
+  std::copy(frame, frame + hiAll_.size(), hiAll_.begin());
+  std::copy(frame, frame + loAll_.size(), loAll_.begin());
+}
+
+void MinMaxDecimator::Scan(const int16_t* frames, size_t count, int from) {
+  if (from >= channels_) return;
+  const size_t stride = 3 * static_cast<size_t>(channels_);
+  Extreme* hi = max_.data();
+  Extreme* lo = min_.data();
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t* frame = frames + i * stride;
+    const auto at = static_cast<uint32_t>(inGroup_ + i);
+    // A new extreme is rare once a group is under way: one comparison
+    // each way per channel and frame.
+    for (int c = from; c < channels_; ++c) {
+      const int16_t y = frame[3 * c + 1];
+      if (y > hi[c].y) {
+        hi[c] = {frame[3 * c], y, frame[3 * c + 2], at};
+      } else if (y < lo[c].y) {
+        lo[c] = {frame[3 * c], y, frame[3 * c + 2], at};
+      }
+    }
+  }
 }
 
 void MinMaxDecimator::Emit(std::vector<int16_t>& out) const {

@@ -41,11 +41,17 @@ class MinMaxDecimator {
   void Feed(const int16_t* frames, size_t count, std::vector<int16_t>& out);
   int Compression() const { return compression_; }
 
- private:
+  // A channel's extreme so far in its group: the values of its frame.
   struct Extreme {
     int16_t x = 0, y = 0, stamp = 0;
     uint32_t frame = 0;  // within the group
   };
+
+ private:
+  void Start(const int16_t* frame);
+  // The frames after a group's first, up to its end, the channels from
+  // `from` on one by one (the others go through the vector units).
+  void Scan(const int16_t* frames, size_t count, int from);
   void Emit(std::vector<int16_t>& out) const;
 
   int channels_;
@@ -55,6 +61,13 @@ class MinMaxDecimator {
   uint64_t seen_ = 0;
   std::vector<Extreme> max_;
   std::vector<Extreme> min_;
+  // With AVX2 a frame's values are compared 16 at a time with running
+  // extremes of every position, kept here as well; only a channel whose Y
+  // has a new extreme goes on to the frame's X and time stamp.
+  int vectors_ = 0;        // whole vectors of 16 values in a frame, at most 6
+  int covered_ = 0;        // channels whose Y lies in them
+  std::vector<int16_t> hiAll_, loAll_;
+  uint32_t yBits_[6] = {};  // per vector: the mask bits of the Y positions
 };
 
 // Decimates a buffer in place and returns the frame count left; the

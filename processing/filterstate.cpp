@@ -14,6 +14,9 @@ namespace {
 // ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)).
 constexpr int kPartials = 8;
 constexpr int kLanes = 4;
+// Values a ring keeps after the new samples, so that the last outputs of a
+// call can be computed as wide as the others (the extra lanes are dropped).
+constexpr int kPadding = 256;
 
 // Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
 // every tap. For an odd symmetric length the middle tap is the last term.
@@ -92,46 +95,106 @@ __attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, in
     }
 }
 
-// Two sets of four outputs at once, o..o+3 and o+P..o+P+3 with P = M x
-// stride: the second set's taps are the first set's shifted by M, so each
-// loaded vector of the history serves both (one load per fused
-// multiply-add instead of two) and each coefficient is broadcast once for
-// both. The sixteen partial sums need the 32 vector registers of AVX-512
-// machines; the arithmetic is that of RunVector, lane for lane.
-template <int Sign, int M>
+#define VZ_WIDE __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) static inline
+
+// Four lanes in a ymm register, or eight in a zmm one (AVX-512): the same
+// operations lane for lane.
+struct Lanes4 {
+    using V = __m256d;
+    static constexpr int kWidth = 4;
+    VZ_WIDE V Zero() { return _mm256_setzero_pd(); }
+    VZ_WIDE V Load(const double* p) { return _mm256_loadu_pd(p); }
+    VZ_WIDE V Splat(const double* p) { return _mm256_broadcast_sd(p); }
+    VZ_WIDE V Add(V a, V b) { return _mm256_add_pd(a, b); }
+    VZ_WIDE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
+    VZ_WIDE V Fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
+    // Saturated truncation, as SaturateToInt16 does each: NaN gives 0; n lanes written.
+    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) {
+        if (n <= 0) return;
+        const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
+        __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
+        v = _mm256_and_pd(v, number);
+        const __m128i w = _mm256_cvttpd_epi32(v);
+        const __m128i h = _mm_packs_epi32(w, w);
+        if (n >= kWidth) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
+            return;
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+        for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+    }
+};
+
+struct Lanes8 {
+    using V = __m512d;
+    static constexpr int kWidth = 8;
+    VZ_WIDE V Zero() { return _mm512_setzero_pd(); }
+    VZ_WIDE V Load(const double* p) { return _mm512_loadu_pd(p); }
+    VZ_WIDE V Splat(const double* p) { return _mm512_set1_pd(*p); }
+    VZ_WIDE V Add(V a, V b) { return _mm512_add_pd(a, b); }
+    VZ_WIDE V Sub(V a, V b) { return _mm512_sub_pd(a, b); }
+    VZ_WIDE V Fma(V a, V b, V c) { return _mm512_fmadd_pd(a, b, c); }
+    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) {
+        if (n <= 0) return;
+        const __mmask8 number = _mm512_cmp_pd_mask(sum, sum, _CMP_ORD_Q);
+        // (The zero-masked forms: the plain ones leave GCC 12 warning about undefined sources.)
+        const __m512d v = _mm512_maskz_max_pd(
+            number, _mm512_maskz_min_pd(0xFF, sum, _mm512_set1_pd(32767.0)), _mm512_set1_pd(-32768.0));
+        const __m256i w = _mm512_maskz_cvttpd_epi32(0xFF, v);
+        const __m128i h = _mm_packs_epi32(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1));
+        if (n >= kWidth) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), h);
+            return;
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+        for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+    }
+};
+
+// Two sets of outputs at once, o.. and o+P.. with P = M x stride: the
+// second set's taps are the first set's shifted by M, so each loaded vector
+// of the history serves both (one load per fused multiply-add instead of
+// two) and each coefficient is broadcast once for both. The sixteen partial
+// sums need the 32 vector registers of AVX-512 machines; the arithmetic is
+// that of RunVector, lane for lane.
+template <class L, int Sign, int M>
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* c, int taps, const double* a,
-                                                                   ptrdiff_t stride, __m256d& sumA, __m256d& sumB) {
+                                                                   ptrdiff_t stride, typename L::V& sumA,
+                                                                   typename L::V& sumB) {
+    using V = typename L::V;
     const int terms = Sign != 0 ? taps / 2 : taps;
     const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
-    __m256d sa[kPartials], sb[kPartials];
+    V sa[kPartials], sb[kPartials];
 #pragma GCC unroll 8
-    for (int p = 0; p < kPartials; ++p) sa[p] = sb[p] = _mm256_setzero_pd();
+    for (int p = 0; p < kPartials; ++p) sa[p] = sb[p] = L::Zero();
     // near[i]: x[o - (k - 1 - i) stride] (the first set's near taps k-1 .. k-M);
     // ahead[i]: x[o - far + (k + i) stride] (its far taps k .. k+M).
-    __m256d near[M], ahead[M + 1];
+    V near[M], ahead[M + 1];
 #pragma GCC unroll 4
-    for (int i = 0; i < M; ++i) near[i] = _mm256_loadu_pd(a + static_cast<ptrdiff_t>(i + 1) * stride);
+    for (int i = 0; i < M; ++i) near[i] = L::Load(a + static_cast<ptrdiff_t>(i + 1) * stride);
     if constexpr (Sign != 0) {
 #pragma GCC unroll 4
-        for (int i = 0; i < M; ++i) ahead[i] = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(i) * stride);
+        for (int i = 0; i < M; ++i) ahead[i] = L::Load(a - far + static_cast<ptrdiff_t>(i) * stride);
     }
     // The empty asm statements keep loaded vectors in their registers (the
     // compiler would otherwise load them again for each use).
     auto step = [&](int k, int p) __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) {
-        __m256d cur = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(k) * stride);
+        V cur = L::Load(a - static_cast<ptrdiff_t>(k) * stride);
         asm("" : "+v"(cur));
-        const __m256d b = _mm256_broadcast_sd(c + k);
-        __m256d va = cur, vb = near[M - 1];
+        const V b = L::Splat(c + k);
+        V va = cur, vb = near[M - 1];
         if constexpr (Sign != 0) {
-            ahead[M] = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(k + M) * stride);
+            ahead[M] = L::Load(a - far + static_cast<ptrdiff_t>(k + M) * stride);
             asm("" : "+v"(ahead[M]));
-            va = Sign > 0 ? _mm256_add_pd(cur, ahead[0]) : _mm256_sub_pd(cur, ahead[0]);
-            vb = Sign > 0 ? _mm256_add_pd(near[M - 1], ahead[M]) : _mm256_sub_pd(near[M - 1], ahead[M]);
+            va = Sign > 0 ? L::Add(cur, ahead[0]) : L::Sub(cur, ahead[0]);
+            vb = Sign > 0 ? L::Add(near[M - 1], ahead[M]) : L::Sub(near[M - 1], ahead[M]);
 #pragma GCC unroll 4
             for (int i = 0; i < M; ++i) ahead[i] = ahead[i + 1];
         }
-        sa[p] = _mm256_fmadd_pd(b, va, sa[p]);
-        sb[p] = _mm256_fmadd_pd(b, vb, sb[p]);
+        sa[p] = L::Fma(b, va, sa[p]);
+        sb[p] = L::Fma(b, vb, sb[p]);
 #pragma GCC unroll 4
         for (int i = M - 1; i > 0; --i) near[i] = near[i - 1];
         near[0] = cur;
@@ -148,58 +211,59 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* 
     }
     if (Sign > 0 && taps % 2 == 1) {
         const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
-        const __m256d va = _mm256_loadu_pd(a - o), vb = _mm256_loadu_pd(a + M * stride - o);
-        const __m256d b = _mm256_broadcast_sd(c + terms);
+        const V va = L::Load(a - o), vb = L::Load(a + M * stride - o);
+        const V b = L::Splat(c + terms);
 #pragma GCC unroll 8
         for (int p = 0; p < kPartials; ++p)
             if (p == terms % kPartials) {
-                sa[p] = _mm256_fmadd_pd(b, va, sa[p]);
-                sb[p] = _mm256_fmadd_pd(b, vb, sb[p]);
+                sa[p] = L::Fma(b, va, sa[p]);
+                sb[p] = L::Fma(b, vb, sb[p]);
             }
     }
-    sumA = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(sa[0], sa[1]), _mm256_add_pd(sa[2], sa[3])),
-                         _mm256_add_pd(_mm256_add_pd(sa[4], sa[5]), _mm256_add_pd(sa[6], sa[7])));
-    sumB = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(sb[0], sb[1]), _mm256_add_pd(sb[2], sb[3])),
-                         _mm256_add_pd(_mm256_add_pd(sb[4], sb[5]), _mm256_add_pd(sb[6], sb[7])));
-}
-
-__attribute__((target("avx2,fma,avx512f,avx512vl"))) void Emit(__m256d sum, int16_t* out, ptrdiff_t n) {
-    alignas(32) double lanes[kLanes];
-    _mm256_store_pd(lanes, sum);
-    for (ptrdiff_t l = 0; l < std::min<ptrdiff_t>(kLanes, n); ++l) out[l] = SaturateToInt16(lanes[l]);
+    sumA = L::Add(L::Add(L::Add(sa[0], sa[1]), L::Add(sa[2], sa[3])), L::Add(L::Add(sa[4], sa[5]), L::Add(sa[6], sa[7])));
+    sumB = L::Add(L::Add(L::Add(sb[0], sb[1]), L::Add(sb[2], sb[3])), L::Add(L::Add(sb[4], sb[5]), L::Add(sb[6], sb[7])));
 }
 
 // The outputs in blocks of 2P: pairs (o, o + P) for o in the block's first
-// half; P = M x stride is a multiple of four, so the pairs tile the block.
-// What is left at the end, fewer than P + 4 outputs, goes four at a time.
-template <int Sign, int M>
+// half; P = M x stride is a multiple of the vector width, so the pairs tile
+// the block. Past the end of the call a pair still runs while the buffer
+// holds what it reads (`slack` values after the last sample), its extra
+// lanes dropped; what is left then goes four at a time.
+template <class L, int Sign, int M>
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* c, int taps, const double* x,
-                                                                   int stride, int count, int16_t* out) {
+                                                                   int stride, int count, int16_t* out, int slack) {
     const ptrdiff_t pitch = static_cast<ptrdiff_t>(M) * stride;
     for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
-        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
-            if (o + pitch >= count) {
+        for (ptrdiff_t o = b; o < b + pitch && o < count; o += L::kWidth) {
+            if (o + pitch + L::kWidth > count + slack) {
                 RunVector(c, taps, Sign, x + o, stride, static_cast<int>(std::min<ptrdiff_t>(b + pitch, count) - o),
                           out + o);
                 return;
             }
-            __m256d sumA, sumB;
-            RunPair<Sign, M>(c, taps, x + o, stride, sumA, sumB);
-            Emit(sumA, out + o, kLanes);
-            Emit(sumB, out + o + pitch, count - o - pitch);
+            typename L::V sumA, sumB;
+            RunPair<L, Sign, M>(c, taps, x + o, stride, sumA, sumB);
+            L::Emit(sumA, out + o, count - o);
+            L::Emit(sumB, out + o + pitch, count - o - pitch);
         }
     }
 }
 
+#undef VZ_WIDE
+
 template <int Sign>
-void RunWideStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out) {
-    // The shift M that makes M x stride a multiple of four.
-    if (stride % 4 == 0)
-        RunWide<Sign, 1>(c, taps, x, stride, count, out);
-    else if (stride % 2 == 0)
-        RunWide<Sign, 2>(c, taps, x, stride, count, out);
+void RunWideStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
+    // Eight lanes where a shift M of 1, 2 or 4 makes M x stride a multiple
+    // of eight, else four lanes (M x stride a multiple of four).
+    if (stride % 8 == 0)
+        RunWide<Lanes8, Sign, 1>(c, taps, x, stride, count, out, slack);
+    else if (stride % 4 == 0)
+        RunWide<Lanes8, Sign, 2>(c, taps, x, stride, count, out, slack);
+    else if (stride % 2 == 0 && count > 8)
+        RunWide<Lanes8, Sign, 4>(c, taps, x, stride, count, out, slack);
+    else if (stride % 2 == 0)  // one pair of four covers the call: fewer loads across cache lines
+        RunWide<Lanes4, Sign, 2>(c, taps, x, stride, count, out, slack);
     else
-        RunWide<Sign, 4>(c, taps, x, stride, count, out);
+        RunWide<Lanes4, Sign, 4>(c, taps, x, stride, count, out, slack);
 }
 
 // The same sums one lane at a time, for machines without fused
@@ -242,51 +306,84 @@ int16_t SaturateToInt16(double value) {
     return static_cast<int16_t>(static_cast<int32_t>(value));  // truncates toward zero
 }
 
+namespace {
+
+// 1 symmetric, -1 antisymmetric (an odd length's middle tap 0), 0 neither.
+int Symmetry(const double* c, int taps) {
+    if (taps < 2) return 0;
+    bool symmetric = true, antisymmetric = true;
+    for (int i = 0; i < taps / 2 && (symmetric || antisymmetric); ++i) {
+        const double a = c[i], b = c[taps - 1 - i];
+        symmetric = symmetric && a == b;
+        antisymmetric = antisymmetric && a == -b;
+    }
+    if (antisymmetric && taps % 2 == 1 && c[taps / 2] != 0) antisymmetric = false;
+    return symmetric ? 1 : antisymmetric ? -1 : 0;
+}
+
+// The same test four pairs at a time (the last four taps reversed against the first four).
+__attribute__((target("avx2"))) int SymmetryVector(const double* c, int taps) {
+    if (taps < 2) return 0;
+    const int half = taps / 2;
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    int symmetric = 0xF, antisymmetric = 0xF;
+    int i = 0;
+    for (; i + 4 <= half && (symmetric | antisymmetric); i += 4) {
+        const __m256d a = _mm256_loadu_pd(c + i);
+        const __m256d b = _mm256_permute4x64_pd(_mm256_loadu_pd(c + taps - 4 - i), 0x1B);
+        symmetric &= _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_EQ_OQ));
+        antisymmetric &= _mm256_movemask_pd(_mm256_cmp_pd(a, _mm256_xor_pd(b, sign), _CMP_EQ_OQ));
+    }
+    bool sym = symmetric == 0xF, anti = antisymmetric == 0xF;
+    for (; i < half && (sym || anti); ++i) {
+        const double a = c[i], b = c[taps - 1 - i];
+        sym = sym && a == b;
+        anti = anti && a == -b;
+    }
+    if (anti && taps % 2 == 1 && c[taps / 2] != 0) anti = false;
+    return sym ? 1 : anti ? -1 : 0;
+}
+
+}  // namespace
+
 FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
     FirKernel k;
     k.taps = coefficients ? std::max(taps, 0) : 0;
     if (k.taps == 0) return k;
     k.coefficients.assign(coefficients, coefficients + k.taps);
-    if (k.taps < 2) return k;
-    bool symmetric = true, antisymmetric = true;
-    for (int i = 0; i < k.taps / 2 && (symmetric || antisymmetric); ++i) {
-        const double a = coefficients[i], b = coefficients[k.taps - 1 - i];
-        symmetric = symmetric && a == b;
-        antisymmetric = antisymmetric && a == -b;
-    }
-    if (antisymmetric && k.taps % 2 == 1 && coefficients[k.taps / 2] != 0) antisymmetric = false;
-    k.symmetry = symmetric ? 1 : antisymmetric ? -1 : 0;
+    k.symmetry = Symmetry(coefficients, k.taps);
     return k;
 }
 
-bool FirKernel::Holds(const double* c, int n) const {
-    const int t = c ? std::max(n, 0) : 0;
-    if (t != taps) return false;
-    return t == 0 || std::memcmp(coefficients.data(), c, sizeof(double) * static_cast<size_t>(t)) == 0;
+FirKernel FirKernel::View(const double* coefficients, int taps) {
+    FirKernel k;
+    k.taps = coefficients ? std::max(taps, 0) : 0;
+    if (k.taps == 0) return k;
+    k.view = coefficients;
+    k.symmetry = HasVectorFma() ? SymmetryVector(coefficients, k.taps) : Symmetry(coefficients, k.taps);
+    return k;
 }
 
-void FirKernel::Update(const double* c, int n) {
-    if (!Holds(c, n)) *this = Prepare(c, n);
-}
-
-void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out) {
+void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out, int slack) {
     if (count <= 0) return;
     if (kernel.taps <= 0) {
         std::fill(out, out + count, int16_t{0});
         return;
     }
-    const double* c = kernel.coefficients.data();
+    const double* c = kernel.Coefficients();
+    slack = std::max(slack, 3);
     if (HasWideRegisters() && stride > 0) {
         if (kernel.symmetry > 0)
-            RunWideStride<1>(c, kernel.taps, x, stride, count, out);
+            RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
         else if (kernel.symmetry < 0)
-            RunWideStride<-1>(c, kernel.taps, x, stride, count, out);
+            RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
         else
-            RunWideStride<0>(c, kernel.taps, x, stride, count, out);
-    } else if (HasVectorFma())
-        RunVector(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
-    else
-        RunPlain(kernel.coefficients.data(), kernel.taps, kernel.symmetry, x, stride, count, out);
+            RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
+    } else if (HasVectorFma()) {
+        RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    } else {
+        RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    }
 }
 
 void FilterRing::Reset(int taps, int slots) {
@@ -298,7 +395,7 @@ void FilterRing::Reset(int taps, int slots) {
     started_ = 0;
     lineStarted_.assign(slots_, 0);
     head_ = 0;
-    buffer_.assign(2 * history_ + kLanes, 0.0);
+    buffer_.assign(2 * history_ + kPadding, 0.0);
 }
 
 // The window (history and new samples) slides along a buffer about twice
@@ -306,10 +403,10 @@ void FilterRing::Reset(int taps, int slots) {
 // the start only when it reaches the end.
 double* FilterRing::Input(int count) {
     const size_t n = static_cast<size_t>(std::max(count, 0));
-    if (head_ + history_ + n + kLanes > buffer_.size()) {
+    if (head_ + history_ + n + kPadding > buffer_.size()) {
         std::memmove(buffer_.data(), buffer_.data() + head_, history_ * sizeof(double));
         head_ = 0;
-        const size_t need = history_ + std::max<size_t>(history_, 8192) + n + kLanes;
+        const size_t need = history_ + std::max<size_t>(history_, 8192) + n + kPadding;
         if (buffer_.size() < need) buffer_.resize(need, 0.0);
     }
     return buffer_.data() + head_ + history_;
@@ -359,7 +456,7 @@ void FilterRing::StartLines(int count) {
 
 void FilterRing::Run(const FirKernel& kernel, uint64_t first, int count, int16_t* out) {
     if (count <= 0) return;
-    const bool room = head_ + history_ + static_cast<size_t>(count) + kLanes <= buffer_.size();
+    const bool room = head_ + history_ + static_cast<size_t>(count) + kPadding <= buffer_.size();
     if (taps_ <= 0 || slots_ <= 0 || kernel.taps != taps_ || !room) {
         std::fill(out, out + count, int16_t{0});
         return;
@@ -367,7 +464,7 @@ void FilterRing::Run(const FirKernel& kernel, uint64_t first, int count, int16_t
     // The new samples sit after the history; realigning moves only the history.
     Realign(first);
     if (started_ < slots_) StartLines(count);
-    FirRun(kernel, buffer_.data() + head_ + history_, slots_, count, out);
+    FirRun(kernel, buffer_.data() + head_ + history_, slots_, count, out, kPadding);
     // The newest frames become the history of the next call.
     head_ += static_cast<size_t>(count);
     next_ = first + static_cast<uint64_t>(count);
@@ -490,12 +587,12 @@ int FilterState::Taps(int ring) const {
 }
 
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
-    main_.Update(design.MainCoeffs, DesignTaps(design.MainTaps));
+    main_ = FirKernel::View(design.MainCoeffs, DesignTaps(design.MainTaps));
     return main_;
 }
 
 const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
-    additional_.Update(design.DopCoeffs, DesignTaps(design.DopTaps));
+    additional_ = FirKernel::View(design.DopCoeffs, DesignTaps(design.DopTaps));
     return additional_;
 }
 

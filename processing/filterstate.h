@@ -36,23 +36,25 @@ namespace vz {
 int16_t SaturateToInt16(double value);
 
 // A filter's coefficients as the steps use them: its own copy of the
-// impulse response and whether it is symmetric (or antisymmetric), worked
-// out once per design.
+// impulse response (Prepare) or the caller's own (View), and whether it is
+// symmetric (or antisymmetric).
 struct FirKernel {
     std::vector<double> coefficients;
+    const double* view = nullptr;  // the caller's coefficients, valid while theirs are
     int taps = 0;
     int symmetry = 0;  // 1 symmetric, -1 antisymmetric, 0 neither
+    const double* Coefficients() const { return view ? view : coefficients.data(); }
     static FirKernel Prepare(const double* coefficients, int taps);
-    // True when this kernel was prepared from these coefficients.
-    bool Holds(const double* coefficients, int taps) const;
-    // Prepares the kernel again only when the coefficients changed.
-    void Update(const double* coefficients, int taps);
+    // The coefficients as they stand, without a copy: nothing can go stale,
+    // and the symmetry test reads them once.
+    static FirKernel View(const double* coefficients, int taps);
 };
 
 // Outputs out[j] = saturated sum over k of c[k] x[j - k stride], for j in
 // 0..count-1; x points at the first new sample of a linear buffer that holds
-// (taps - 1) x stride values before it and at least three after the last.
-void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out);
+// (taps - 1) x stride values before it and at least `slack` (3 or more)
+// after the last (more of them let the filter compute wider at the end).
+void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int16_t* out, int slack = 3);
 
 // The interleaved lines of one ring in one linear buffer.
 class FilterRing {
@@ -167,8 +169,8 @@ class FilterState {
     int Lines(int ring) const;
     int Taps(int ring) const;
 
-    // The kernels of the design in force, prepared again only when its
-    // coefficients change.
+    // The kernels of the design in force, over its own coefficients (valid
+    // while the design is).
     const FirKernel& MainKernel(const FilterDesign& design);
     const FirKernel& AdditionalKernel(const FilterDesign& design);
 

@@ -59,6 +59,8 @@ constexpr COLORREF kGrey = 0x808080;
 constexpr COLORREF kMarkerGrey = 0x9b9b9b;
 constexpr COLORREF kRed = 0x0000FF;
 constexpr int kLeft = 30, kTop = 30;
+// The analysis span is read in pieces of this size.
+constexpr int64_t kSpanPieceBytes = 256 * 1024;
 
 QRgb Px(COLORREF c) { return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
@@ -339,11 +341,18 @@ void CFragmentUnwrapper::resizeEvent(QResizeEvent* e) {
 
 void CFragmentUnwrapper::EnsureCanvas() {
   const QSize s = m_client->size();
+  if (s.isEmpty()) {
+    // A client without area has no canvas and draws nothing.
+    m_canvas = QImage();
+    m_stripValid = false;
+    return;
+  }
   if (m_canvas.size() == s) return;
   if (m_painting) {
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
+  m_stripValid = false;
   QImage next(s, QImage::Format_RGB32);
   next.fill(ButtonFace());
   m_canvas = next;
@@ -399,6 +408,7 @@ void CFragmentUnwrapper::ResetData() {
   m_pHistory.clear();
   std::fill(m_samples.begin(), m_samples.end(), int16_t{0});
   m_bClear = 1;
+  m_stripValid = false;
 }
 
 void CFragmentUnwrapper::RedrawNow() {
@@ -487,6 +497,7 @@ void CFragmentUnwrapper::OnPaint() {
 }
 
 void CFragmentUnwrapper::DrawFrame(const QRect& client) {
+  m_stripValid = false;
   const Inputs in = TakeInputs();
   const int right = client.width(), bottom = client.height();
   QPainter p(&m_canvas);
@@ -568,6 +579,7 @@ std::string CFragmentUnwrapper::Readout(const Inputs& in, int r) const {
 }
 
 void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
+  m_stripValid = false;
   const Inputs in = TakeInputs();
   const bool analysis = HasFrame() && Analysis();
   const int right = R.right() + 1, bottom = R.bottom() + 1;
@@ -621,20 +633,49 @@ void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
     if (m_nMarkerPos + m_nMarkerHalfWidth < right - 40)
       braster.XorVLine(m_nMarkerPos + m_nMarkerHalfWidth, R.top(), bottom - 1, grey, 1, true);
   }
-  if (in.haveCfg && in.cfg.prPorogVkl && h > 0) {
-    for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
-      const vz::SweepRow& row = in.rows.rows[r];
-      const int c = row.channel;
-      if (c >= in.m || !(c == 0 || !in.cfg.useFirstChannel)) continue;
-      const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, row.component);
-      const int32_t v[4] = {static_cast<int32_t>(t.t1), -static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2),
-                            -static_cast<int32_t>(t.t2)};
-      for (int32_t value : v) {
-        const int y = SampleToY(value, r, h) - (analysis ? 0 : kTop);
-        braster.Line(R.left(), y, plotRight - 1, y, Px(kGrey));
-      }
-    }
+  for (int y : BitmapThresholdRows(in, h, analysis)) braster.Line(R.left(), y, plotRight - 1, y, Px(kGrey));
+}
+
+std::vector<int> CFragmentUnwrapper::BitmapThresholdRows(const Inputs& in, int h, bool analysis) const {
+  std::vector<int> ys;
+  if (!in.haveCfg || !in.cfg.prPorogVkl || h <= 0) return ys;
+  for (int r = 0; r < static_cast<int>(in.rows.rows.size()); ++r) {
+    const vz::SweepRow& row = in.rows.rows[r];
+    const int c = row.channel;
+    if (c >= in.m || !(c == 0 || !in.cfg.useFirstChannel)) continue;
+    const vz::TraceThresholds t = vz::ThresholdsOf(in.cfg, c, row.component);
+    const int32_t v[4] = {static_cast<int32_t>(t.t1), -static_cast<int32_t>(t.t1), static_cast<int32_t>(t.t2),
+                          -static_cast<int32_t>(t.t2)};
+    for (int32_t value : v) ys.push_back(SampleToY(value, r, h) - (analysis ? 0 : kTop));
   }
+  return ys;
+}
+
+void CFragmentUnwrapper::PrepareStripFrame(QImage& bitmap, const Inputs& in) {
+  // What the frame of the strip chart is drawn from.
+  StripFrameKey key;
+  key.size = m_canvas.size();
+  key.rows = m_nRows;
+  key.background = in.disp.background;
+  key.face = ButtonFace().rgb();
+  key.origin = static_cast<int>(m_origin);
+  key.analysis = HasFrame() && Analysis();
+  key.labels = in.rows.labels;
+  key.lines = BitmapThresholdRows(in, std::max(0, (m_canvas.height() - kTop) / m_nRows), key.analysis);
+  if (m_stripValid && key == m_stripKey && m_stripFrame.size() == bitmap.size()) {
+    // Only the rows the traces of the last paint drew on are put back.
+    uchar* dst = bitmap.bits();
+    const qsizetype bpl = bitmap.bytesPerLine();
+    const size_t rowBytes = static_cast<size_t>(bitmap.width()) * 4;
+    for (const auto& [from, to] : m_stripDirty)
+      for (int y = from; y <= to; ++y) std::memcpy(dst + y * bpl, m_stripFrame.constScanLine(y), rowBytes);
+  } else {
+    DrawFrameToBitmap(bitmap, QRect(0, 0, m_canvas.width(), m_canvas.height()));
+    m_stripFrame = bitmap.copy();
+    m_stripKey = std::move(key);
+    m_stripValid = true;
+  }
+  m_stripDirty.clear();
 }
 
 void CFragmentUnwrapper::Indicate(int level, const vz::SweepConfig& cfg) {
@@ -694,6 +735,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
   }
 
   if (!m_bScrolling) {
+    m_stripValid = false;
     vz::SweepRaster ras(m_canvas, 0, 0, QRect(0, kTop, width, m_canvas.height() - kTop));
     const QRgb first = Px(m_crFirstPoint);
     for (int i = 0; i < n; ++i) {
@@ -750,40 +792,84 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     QImage bitmap = PlotView();
     if (bitmap.isNull()) return;
     m_nSweepX = 0;
-    DrawFrameToBitmap(bitmap, QRect(0, 0, width, m_canvas.height()));
+    PrepareStripFrame(bitmap, in);
     const int m = vz::ShiftHistory(m_pHistory, H, frames.data(), n, static_cast<int>(stride));
     vz::SweepRaster ras(bitmap, 0, 0, bitmap.rect());
+    // The rows each trace draws on, put back from the frame at the next paint.
+    std::array<std::pair<int, int>, 32> drawn;
+    drawn.fill({INT32_MAX, INT32_MIN});
+    auto mark = [&drawn](int slot, int a, int b) {
+      auto& [lo, hi] = drawn[slot];
+      lo = std::min({lo, a, b});
+      hi = std::max({hi, a, b});
+    };
+    // The shown traces in drawing order, with the zone of their last value.
+    struct Shown {
+      int slot, c, k;
+      const Trace* t;
+    };
+    std::array<Shown, 32> shown;
+    int count = 0;
+    for (int c = 0; c < d; ++c)
+      for (int k = 0; k < 2; ++k)
+        if (tr[2 * c + k].shown) shown[count++] = {2 * c + k, c, k, &tr[2 * c + k]};
+    std::array<int32_t, 32> prevY = m_nPrevY;
+    std::array<int, 32> prevZone{};
+    for (int j = 0; j < count; ++j)
+      if (shown[j].t->zoned) prevZone[j] = vz::ZoneOfY(prevY[shown[j].slot], shown[j].t->bitmapZones);
     for (int i = 0; i + 1 < H; ++i) {
       const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
       const bool fresh = i >= H - m;
       bool level2 = false;
-      for (int c = 0; c < d; ++c) {
-        for (int k = 0; k < 2; ++k) {
-          const int slot = 2 * c + k;
-          const Trace& t = tr[slot];
-          if (!t.shown) continue;
-          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = t.base + scaled(v) - kTop;
-          if (fresh) {
-            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
-            m_nTraceLevel[slot] = level;
-            if (level == 2) level2 = true;
-            if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
-          }
-          if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl) {
-              const int mid = t.row * h + h / 2;
-              if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
-              else ras.Line(i, mid, i + 1, mid, t.chan);
-            }
-          } else if (t.zoned) {
-            ZoneSegment(ras, t.bitmapZones, i, i + 1, m_nPrevY[slot], y, t.chan, lc[k], lc[2 + k]);
-          } else {
-            ras.Line(i, m_nPrevY[slot], i + 1, y, t.chan);
-          }
-          m_nPrevY[slot] = y;
+      for (int j = 0; j < count; ++j) {
+        const auto [slot, c, k, tp] = shown[j];
+        const Trace& t = *tp;
+        const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+        const int y = t.base + scaled(v) - kTop;
+        if (fresh) {
+          const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+          m_nTraceLevel[slot] = level;
+          if (level == 2) level2 = true;
+          if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
         }
+        if (c == 14) {
+          if (k == 1 && cfg.prPorogVkl) {
+            const int mid = t.row * h + h / 2;
+            if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
+            else ras.Line(i, mid, i + 1, mid, t.chan);
+            mark(slot, mid, level2 ? t.row * h : mid);
+          }
+        } else {
+          if (t.zoned) {
+            const int zone = vz::ZoneOfY(y, t.bitmapZones);
+            if (zone == prevZone[j]) {
+              // Within one zone the segment is a single line in its colour.
+              const int a = std::abs(zone);
+              ras.Line(i, prevY[slot], i + 1, y, a == 0 ? t.chan : a == 1 ? lc[k] : lc[2 + k]);
+            } else {
+              ZoneSegment(ras, t.bitmapZones, i, i + 1, prevY[slot], y, t.chan, lc[k], lc[2 + k]);
+            }
+            prevZone[j] = zone;
+          } else {
+            ras.Line(i, prevY[slot], i + 1, y, t.chan);
+          }
+          mark(slot, prevY[slot], y);
+        }
+        prevY[slot] = y;
       }
+    }
+    m_nPrevY = prevY;
+    // The drawn rows as ranges inside the plot, sorted and merged.
+    const int last = bitmap.height() - 1;
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& [lo, hi] : drawn)
+      if (lo <= hi && hi >= 0 && lo <= last) ranges.emplace_back(std::max(lo, 0), std::min(hi, last));
+    std::sort(ranges.begin(), ranges.end());
+    for (const auto& r : ranges) {
+      if (!m_stripDirty.empty() && r.first <= m_stripDirty.back().second + 1)
+        m_stripDirty.back().second = std::max(m_stripDirty.back().second, r.second);
+      else
+        m_stripDirty.push_back(r);
     }
   }
   Indicate(L, cfg);
@@ -792,6 +878,42 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
 
 // ---------------------------------------------------------------------------
 // Analysis picture
+
+int CFragmentUnwrapper::ReadSpan(int64_t first, int64_t span, size_t stride, int32_t k) {
+  m_spanBuffer.clear();
+  if (span <= 0 || first < 0) {
+    m_spanBuffer.resize(1);
+    return 0;
+  }
+  const int channels = static_cast<int>(stride / 3);
+  const int64_t frameBytes = static_cast<int64_t>(stride) * 2;
+  int64_t pieceFrames = std::max<int64_t>(1, kSpanPieceBytes / frameBytes);
+  // Pieces of whole groups of 2k frames are decimated each on its own; a
+  // group longer than a piece is carried from piece to piece.
+  const int64_t group = 2 * static_cast<int64_t>(std::max(1, k));
+  const bool whole = k >= 2 && group <= pieceFrames;
+  if (whole) pieceFrames -= pieceFrames % group;
+  m_spanPiece.resize(static_cast<size_t>(pieceFrames) * stride);
+  vz::MinMaxDecimator decimator(channels, std::max(1, k));
+  if (k <= 1) m_spanBuffer.reserve(static_cast<size_t>(span) * stride);
+  for (int64_t done = 0; done < span;) {
+    const int64_t want = std::min(pieceFrames, span - done);
+    const int got = std::clamp(
+        DisplayHost::ReadAnalysisData(m_spanPiece.data(), (first + done) * frameBytes, want * frameBytes), 0,
+        static_cast<int>(want));
+    if (whole)
+      vz::DecimateWholeGroups(m_spanPiece.data(), static_cast<size_t>(got / group), channels, k, m_spanBuffer);
+    else if (k >= 1)
+      decimator.Feed(m_spanPiece.data(), static_cast<size_t>(got), m_spanBuffer);
+    else
+      m_spanBuffer.insert(m_spanBuffer.end(), m_spanPiece.data(), m_spanPiece.data() + got * stride);
+    done += got;
+    if (got < want) break;
+  }
+  const size_t frames = m_spanBuffer.size() / stride;
+  if (m_spanBuffer.empty()) m_spanBuffer.resize(1);
+  return static_cast<int>(std::min<size_t>(frames, INT32_MAX));
+}
 
 void CFragmentUnwrapper::DrawAnalysisFragment() {
   const int W = m_canvas.width(), Hc = m_canvas.height();
@@ -830,18 +952,12 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
   const vz::FragmentScale sc = vz::AnalysisScale(last - first, W);
   m_dlgBar.m_nCompression = sc.k;
   m_dlgBar.UpdateData(false);
-  // The span's buffer is kept between paints, so that a repaint of the same
-  // span does not allocate again.
-  const size_t values = std::max<size_t>(1, static_cast<size_t>(span) * stride);
-  if (m_spanBuffer.size() < values) m_spanBuffer.resize(values);
+  // The span is read in pieces that stay in the cache and decimated as they
+  // arrive; only the decimated frames are kept, in a buffer kept between
+  // paints.
+  const int n = ReadSpan(first, span, stride, sc.k);
   int16_t* const buffer = m_spanBuffer.data();
-  int n = 0;
-  if (span > 0 && first >= 0)
-    n = std::clamp(DisplayHost::ReadAnalysisData(buffer, first * static_cast<int64_t>(stride) * 2,
-                                                 span * static_cast<int64_t>(stride) * 2),
-                   0, static_cast<int>(std::min<int64_t>(span, INT32_MAX)));
   const double s = sc.s;
-  if (sc.k >= 1) n = DecimateMinMax(buffer, n);
   {
     QSignalBlocker block(m_pScroll);
     if (sc.k != 0) {

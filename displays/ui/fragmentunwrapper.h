@@ -142,12 +142,38 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   void AfterMarkerMove();
   void OnDestroy();
   std::string Readout(const Inputs& in, int row) const;
+  // The rows of the threshold lines on the plot bitmap, of rows `h` high.
+  std::vector<int> BitmapThresholdRows(const Inputs& in, int h, bool analysis) const;
+  // The strip chart's frame on the plot: drawn once and kept while nothing it
+  // is drawn from changes; otherwise only the rows the traces drew on at the
+  // last paint are put back.
+  void PrepareStripFrame(QImage& bitmap, const Inputs& in);
+  struct StripFrameKey {
+    QSize size;
+    int rows = 0;
+    COLORREF background = 0;
+    QRgb face = 0;
+    int origin = 0;
+    bool analysis = false;
+    std::vector<std::string> labels;
+    std::vector<int> lines;
+    bool operator==(const StripFrameKey&) const = default;
+  };
 
   QWidget* m_client = nullptr;
   QScrollBar* m_pScroll = nullptr;
   CDlgBar m_dlgBar;
   QImage m_canvas;
-  std::vector<int16_t> m_spanBuffer;  // the analysis span as read
+  // Reads `span` frames from frame `first` of the processed recording and
+  // decimates them by k (k below 1 keeps them); the frames left are in
+  // m_spanBuffer, their count is returned.
+  int ReadSpan(int64_t first, int64_t span, size_t stride, int32_t k);
+  std::vector<int16_t> m_spanBuffer;  // the analysis span's frames as drawn
+  std::vector<int16_t> m_spanPiece;   // one piece as read
+  QImage m_stripFrame;                // the strip chart's frame, without traces
+  StripFrameKey m_stripKey;
+  bool m_stripValid = false;  // the plot holds m_stripFrame plus the traces of the last paint
+  std::vector<std::pair<int, int>> m_stripDirty;  // rows drawn on by those traces
   vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
   bool m_destroyed = false;
   bool m_painting = false;

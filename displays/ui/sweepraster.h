@@ -52,6 +52,20 @@ class SweepRaster {
     const int lo = t_ - oy_ - 2, hi = b_ - oy_ + 2;
     y0 = std::clamp(y0, lo, hi);
     y1 = std::clamp(y1, lo, hi);
+    if (x1 - x0 == 1 || x0 - x1 == 1) {
+      // One column over: the walk below leaves the first (d - 1) / 2 + 1
+      // rows in the start column and the rest in the end one.
+      if (y0 == y1) {
+        Point(x0, y0, c);
+        Point(x1, y1, c);
+        return;
+      }
+      const int sy = y0 < y1 ? 1 : -1;
+      const int split = y0 + sy * ((std::abs(y1 - y0) - 1) / 2);
+      Column(x0, y0, split, c);
+      Column(x1, split + sy, y1, c);
+      return;
+    }
     const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
     const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
@@ -68,6 +82,16 @@ class SweepRaster {
         y0 += sy;
       }
     }
+  }
+  // The pixels of column x from row y0 to row y1, both included.
+  void Column(int x, int y0, int y1, QRgb c) {
+    x += ox_;
+    if (x < l_ || x > r_) return;
+    if (y0 > y1) std::swap(y0, y1);
+    const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
+    if (from > to) return;
+    uchar* p = bits_ + static_cast<ptrdiff_t>(from) * bpl_ + static_cast<ptrdiff_t>(x) * 4;
+    for (int y = from; y <= to; ++y, p += bpl_) *reinterpret_cast<QRgb*>(p) = c;
   }
   // Every other pixel of a horizontal line (a dotted one-pixel pen).
   void DottedHLine(int x0, int x1, int y, QRgb c) {

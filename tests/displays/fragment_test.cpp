@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -143,6 +144,35 @@ TEST(FragmentDecimation, MinMaxPairsPerBlockOfTwoK) {
   EXPECT_EQ(vz::DecimateMinMax(flat.data(), 6, d, 3), 2u);
   EXPECT_EQ(flat[1], 7);
   EXPECT_EQ(flat[4], 7);
+}
+
+// The analysis picture's decimation of whole groups gives what the display
+// file's decimation gives, on values with many equal extremes, for the
+// vector path (16 channels), other channel counts, compression 1 and long
+// groups.
+TEST(FragmentDecimation, WholeGroupsAsTheDisplayFileDecimation) {
+  struct Case {
+    int channels, compression;
+    size_t groups;
+  };
+  const Case cases[] = {{16, 1, 40}, {16, 2, 50}, {16, 3, 40}, {16, 134, 9}, {5, 7, 20},
+                        {1, 2, 30},  {16, 17000, 1}, {2, 20000, 2}};
+  uint32_t noise = 99;
+  for (const Case& c : cases) {
+    const size_t L = 3 * static_cast<size_t>(c.channels);
+    const size_t frames = c.groups * 2 * static_cast<size_t>(c.compression);
+    std::vector<int16_t> in(frames * L);
+    for (int16_t& v : in) {
+      noise = noise * 1103515245u + 12345u;
+      v = static_cast<int16_t>(static_cast<int>((noise >> 16) % 7) - 3);
+    }
+    std::vector<int16_t> expected, got{1, 2, 3};
+    vz::MinMaxDecimator(c.channels, c.compression).Feed(in.data(), frames, expected);
+    vz::DecimateWholeGroups(in.data(), c.groups, c.channels, c.compression, got);
+    ASSERT_EQ(got.size(), 3 + expected.size()) << c.channels << " " << c.compression;
+    EXPECT_EQ(std::vector<int16_t>(got.begin(), got.begin() + 3), (std::vector<int16_t>{1, 2, 3})) << "appended";
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), got.begin() + 3)) << c.channels << " " << c.compression;
+  }
 }
 
 TEST(FragmentAnalysisScale, ShortSpansStretchLongOnesDecimate) {

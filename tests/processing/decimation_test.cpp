@@ -103,6 +103,59 @@ TEST(DecimateMinMax, ChannelsChooseTheirFramesIndependently) {
   EXPECT_EQ(Sources(v, 2, 2, 1), (std::vector<int>{0, 3}));
 }
 
+// The decimation worked out the plain way: per group of 2c frames and per
+// channel, the first frame of the largest and of the smallest Y, in time
+// order (the largest first when they are the same frame).
+std::vector<int16_t> PlainDecimation(const std::vector<int16_t>& v, size_t frames, int channels, int c) {
+  const size_t stride = 3 * static_cast<size_t>(channels);
+  const size_t group = 2 * static_cast<size_t>(c);
+  std::vector<int16_t> out;
+  for (size_t g = 0; g + group <= frames; g += group) {
+    std::vector<int16_t> first(stride), second(stride);
+    for (int ch = 0; ch < channels; ++ch) {
+      size_t hi = g, lo = g;
+      for (size_t f = g; f < g + group; ++f) {
+        if (v[f * stride + 3 * ch + 1] > v[hi * stride + 3 * ch + 1]) hi = f;
+        if (v[f * stride + 3 * ch + 1] < v[lo * stride + 3 * ch + 1]) lo = f;
+      }
+      const size_t a = lo < hi ? lo : hi, b = lo < hi ? hi : lo;
+      for (int k = 0; k < 3; ++k) {
+        first[3 * ch + k] = v[a * stride + 3 * ch + k];
+        second[3 * ch + k] = v[b * stride + 3 * ch + k];
+      }
+    }
+    out.insert(out.end(), first.begin(), first.end());
+    out.insert(out.end(), second.begin(), second.end());
+  }
+  return out;
+}
+
+// Any number of channels (those the vector units take 16 values at a time,
+// those left over, and both), values with many ties, fed in pieces of any
+// size.
+TEST(MinMaxDecimator, EveryChannelCountGivesEachGroupsExtremes) {
+  std::mt19937 rng(17);
+  for (int channels : {1, 2, 5, 6, 8, 11, 16, 21, 32, 40}) {
+    for (int c : {2, 3, 50}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, compression " + std::to_string(c));
+      const size_t frames = 1237;
+      std::uniform_int_distribution<int> value(-4, 4);  // ties everywhere
+      std::vector<int16_t> v(frames * 3 * channels);
+      for (auto& x : v) x = static_cast<int16_t>(value(rng) * 1000 + (value(rng) == 0 ? 32767 - 4000 : 0));
+      for (size_t i = 0; i < v.size(); i += 3) v[i] = static_cast<int16_t>(i);  // X tells the frame
+      vz::MinMaxDecimator decimator(channels, c);
+      std::vector<int16_t> out;
+      std::uniform_int_distribution<size_t> piece(1, 300);
+      for (size_t f = 0; f < frames;) {
+        const size_t n = std::min(piece(rng), frames - f);
+        decimator.Feed(v.data() + f * 3 * channels, n, out);
+        f += n;
+      }
+      ASSERT_EQ(out, PlainDecimation(v, frames, channels, c));
+    }
+  }
+}
+
 std::vector<uint8_t> Header() {
   std::vector<uint8_t> h(vz::kRecordingHeaderBytes);
   for (size_t i = 0; i < h.size(); ++i) h[i] = static_cast<uint8_t>(i * 13 + 1);

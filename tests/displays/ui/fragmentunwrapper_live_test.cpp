@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTest>
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "app/ui/mainfrm.h"
@@ -49,7 +51,69 @@ class FragmentLiveRun : public LiveFrameRun {
       for (int x = 31; x < img.width() - 41; ++x) n += img.pixel(x, y) != back && img.pixel(x, y) != grey;
     return n;
   }
+  // Rows of the canvas drawn as a solid grey line over most of the plot.
+  static std::set<int> GreyLines(const QImage& img) {
+    const QRgb grey = vz::ColorFromRef(0x808080).rgb() | 0xFF000000u;
+    std::set<int> rows;
+    for (int y = 30; y < img.height(); ++y) {
+      int n = 0;
+      for (int x = 30; x < img.width(); ++x) n += img.pixel(x, y) == grey;
+      if (n * 10 > (img.width() - 30) * 6) rows.insert(y);
+    }
+    return rows;
+  }
+  // Where the strip chart puts the threshold lines of 1X and 1Y at the
+  // window's present range and height: X has none set (its lines lie on the
+  // row's middle), Y has 65 and 131 counts.
+  static std::set<int> ThresholdLines(CFragmentUnwrapper& w) {
+    const int h = (w.Canvas().height() - 30) / 2;
+    std::set<int> rows;
+    for (int v : {0, 65, -65, 131, -131}) {
+      if (v == 0) rows.insert(w.SampleToY(0, 0, h));
+      else rows.insert(w.SampleToY(v, 1, h));
+    }
+    return rows;
+  }
 };
+
+// While the strip chart scrolls, the operator steps the main frame's range
+// list with the keyboard and the window is made larger: the threshold lines
+// move to the new range and height, none stays behind.
+TEST_F(FragmentLiveRun, StripChartLinesFollowTheRangeListAndTheWindowSize) {
+  frame->OnFragment();
+  CFragmentUnwrapper* w = frame->m_pFragmentUnwrapper;
+  ASSERT_NE(w, nullptr);
+  w->Client()->setFixedSize(500, 330);
+  w->adjustSize();
+  QApplication::processEvents();
+  QComboBox* range = frame->m_pDiapazonCombo;
+  ASSERT_NE(range, nullptr);
+  range->setFocus();
+  while (range->currentIndex() < 6) QTest::keyClick(range, Qt::Key_Down);
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bRecording);
+  for (int t = 0; t < 400 && !w->m_bScrolling; ++t) Tick(5);
+  ASSERT_TRUE(w->m_bScrolling);
+  for (int t = 0; t < 5; ++t) Tick(5);
+  const std::set<int> before = GreyLines(w->Canvas());
+  EXPECT_EQ(before, ThresholdLines(*w));
+
+  QTest::keyClick(range, Qt::Key_Down);
+  ASSERT_EQ(range->currentIndex(), 7);
+  for (int t = 0; t < 5; ++t) Tick(5);
+  ASSERT_TRUE(w->m_bScrolling);
+  const std::set<int> wider = GreyLines(w->Canvas());
+  EXPECT_NE(wider, before);
+  EXPECT_EQ(wider, ThresholdLines(*w)) << "range 7";
+
+  w->Client()->setFixedSize(560, 410);
+  w->adjustSize();
+  QApplication::processEvents();
+  for (int t = 0; t < 5; ++t) Tick(5);
+  ASSERT_TRUE(w->m_bScrolling);
+  EXPECT_EQ(GreyLines(w->Canvas()), ThresholdLines(*w)) << "410 pixels high";
+  frame->OnStop();
+}
 
 TEST_F(FragmentLiveRun, ShowsTheLiveSignalAndItsSubMarkerNarrowsPlaneOne) {
   // The menu command opens the window in the frame's multi-document area.

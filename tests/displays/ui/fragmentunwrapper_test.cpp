@@ -5,7 +5,9 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "displays/ui/colorref.h"
@@ -200,6 +202,106 @@ TEST_F(FragmentFixture, SweepTurnsIntoAStripChartAtTheRightEdge) {
   int drawn = 0;
   for (int x = 31; x < 299; ++x) drawn += Count(x, Rgb(kGreen));
   EXPECT_GT(drawn, 100);
+}
+
+// The strip chart keeps its frame between paints. After each change its
+// plot must be what a window shows that drew its frame anew (an expose
+// before the next block), and differ from the picture before the change.
+TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"threshold 1 of Y", [this] { sys.Porogi.PrPorogY = 400; }},
+      {"thresholds off", [this] { sys.Porogi.PrPorogVkl = 0; }},
+      {"background", [this] { display.TimeFragment.BackColor = 0x203040; }},
+      {"a trace switched off", [this] { display.TimeFragment.ActiveTraces[1] = {0, 0}; }},
+      {"range", [this] { window->m_nScale = 2; }},
+      {"size", [this] {
+         window->Client()->setFixedSize(380, 290);
+         window->adjustSize();
+         QApplication::processEvents();
+       }},
+  };
+  auto signal = [](int f, int c, int k) { return ((f * (3 + c) + 40 * k) % 64) * 300 - 9000; };
+  auto plot = [this] {
+    const QImage& img = window->Canvas();
+    return img.copy(30, 30, img.width() - 30, img.height() - 30);
+  };
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  display.TimeFragment.ActiveTraces[1] = {0, 1};
+  const UnwDisplayConfig display0 = display;
+  const SysConfiguration sys0 = sys;
+  for (const Case& c : cases) {
+    QImage shown[2];
+    for (int expose = 0; expose < 2; ++expose) {
+      display = display0;
+      sys = sys0;
+      Make(420, 260);
+      Feed(1, [](int, int, int) { return 0; });
+      for (int i = 0; i < 14; ++i) Feed(40, signal);
+      ASSERT_EQ(window->m_bScrolling, 1) << c.what;
+      const QImage before = plot();
+      c.change();
+      if (expose) window->RedrawNow();
+      Feed(40, signal);
+      shown[expose] = plot();
+      if (std::string(c.what) != "nothing") {
+        EXPECT_TRUE(shown[expose] != before) << c.what;
+      }
+    }
+    EXPECT_TRUE(shown[0] == shown[1]) << c.what << ": the kept frame differs from one drawn anew";
+  }
+}
+
+// The analysis span is read in pieces of about 2730 frames: of whole groups
+// of 2k frames at k = 4, while at k = 1400 a group spans two pieces. A peak
+// is drawn at its group's first column when it is the group's first frame,
+// else at its second.
+TEST_F(FragmentFixture, AnalysisPeakIsKeptWhereverItsGroupMeetsAPieceEdge) {
+  analysis = true;
+  sys.Porogi.PrPorogVkl = 0;
+  display.TimeFragment.ActiveTraces[0] = {0, 1};
+  display.ChanColors[0] = kBlue;
+  struct Case {
+    int width, halfSpan, k, frame, column;
+  };
+  const Case cases[] = {
+      {1000, 2000, 4, 2728, 682}, {1000, 2000, 4, 2729, 683}, {1000, 2000, 4, 2730, 683},
+      {1000, 2000, 4, 2735, 683}, {1000, 2000, 4, 100, 25},   {100, 28000, 1400, 2700, 1},
+      {100, 28000, 1400, 2750, 1}, {100, 28000, 1400, 2800, 2}, {100, 28000, 1400, 5000, 3},
+  };
+  for (const Case& c : cases) {
+    Make(c.width, 230);
+    sweepView = {0, c.halfSpan, c.halfSpan, 1};  // frames 0 .. 2 x halfSpan
+    Record(2 * c.halfSpan + 100, [&c](int f, int, int k) { return k == 1 && f == c.frame ? -8000 : 0; });
+    window->RedrawNow();
+    ASSERT_EQ(window->DlgBar().m_nCompression, c.k);
+    const int peakY = 30 + window->SampleToY(-8000, 0, vz::SweepRowHeight(230, 1));
+    EXPECT_EQ(window->Canvas().pixel(30 + c.column, peakY), Rgb(kBlue)) << c.frame;
+    EXPECT_NE(window->Canvas().pixel(30 + c.column + 2, peakY), Rgb(kBlue)) << c.frame;
+  }
+}
+
+// A client squeezed to no width has no canvas and draws nothing; given its
+// area back it draws again.
+TEST_F(FragmentFixture, AClientWithoutAreaDrawsNothingUntilItGrowsAgain) {
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  Make(400, 230);
+  Feed(1, [](int, int, int) { return 0; });
+  window->Client()->setFixedSize(0, 150);
+  QApplication::processEvents();
+  Feed(40, [](int f, int, int) { return f * 100; });
+  window->RedrawNow();
+  EXPECT_TRUE(window->Canvas().isNull());
+  window->Client()->setFixedSize(400, 230);
+  window->adjustSize();
+  QApplication::processEvents();
+  for (int i = 0; i < 3; ++i) Feed(40, [](int f, int, int) { return (f % 20) * 500; });
+  ASSERT_EQ(window->Canvas().size(), QSize(400, 230));
+  EXPECT_GT(Count(35, Rgb(kGreen)) + Count(40, Rgb(kGreen)) + Count(45, Rgb(kGreen)), 0);
 }
 
 TEST_F(FragmentFixture, AWideWindowAndAHighCompressionStayInsideTheHistory) {
