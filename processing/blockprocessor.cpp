@@ -188,12 +188,15 @@ __attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(co
     if (averaged_.size() < most * width) averaged_.resize(most * width);
     int count = 0;
     const int summed = 2 * pairs;
+    // The sums in registers over the call.
+    int32_t sums[kSums];
+    std::copy(std::begin(sums_), std::end(sums_), sums);
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
         if (summed == kSums) {
-            for (int s = 0; s < kSums; ++s) sums_[s] += f[s];
+            for (int s = 0; s < kSums; ++s) sums[s] += f[s];
         } else {
-            for (int s = 0; s < summed; ++s) sums_[s] += f[s];
+            for (int s = 0; s < summed; ++s) sums[s] += f[s];
         }
         // The counter runs 1..N; one left above N by a smaller factor waits for a multiple of N.
         const bool complete = averagingCounter_ == averaging ||
@@ -203,14 +206,21 @@ __attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(co
             continue;
         }
         int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
-        for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums_[v] / averaging;
+        if (averaging == 1) {
+            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums[v];
+        } else {
+            // Truncated toward zero, as integer division does (exact for sums of int16 values).
+            const double n = averaging;
+            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = static_cast<int32_t>(sums[v] / n);
+        }
         // The additional channel is board pair M; without one its place holds 0.
-        a[2 * mainChannels] = additional ? sums_[2 * mainChannels] / averaging : 0;
-        a[2 * mainChannels + 1] = additional ? sums_[2 * mainChannels + 1] / averaging : 0;
-        std::fill(std::begin(sums_), std::end(sums_), 0);
+        a[2 * mainChannels] = additional ? sums[2 * mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? sums[2 * mainChannels + 1] / averaging : 0;
+        std::fill(std::begin(sums), std::end(sums), 0);
         averagingCounter_ = 1;
         ++count;
     }
+    std::copy(std::begin(sums), std::end(sums), sums_);
     return count;
 }
 

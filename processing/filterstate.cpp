@@ -258,8 +258,10 @@ void RunWideStride(const double* c, int taps, const double* x, int stride, int c
         RunWide<Lanes8, Sign, 1>(c, taps, x, stride, count, out, slack);
     else if (stride % 4 == 0)
         RunWide<Lanes8, Sign, 2>(c, taps, x, stride, count, out, slack);
-    else if (stride % 2 == 0)
+    else if (stride % 2 == 0 && count > 8)
         RunWide<Lanes8, Sign, 4>(c, taps, x, stride, count, out, slack);
+    else if (stride % 2 == 0)  // one pair of four covers the call: fewer loads across cache lines
+        RunWide<Lanes4, Sign, 2>(c, taps, x, stride, count, out, slack);
     else
         RunWide<Lanes4, Sign, 4>(c, taps, x, stride, count, out, slack);
 }
