@@ -1,7 +1,8 @@
 // liblcomp.so: the simulated acquisition board behind the device interface.
 // One board (slot 0). A thread of the library writes the ring at the rate and
-// channel count of the stream record in steps of the interrupt step; in the
-// deterministic mode the board moves only when a test advances it.
+// channel count of the stream record in steps of the interrupt step, waking
+// every few milliseconds for the steps that came due; in the deterministic
+// mode the board moves only when a test advances it.
 #include <dlfcn.h>
 
 #include <algorithm>

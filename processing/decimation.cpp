@@ -69,12 +69,14 @@ __attribute__((target("avx2"))) void ScanVectors(const int16_t* frames, size_t c
                                                  const uint32_t* yBits, MinMaxDecimator::Extreme* hi,
                                                  MinMaxDecimator::Extreme* lo) {
   __m256i hv[V], lv[V];
+#pragma GCC unroll 6
   for (int k = 0; k < V; ++k) {
     hv[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(hiAll + 16 * k));
     lv[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(loAll + 16 * k));
   }
   for (size_t i = 0; i < count; ++i) {
     const int16_t* frame = frames + i * stride;
+#pragma GCC unroll 6
     for (int k = 0; k < V; ++k) {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + 16 * k));
       const __m256i changed = _mm256_or_si256(_mm256_cmpgt_epi16(v, hv[k]), _mm256_cmpgt_epi16(lv[k], v));
@@ -95,6 +97,7 @@ __attribute__((target("avx2"))) void ScanVectors(const int16_t* frames, size_t c
       }
     }
   }
+#pragma GCC unroll 6
   for (int k = 0; k < V; ++k) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(hiAll + 16 * k), hv[k]);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(loAll + 16 * k), lv[k]);

@@ -63,6 +63,8 @@ FrameTransform::FrameTransform(const RecordingLayout& layout, const SysConfigura
     t.cosPhi = std::cos(phi);
     t.sinPhi = std::sin(phi);
     t.own = own.koef / 1000.0;
+    centred_ = centred_ || t.cx != 0.0 || t.cy != 0.0;
+    offset_ = offset_ || t.sx != 0.0 || t.sy != 0.0;
   }
   addCx_ = configuration.DopChan.DopCentreX * kCountsPerMillivolt;
   addCy_ = configuration.DopChan.DopCentreY * kCountsPerMillivolt;
@@ -73,6 +75,9 @@ FrameTransform::FrameTransform(const RecordingLayout& layout, const SysConfigura
   nominal_ = gapConfiguration.DopChan.NomZazor;
   slopeBelow_ = gapConfiguration.DopChan.ParamKorr1 / 1000.0;
   slopeAbove_ = gapConfiguration.DopChan.ParamKorr2 / 1000.0;
+
+  keep_.assign(FrameValues(), static_cast<int16_t>(-1));
+  for (int c = transformed_; c < spareEnd_; ++c) keep_[3 * c] = keep_[3 * c + 1] = 0;
 
   // Lane j of a pair: channel 2p + j / 2, X for even j and Y for odd j. An
   // X lane computes xc cos + yc sin, a Y lane yc cos + xc (-sin): the sum
@@ -171,18 +176,26 @@ constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
 
 // X and Y of two main channels of one frame (lanes X0 Y0 X1 Y1); `v` the
 // pair's constants in the order of FrameTransform's lanes.
+// Without centring (all centre points 0) the centred values are the
+// values themselves, whole numbers; without offsets the offset leaves the
+// rotated value as it is but for the sign of a zero, which the 16-bit
+// result does not keep.
+template <bool Centred, bool Offset>
 VZ_VECTOR void TransformPair(int16_t* at, const double (*v)[4], __m256d commonGap, bool detect) {
   const __m128i raw = _mm_unpacklo_epi32(_mm_cvtsi32_si128(Load32(at)), _mm_cvtsi32_si128(Load32(at + 3)));
   const __m256d own = _mm256_cvtepi32_pd(_mm_cvtepi16_epi32(raw));
   const __m256d partner = _mm256_permute_pd(own, 0x5);
-  const __m256d o = _mm256_round_pd(_mm256_add_pd(own, _mm256_load_pd(v[0])), kTrunc);
-  const __m256d q = _mm256_round_pd(_mm256_add_pd(partner, _mm256_load_pd(v[1])), kTrunc);
+  __m256d o = own, q = partner;
+  if constexpr (Centred) {
+    o = _mm256_round_pd(_mm256_add_pd(own, _mm256_load_pd(v[0])), kTrunc);
+    q = _mm256_round_pd(_mm256_add_pd(partner, _mm256_load_pd(v[1])), kTrunc);
+  }
   const __m256d g = _mm256_min_pd(_mm256_max_pd(_mm256_mul_pd(commonGap, _mm256_load_pd(v[4])), _mm256_set1_pd(kGainLow)),
                                   _mm256_set1_pd(kGainHigh));
   __m256d r = _mm256_round_pd(
       _mm256_add_pd(_mm256_mul_pd(o, _mm256_load_pd(v[2])), _mm256_mul_pd(q, _mm256_load_pd(v[3]))), kTrunc);
   r = _mm256_round_pd(_mm256_mul_pd(r, g), kTrunc);
-  r = _mm256_round_pd(_mm256_add_pd(r, _mm256_load_pd(v[5])), kTrunc);
+  if constexpr (Offset) r = _mm256_round_pd(_mm256_add_pd(r, _mm256_load_pd(v[5])), kTrunc);
   if (detect) {
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     r = _mm256_or_pd(_mm256_and_pd(r, magnitude), _mm256_setr_pd(0.0, -0.0, 0.0, -0.0));
@@ -194,18 +207,22 @@ VZ_VECTOR void TransformPair(int16_t* at, const double (*v)[4], __m256d commonGa
 }
 
 // The same for one channel (lanes X Y).
+template <bool Centred, bool Offset>
 VZ_VECTOR void TransformOne(int16_t* at, const double (*v)[4], __m256d commonGap, bool detect) {
   const __m128d cg = _mm256_castpd256_pd128(commonGap);
   const __m128d own = _mm_cvtepi32_pd(_mm_cvtepi16_epi32(_mm_cvtsi32_si128(Load32(at))));
   const __m128d partner = _mm_permute_pd(own, 0x1);
-  const __m128d o = _mm_round_pd(_mm_add_pd(own, _mm_load_pd(v[0])), kTrunc);
-  const __m128d q = _mm_round_pd(_mm_add_pd(partner, _mm_load_pd(v[1])), kTrunc);
+  __m128d o = own, q = partner;
+  if constexpr (Centred) {
+    o = _mm_round_pd(_mm_add_pd(own, _mm_load_pd(v[0])), kTrunc);
+    q = _mm_round_pd(_mm_add_pd(partner, _mm_load_pd(v[1])), kTrunc);
+  }
   const __m128d g =
       _mm_min_pd(_mm_max_pd(_mm_mul_pd(cg, _mm_load_pd(v[4])), _mm_set1_pd(kGainLow)), _mm_set1_pd(kGainHigh));
   __m128d r =
       _mm_round_pd(_mm_add_pd(_mm_mul_pd(o, _mm_load_pd(v[2])), _mm_mul_pd(q, _mm_load_pd(v[3]))), kTrunc);
   r = _mm_round_pd(_mm_mul_pd(r, g), kTrunc);
-  r = _mm_round_pd(_mm_add_pd(r, _mm_load_pd(v[5])), kTrunc);
+  if constexpr (Offset) r = _mm_round_pd(_mm_add_pd(r, _mm_load_pd(v[5])), kTrunc);
   if (detect) {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
     r = _mm_or_pd(_mm_and_pd(r, magnitude), _mm_setr_pd(0.0, -0.0));
@@ -213,6 +230,14 @@ VZ_VECTOR void TransformOne(int16_t* at, const double (*v)[4], __m256d commonGap
   r = _mm_min_pd(_mm_max_pd(r, _mm_set1_pd(-32768.0)), _mm_set1_pd(32767.0));
   const __m128i packed = _mm_packs_epi32(_mm_cvttpd_epi32(r), _mm_setzero_si128());
   Store32(at, _mm_cvtsi128_si32(packed));
+}
+
+// The main channels of one frame.
+template <bool Centred, bool Offset>
+VZ_VECTOR void MainChannels(int16_t* frame, const double (*lanes)[6][4], int pairs, bool single,
+                            __m256d commonGap, bool detect) {
+  for (int p = 0; p < pairs; ++p) TransformPair<Centred, Offset>(frame + 6 * p, lanes[p], commonGap, detect);
+  if (single) TransformOne<Centred, Offset>(frame + 6 * pairs, lanes[pairs], commonGap, detect);
 }
 
 }  // namespace
@@ -225,6 +250,11 @@ __attribute__((target("avx2"))) void FrameTransform::ApplyVector(int16_t* frames
   const __m256d floor16 = _mm256_set1_pd(-32768.0), ceil16 = _mm256_set1_pd(32767.0);
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFLL));
 
+  const int16_t* keep = keep_.data();
+  // Without spare positions nothing needs clearing.
+  const bool spare = transformed_ < spareEnd_;
+  const size_t whole = spare ? stride / 16 * 16 : 0;
+  const size_t clearEnd = spare ? stride : 0;
   alignas(32) double commonGap[4];
   alignas(16) int32_t addX[4], addY[4];
   size_t f = 0;
@@ -274,11 +304,23 @@ __attribute__((target("avx2"))) void FrameTransform::ApplyVector(int16_t* frames
     for (int k = 0; k < 4; ++k) {
       int16_t* frame = block + k * stride;
       const __m256d cg = _mm256_set1_pd(commonGap[k]);
-      for (int p = 0; p < pairs; ++p) TransformPair(frame + 6 * p, lanes_[p], cg, detect_);
-      if (single) TransformOne(frame + 6 * pairs, lanes_[pairs], cg, detect_);
-      for (int c = transformed_; c < spareEnd_; ++c) {
-        frame[3 * c] = 0;
-        frame[3 * c + 1] = 0;
+      // The spare positions cleared 16 values at a time, the rest one by one.
+      for (size_t v = 0; v < whole; v += 16) {
+        __m256i* at = reinterpret_cast<__m256i*>(frame + v);
+        _mm256_storeu_si256(at, _mm256_and_si256(_mm256_loadu_si256(at),
+                                                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + v))));
+      }
+      for (size_t v = whole; v < clearEnd; ++v) frame[v] = static_cast<int16_t>(frame[v] & keep[v]);
+      if (centred_) {
+        if (offset_) {
+          MainChannels<true, true>(frame, lanes_, pairs, single, cg, detect_);
+        } else {
+          MainChannels<true, false>(frame, lanes_, pairs, single, cg, detect_);
+        }
+      } else if (offset_) {
+        MainChannels<false, true>(frame, lanes_, pairs, single, cg, detect_);
+      } else {
+        MainChannels<false, false>(frame, lanes_, pairs, single, cg, detect_);
       }
       if (additional_) {
         frame[3 * (d - 1)] = static_cast<int16_t>(addX[k]);

@@ -8,6 +8,7 @@
 // together, with the same results.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "processing/dataprocessing.h"
 #include "settings/sysconfiguration.h"
@@ -50,6 +51,8 @@ class FrameTransform {
   bool gapFactorUsed_ = false;   // the gap factor enters the gain
   bool detect_ = false;
   bool vector_ = false;
+  bool centred_ = false;         // some main channel has a centre point
+  bool offset_ = false;          // some main channel has an offset
   double common_ = 1;            // the common calibration entry's gain
   Channel main_[16];
   double addCx_ = 0, addCy_ = 0, addCos_ = 1, addSin_ = 0, addGain_ = 1;
@@ -58,8 +61,11 @@ class FrameTransform {
   // Per pair of main channels, four lanes (X and Y of each channel) of the
   // constants: added to the lane's own value and to its partner's, the two
   // rotation factors, the channel's gain factor and the offset.
-  enum Lane { kAddOwn, kAddPartner, kCos, kSin, kOwn, kPost, kLaneKinds };
+  enum Lane { kAddOwn, kAddPartner, kCos, kSin, kOwn, kPost, kLaneKinds = 6 };
   alignas(32) double lanes_[8][kLaneKinds][4];
+  // Per value of a frame: all bits set where the value is kept, 0 for X and
+  // Y of the spare positions.
+  std::vector<int16_t> keep_;
 };
 
 }  // namespace vz

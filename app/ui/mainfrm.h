@@ -74,6 +74,7 @@ class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
 struct ProcessedBlock;
 struct SysConfiguration;
 namespace vz { class LiveAcquisition; }
+namespace vz { class DisplayDataAhead; }  // processing/decimation.h
 // Analysis mode (processing/): the filter record, the threshold-event counts
 // and the progress window as the processing drives it.
 struct FilterDesign;
@@ -322,6 +323,9 @@ class CMainFrame : public QMainWindow {
   // The temporary recording processed into "c:\verlundfil.tmp"; false only
   // when the temporary file is not open.
   bool ProcessRecord(int32_t* defects = nullptr, const SysConfiguration* configuration = nullptr);
+  // For a processing that the time sweep's display data follow at its
+  // compression: they are made with it (nullptr without a sweep).
+  std::unique_ptr<vz::DisplayDataAhead> DisplayDataAtTheSweepsCompression();
   // The protocol's defect list: thins `frames` in place (768 frames or more)
   // and returns the new count.
   int BuildDefectList(int16_t* frames, int count, vz::DefectCounts& counts);

@@ -244,6 +244,11 @@ bool CMainFrame::ProcessRecord(int32_t* defects, const SysConfiguration* configu
                            defects, AnalysisProgress(), m_bAutomatic != 0);
 }
 
+std::unique_ptr<vz::DisplayDataAhead> CMainFrame::DisplayDataAtTheSweepsCompression() {
+  if (!m_pTimeUnwrapper || !m_pAcquisition) return nullptr;
+  return std::make_unique<vz::DisplayDataAhead>(*m_pAcquisition, m_pTimeUnwrapper->Compression());
+}
+
 int CMainFrame::BuildDefectList(int16_t* frames, int count, vz::DefectCounts& counts) {
   counts = {};
   if (!frames || count <= 0) return std::max(count, 0);
@@ -321,6 +326,7 @@ void CMainFrame::InstallAnalysisHooks() {
     h.processRecordAgain = [alive, self] {
       if (alive.expired() || !self) return;
       int32_t defects = 0;
+      const auto ahead = self->DisplayDataAtTheSweepsCompression();
       self->ProcessRecord(&defects);
       if (self->m_pTimeUnwrapper) self->m_pTimeUnwrapper->CompressData(false);
     };
@@ -333,10 +339,13 @@ void CMainFrame::InstallAnalysisHooks() {
     h.refilterRecording = [alive, self] {
       if (alive.expired() || !self) return;
       self->DecimateAndFilter(0);
-      self->ProcessRecord();
-      if (CTimeUnwrapper* sweep = self->m_pTimeUnwrapper) {
-        sweep->CompressData(true);
-        if (self->m_bFitMode) sweep->UpdateCompressionFactor();
+      {
+        const auto ahead = self->DisplayDataAtTheSweepsCompression();
+        self->ProcessRecord();
+        if (CTimeUnwrapper* sweep = self->m_pTimeUnwrapper) {
+          sweep->CompressData(true);
+          if (self->m_bFitMode) sweep->UpdateCompressionFactor();
+        }
       }
       if (self->m_pSysPropertyFrame) self->m_pSysPropertyFrame->ApplySettings();
     };

@@ -803,39 +803,62 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       lo = std::min({lo, a, b});
       hi = std::max({hi, a, b});
     };
+    // The shown traces in drawing order, with the zone of their last value.
+    struct Shown {
+      int slot, c, k;
+      const Trace* t;
+    };
+    std::array<Shown, 32> shown;
+    int count = 0;
+    for (int c = 0; c < d; ++c)
+      for (int k = 0; k < 2; ++k)
+        if (tr[2 * c + k].shown) shown[count++] = {2 * c + k, c, k, &tr[2 * c + k]};
+    std::array<int32_t, 32> prevY = m_nPrevY;
+    std::array<int, 32> prevZone{};
+    for (int j = 0; j < count; ++j)
+      if (shown[j].t->zoned) prevZone[j] = vz::ZoneOfY(prevY[shown[j].slot], shown[j].t->bitmapZones);
     for (int i = 0; i + 1 < H; ++i) {
       const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
       const bool fresh = i >= H - m;
       bool level2 = false;
-      for (int c = 0; c < d; ++c) {
-        for (int k = 0; k < 2; ++k) {
-          const int slot = 2 * c + k;
-          const Trace& t = tr[slot];
-          if (!t.shown) continue;
-          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = t.base + scaled(v) - kTop;
-          if (fresh) {
-            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
-            m_nTraceLevel[slot] = level;
-            if (level == 2) level2 = true;
-            if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
-          }
-          if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl) {
-              const int mid = t.row * h + h / 2;
-              if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
-              else ras.Line(i, mid, i + 1, mid, t.chan);
-              mark(slot, mid, level2 ? t.row * h : mid);
-            }
-          } else {
-            if (t.zoned) ZoneSegment(ras, t.bitmapZones, i, i + 1, m_nPrevY[slot], y, t.chan, lc[k], lc[2 + k]);
-            else ras.Line(i, m_nPrevY[slot], i + 1, y, t.chan);
-            mark(slot, m_nPrevY[slot], y);
-          }
-          m_nPrevY[slot] = y;
+      for (int j = 0; j < count; ++j) {
+        const auto [slot, c, k, tp] = shown[j];
+        const Trace& t = *tp;
+        const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+        const int y = t.base + scaled(v) - kTop;
+        if (fresh) {
+          const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+          m_nTraceLevel[slot] = level;
+          if (level == 2) level2 = true;
+          if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
         }
+        if (c == 14) {
+          if (k == 1 && cfg.prPorogVkl) {
+            const int mid = t.row * h + h / 2;
+            if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
+            else ras.Line(i, mid, i + 1, mid, t.chan);
+            mark(slot, mid, level2 ? t.row * h : mid);
+          }
+        } else {
+          if (t.zoned) {
+            const int zone = vz::ZoneOfY(y, t.bitmapZones);
+            if (zone == prevZone[j]) {
+              // Within one zone the segment is a single line in its colour.
+              const int a = std::abs(zone);
+              ras.Line(i, prevY[slot], i + 1, y, a == 0 ? t.chan : a == 1 ? lc[k] : lc[2 + k]);
+            } else {
+              ZoneSegment(ras, t.bitmapZones, i, i + 1, prevY[slot], y, t.chan, lc[k], lc[2 + k]);
+            }
+            prevZone[j] = zone;
+          } else {
+            ras.Line(i, prevY[slot], i + 1, y, t.chan);
+          }
+          mark(slot, prevY[slot], y);
+        }
+        prevY[slot] = y;
       }
     }
+    m_nPrevY = prevY;
     // The drawn rows as ranges inside the plot, sorted and merged.
     const int last = bitmap.height() - 1;
     std::vector<std::pair<int, int>> ranges;

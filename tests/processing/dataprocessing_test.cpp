@@ -103,7 +103,8 @@ struct TransformCase {
   const char* name;
   RecordingLayout layout;
   bool gapCorrection;
-  int wideSeed = 0;  // WideConfig with detection instead of CalibratedConfig
+  int wideSeed = 0;  // WideConfig with detection instead of CalibratedConfig;
+                     // below 0 one without centre points and offsets
 };
 
 TEST(ProcessData, EverySampleIsTransformedAsTheSingleSampleTransformDoes) {
@@ -114,10 +115,15 @@ TEST(ProcessData, EverySampleIsTransformedAsTheSingleSampleTransformDoes) {
       {"3 channels, no additional channel", {3, 2, false}, true},
       {"16 channels, 15 main, every one calibrated, detection", {16, 15, true}, true, 4},
       {"16 channels, 14 main, no additional channel, detection", {16, 14, false}, true, 5},
+      {"16 channels, 15 main, no centre points or offsets", {16, 15, true}, true, -1},
   };
   for (const TransformCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const SysConfiguration cfg = c.wideSeed ? WideConfig(c.wideSeed, true) : CalibratedConfig(c.gapCorrection);
+    SysConfiguration cfg = c.wideSeed > 0 ? WideConfig(c.wideSeed, true) : CalibratedConfig(c.gapCorrection);
+    if (c.wideSeed < 0) {
+      cfg = WideConfig(6, false);
+      for (int ch = 0; ch < 16; ++ch) cfg.Centre[ch] = cfg.Smesh[ch] = {0, 0};
+    }
     const int d = c.layout.channels;
     const int m = c.layout.mainChannels;
     const std::vector<int16_t> input = RandomFrames(50, c.layout, 3);
@@ -350,6 +356,11 @@ TEST(FrameTransform, VectorUnitsGiveWhatThePlainArithmeticGives) {
                    " main, seed " + std::to_string(seed));
       SysConfiguration cfg = WideConfig(seed, seed % 2 == 0);
       cfg.DopChan.DopVklKorr = seed % 3 == 0 ? 0 : 1;
+      // Without centre points, without offsets, without both.
+      for (int c = 0; c < 16; ++c) {
+        if (seed % 4 == 1 || seed % 4 == 3) cfg.Centre[c] = {0, 0};
+        if (seed % 4 == 2 || seed % 4 == 3) cfg.Smesh[c] = {0, 0};
+      }
       std::vector<int16_t> input = RandomFrames(203, layout, seed);
       // The extremes of the 16-bit range as well.
       for (size_t i = 0; i < input.size(); i += 7) input[i] = i % 2 ? 32767 : -32768;
