@@ -1,5 +1,7 @@
 #include "processing/blockprocessor.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,70 @@ int16_t ClampTruncate(double v) {
     if (!(v > -32768.0)) return v != v ? 0 : -32768;
     if (v >= 32767.0) return 32767;
     return static_cast<int16_t>(static_cast<int32_t>(v));
+}
+
+// An averaged frame from the sums of its board frames: X, Y of the main
+// channels, then of the additional channel (0 without one); truncated toward
+// zero, as integer division does (exact in double for sums of int16 values).
+inline void AverageOf(const int32_t* sums, int averaging, int mainChannels, bool additional, int32_t* a) {
+    if (averaging == 1) {
+        for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums[v];
+    } else {
+        const double n = averaging;
+        for (int v = 0; v < 2 * mainChannels; ++v) a[v] = static_cast<int32_t>(sums[v] / n);
+    }
+    // The additional channel is board pair M; without one its place holds 0.
+    a[2 * mainChannels] = additional ? sums[2 * mainChannels] / averaging : 0;
+    a[2 * mainChannels + 1] = additional ? sums[2 * mainChannels + 1] / averaging : 0;
+}
+
+// The counter runs 1..N; one left above N by a smaller factor waits for a multiple of N.
+inline bool AverageComplete(int counter, int averaging) {
+    return counter == averaging || (counter > averaging && counter % averaging == 0);
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The averaging of board frames of 32 samples with the sums in four vector
+// registers; returns the averaged frames written.
+__attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint32_t frames, int boardSamples,
+                                                   int averaging, int mainChannels, bool additional, int& counter,
+                                                   int32_t* sums, int32_t* averaged, int width) {
+    __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums));
+    __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8));
+    __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 16));
+    __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 24));
+    int count = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 16));
+        s0 = _mm256_add_epi32(s0, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(lo)));
+        s1 = _mm256_add_epi32(s1, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(lo, 1)));
+        s2 = _mm256_add_epi32(s2, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(hi)));
+        s3 = _mm256_add_epi32(s3, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(hi, 1)));
+        if (!AverageComplete(counter, averaging)) {
+            ++counter;
+            continue;
+        }
+        alignas(32) int32_t done[32];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(done), s0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(done + 8), s1);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(done + 16), s2);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(done + 24), s3);
+        AverageOf(done, averaging, mainChannels, additional, averaged + static_cast<size_t>(count) * width);
+        s0 = s1 = s2 = s3 = _mm256_setzero_si256();
+        counter = 1;
+        ++count;
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), s0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), s1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 16), s2);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 24), s3);
+    return count;
 }
 
 std::string WriteFailedMessage(const std::string& name) {
@@ -178,15 +244,11 @@ void BlockProcessor::UpdateCalibration(const SysConfiguration& cfg, int mainChan
                    std::sin(dopPhi)};
 }
 
-// Built twice: with AVX2 a board frame of 32 samples is summed in a few instructions.
-__attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(const int16_t* samples,
-                                                                               uint32_t frames, int boardSamples,
-                                                                               int pairs, int averaging,
-                                                                               int mainChannels, bool additional) {
+int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSamples, int pairs, int averaging,
+                            int mainChannels, bool additional) {
     const int width = 2 * (mainChannels + 1);
     const size_t most = static_cast<size_t>(frames) / averaging + 1;
     if (averaged_.size() < most * width) averaged_.resize(most * width);
-    int count = 0;
     const int summed = 2 * pairs;
     if (averaging == 1 && averagingCounter_ == 1) {
         // Every frame is an averaged frame of its own (nothing is pending: the sums are 0).
@@ -199,39 +261,22 @@ __attribute__((target_clones("avx2", "default"))) int BlockProcessor::Average(co
         }
         return static_cast<int>(frames);
     }
-    // The sums in registers over the call.
-    int32_t sums[kSums];
-    std::copy(std::begin(sums_), std::end(sums_), sums);
+    if (summed == kSums && HasAvx2())
+        return AverageFrames32(samples, frames, boardSamples, averaging, mainChannels, additional, averagingCounter_,
+                               sums_, averaged_.data(), width);
+    int count = 0;
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
-        if (summed == kSums) {
-            for (int s = 0; s < kSums; ++s) sums[s] += f[s];
-        } else {
-            for (int s = 0; s < summed; ++s) sums[s] += f[s];
-        }
-        // The counter runs 1..N; one left above N by a smaller factor waits for a multiple of N.
-        const bool complete = averagingCounter_ == averaging ||
-                              (averagingCounter_ > averaging && averagingCounter_ % averaging == 0);
-        if (!complete) {
+        for (int s = 0; s < summed; ++s) sums_[s] += f[s];
+        if (!AverageComplete(averagingCounter_, averaging)) {
             ++averagingCounter_;
             continue;
         }
-        int32_t* a = averaged_.data() + static_cast<size_t>(count) * width;
-        if (averaging == 1) {
-            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = sums[v];
-        } else {
-            // Truncated toward zero, as integer division does (exact for sums of int16 values).
-            const double n = averaging;
-            for (int v = 0; v < 2 * mainChannels; ++v) a[v] = static_cast<int32_t>(sums[v] / n);
-        }
-        // The additional channel is board pair M; without one its place holds 0.
-        a[2 * mainChannels] = additional ? sums[2 * mainChannels] / averaging : 0;
-        a[2 * mainChannels + 1] = additional ? sums[2 * mainChannels + 1] / averaging : 0;
-        std::fill(std::begin(sums), std::end(sums), 0);
+        AverageOf(sums_, averaging, mainChannels, additional, averaged_.data() + static_cast<size_t>(count) * width);
+        std::fill(std::begin(sums_), std::end(sums_), 0);
         averagingCounter_ = 1;
         ++count;
     }
-    std::copy(std::begin(sums), std::end(sums), sums_);
     return count;
 }
 
