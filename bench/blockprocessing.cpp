@@ -1,10 +1,13 @@
 // Block processing speed: seconds of board signal processed per CPU second,
-// ticks of about 1 ms handed over as the acquisition timer does, recording
-// files in memory.
+// the frames of each tick handed over as the acquisition timer does at the
+// board's rate (CAcquisition::TimerPeriodMs: 10 ms at 150 kHz, 7 ms at
+// 400 kHz), recording files in memory.
 //   defaults: 32 samples a frame, 150 kHz, averaging 3, main and additional
 //             low-pass on (target at least 3000)
 //   fast:     400 kHz, 6 samples a frame, averaging 1, band-pass main filter
 //             (target at least 100)
+// Both also with ticks of 1 ms, the period the timer is asked for, for
+// comparison: smaller calls cost more per frame.
 // Each also reports the filters' multiply-adds per CPU second, counted two
 // ways: taps x outputs, and the fused multiply-adds the filter actually
 // computes (the symmetric designs fold two taps into one; one per lane).
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <vector>
 
+#include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "processing/blockprocessor.h"
 #include "processing/filterdesign.h"
@@ -30,6 +34,7 @@ struct Setup {
     int rateKHz;
     int compressV;
     bool bandPass;
+    int tickMs = 0;  // 0: the acquisition timer's period at this rate
 };
 
 void ProcessSignal(benchmark::State& state, const Setup& s) {
@@ -61,7 +66,9 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
     std::vector<int16_t> board(static_cast<size_t>(framesPerSecond) * s.layout.boardSamples);
     for (size_t i = 0; i < board.size(); ++i)
         board[i] = static_cast<int16_t>(2000 * std::sin(i * 0.013) + static_cast<int>(i * 7919 % 301) - 150);
-    const int framesPerTick = std::max(framesPerSecond / 1000, 1);
+    const int tickMs = s.tickMs > 0 ? s.tickMs : CAcquisition::TimerPeriodMs(s.rateKHz);
+    const int framesPerTick = std::max(framesPerSecond * tickMs / 1000, 1);
+    state.counters["tick_ms"] = tickMs;
 
     vz::BlockProcessor processor;
     processor.state.running = processor.state.recording = true;
@@ -113,7 +120,13 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
 }
 
 void BM_BlockProcessingDefaults(benchmark::State& state) { ProcessSignal(state, {{32, 16, 2}, 150, 3, false}); }
+void BM_BlockProcessingDefaults1msTicks(benchmark::State& state) {
+    ProcessSignal(state, {{32, 16, 2}, 150, 3, false, 1});
+}
 void BM_BlockProcessing400kHzBandPass(benchmark::State& state) { ProcessSignal(state, {{6, 3, 2}, 400, 1, true}); }
+void BM_BlockProcessing400kHzBandPass1msTicks(benchmark::State& state) {
+    ProcessSignal(state, {{6, 3, 2}, 400, 1, true, 1});
+}
 
 // The delay lines of one ring as the fast settings use them: a band-pass
 // (antisymmetric) of 476 taps, one slot, 66 outputs a call. Counted as
@@ -289,6 +302,8 @@ BENCHMARK(BM_ReferenceBroadcastMultiplyAdd);
 BENCHMARK(BM_ReferenceBroadcastMultiplyAdd8);
 BENCHMARK(BM_BlockProcessingDefaults)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BlockProcessing400kHzBandPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockProcessingDefaults1msTicks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BlockProcessing400kHzBandPass1msTicks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
