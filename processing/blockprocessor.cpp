@@ -9,6 +9,7 @@
 
 #include "platform/clock.h"
 #include "processing/signalhelpers.h"
+#include "processing/targetclones.h"
 
 namespace vz {
 
@@ -314,7 +315,7 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
 }
 
 // Built twice: with SSE4.1 the truncations are single instructions.
-__attribute__((target_clones("sse4.1", "default"))) void BlockProcessor::Calibrate(
+VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
     const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional, int16_t ts,
     bool recorded) {
     const int width = 2 * (mainChannels + 1);

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "platform/message.h"
+#include "processing/targetclones.h"
 
 namespace vz {
 namespace {
@@ -45,14 +46,7 @@ typedef double Lane4 __attribute__((vector_size(32), aligned(8)));
 // grid point meets it.
 constexpr double kPadAbscissa = 4.0;
 
-// The wide-vector version is chosen when the program loads; that runs
-// before ThreadSanitizer's runtime is up, so a build with it keeps the plain
-// version only.
-#if defined(__SANITIZE_THREAD__)
-#define VZ_REMEZ_CLONES
-#else
-#define VZ_REMEZ_CLONES __attribute__((target_clones("avx2", "default")))
-#endif
+#define VZ_REMEZ_CLONES VZ_TARGET_CLONES("avx2", "default")
 
 // The second barycentric form sum(c_j y_j) / sum(c_j), c_j = ad_j / (xc - x_j),
 // over `count` entries (a multiple of 8). Not finite when xc is one of the x_j.
