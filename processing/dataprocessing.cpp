@@ -325,6 +325,7 @@ bool ProcessRecord(CAcquisition& acquisition, const RecordingLayout& layout,
       return &display;
     };
     files.displayCompression = ahead->Compression();
+    ahead->Begin();
   }
   const bool result = ProcessRecord(files, layout, configuration, gapConfiguration, defects, progress,
                                     automatic);

@@ -296,6 +296,11 @@ bool CompressData(CAcquisition& acquisition, int compression, bool showProgress,
   if (source == nullptr) return false;
   const int channels = std::max(1, static_cast<int>(CAcquisition::GetChannelCount(1)));
   if (DisplayDataAhead* ahead = DisplayDataAhead::Of(acquisition)) {
+    // A call from inside the processing (a compression confirmed while its
+    // progress window keeps the windows alive) touches neither file: the
+    // processing is writing both. The call that follows the processing
+    // makes the display file at the compression then in force.
+    if (ahead->Making()) return true;
     // Made with the processing: nothing to read back.
     if (ahead->Holds(compression, channels)) return true;
     ahead->Drop();
@@ -332,6 +337,7 @@ BinaryFile* DisplayDataAhead::CreateDisplayFile() {
 }
 
 void DisplayDataAhead::Made(bool whole, int channels) {
+  making_ = false;
   made_ = whole;
   channels_ = channels;
   processed_ = acquisition_.m_pSecondTempFile.get();

@@ -118,8 +118,15 @@ class DisplayDataAhead {
   // object's slot (nullptr, with nothing reported, when it cannot be: the
   // rebuild of CompressData then reports it), and the outcome, recorded
   // with the processed file as it is now.
+  // Begin() when the processing starts: from then until Made() the
+  // processed and the display file are being written.
+  void Begin() {
+    making_ = true;
+    made_ = false;
+  }
   BinaryFile* CreateDisplayFile();
   void Made(bool whole, int channels);
+  bool Making() const { return making_; }
 
   // CompressData's part: true when the display file is the processed
   // file's at `compression` over `channels` channels.
@@ -131,6 +138,7 @@ class DisplayDataAhead {
   int compression_;
   FileProduction producing_;
   DisplayDataAhead* previous_;
+  bool making_ = false;
   bool made_ = false;
   int channels_ = 0;
   const BinaryFile* processed_ = nullptr;

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -40,6 +44,34 @@ class AnalysisPictureRun : public LiveFrameRun {
   void CloseWindows() override {
     delete frame->m_pTimeUnwrapper;
     frame->m_pTimeUnwrapper = nullptr;
+  }
+
+  // The display file is the processed file decimated at the fit's
+  // compression for a sweep `width` pixels wide; the picture reads it.
+  void ExpectTheDisplayFileOfTheFit(int width) {
+    const int d = CAcquisition::GetChannelCount(1);
+    const uint64_t frameBytes = 6 * static_cast<uint64_t>(d);
+    const std::vector<char> processed = ReadAll("c:\\verlundfil.tmp");
+    const std::vector<char> display = ReadAll(CAcquisition::kCompDataName);
+    ASSERT_EQ(processed.size(), ReadAll("c:\\verluntemp.tmp").size());
+    ASSERT_GT(processed.size(), vz::kRecordingHeaderBytes);
+    const uint64_t frames = (processed.size() - vz::kRecordingHeaderBytes) / frameBytes;
+    const int compression = frame->m_pTimeUnwrapper->DlgBar().m_nCompression;
+    EXPECT_EQ(compression, vz::FitCompression(frames, width)) << "the fit's compression";
+    ASSERT_GT(compression, 1);
+    EXPECT_NE(frames % (2 * compression), 0u) << "a last group that is dropped";
+
+    std::vector<int16_t> values(frames * 3 * d);
+    std::memcpy(values.data(), processed.data() + vz::kRecordingHeaderBytes, values.size() * 2);
+    const size_t left = vz::DecimateMinMax(values.data(), frames, d, compression);
+    std::vector<char> expected(processed.begin(), processed.begin() + vz::kRecordingHeaderBytes);
+    const auto* bytes = reinterpret_cast<const char*>(values.data());
+    expected.insert(expected.end(), bytes, bytes + left * frameBytes);
+    EXPECT_EQ(display.size(), expected.size());
+    EXPECT_TRUE(display == expected);
+
+    // The picture reads the display file: the sweep shows the recording.
+    EXPECT_EQ(vz::DisplayHost::ProcessedFileFrames(), static_cast<int64_t>(frames));
   }
 };
 
@@ -79,29 +111,46 @@ TEST_F(AnalysisPictureRun, TheSweepsDisplayFileIsTheDecimationOfTheProcessedFile
     ASSERT_TRUE(frame->m_bFitMode);
     EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
-    const std::vector<char> processed = ReadAll("c:\\verlundfil.tmp");
-    const std::vector<char> display = ReadAll(CAcquisition::kCompDataName);
-    ASSERT_EQ(processed.size(), ReadAll("c:\\verluntemp.tmp").size());
-    ASSERT_GT(processed.size(), vz::kRecordingHeaderBytes);
-    const uint64_t frames = (processed.size() - vz::kRecordingHeaderBytes) / frameBytes;
-    const int compression = sweep->DlgBar().m_nCompression;
-    EXPECT_EQ(compression, vz::FitCompression(frames, c.width)) << "the fit's compression";
-    ASSERT_GT(compression, 1);
-    EXPECT_NE(frames % (2 * compression), 0u) << "a last group that is dropped";
-
-    std::vector<int16_t> values(frames * 3 * d);
-    std::memcpy(values.data(), processed.data() + vz::kRecordingHeaderBytes, values.size() * 2);
-    const size_t left = vz::DecimateMinMax(values.data(), frames, d, compression);
-    std::vector<char> expected(processed.begin(), processed.begin() + vz::kRecordingHeaderBytes);
-    const auto* bytes = reinterpret_cast<const char*>(values.data());
-    expected.insert(expected.end(), bytes, bytes + left * frameBytes);
-    EXPECT_EQ(display.size(), expected.size());
-    EXPECT_TRUE(display == expected);
-
-    // The picture reads the display file: the sweep shows the recording.
-    EXPECT_EQ(vz::DisplayHost::ProcessedFileFrames(), static_cast<int64_t>(frames));
+    ExpectTheDisplayFileOfTheFit(c.width);
     frame->m_bEndless = 0;
   }
+}
+
+// The operator typed a compression and the focus leaves the edit while the
+// processing at "Стоп" runs (its progress window keeps the windows alive):
+// the confirmed compression must leave the files being written alone, and
+// the fit that follows makes the picture from the finished processed file.
+TEST_F(AnalysisPictureRun, ACompressionConfirmedDuringTheProcessingAtStopLeavesItsFilesAlone) {
+  CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+  sweep->Client()->setFixedSize(120, 300);
+  QApplication::processEvents();
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bRecording);
+  for (int t = 0; t < 240; ++t) Tick(1 + t % 7);
+
+  CDlgBar& bar = sweep->DlgBar();
+  QLineEdit* edit = bar.m_CompressionEdit;
+  ASSERT_NE(edit, nullptr);
+  edit->selectAll();
+  QTest::keyClicks(edit, QString::number(bar.m_nCompression + 3));
+  bool confirmedInside = false;
+  QTimer poll;
+  poll.setInterval(0);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    const vz::DisplayDataAhead* ahead = vz::DisplayDataAhead::Of(*acq);
+    if (confirmedInside || !ahead || !ahead->Making()) return;
+    confirmedInside = true;
+    QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);  // the progress window takes it
+    QApplication::sendEvent(edit, &out);
+  });
+  poll.start();
+  frame->OnStop();
+  poll.stop();
+  QApplication::processEvents();
+  ASSERT_TRUE(confirmedInside) << "the processing kept the windows alive";
+  ASSERT_TRUE(frame->m_bAnalysisMode);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  ExpectTheDisplayFileOfTheFit(120);
 }
 
 }  // namespace
