@@ -114,12 +114,11 @@ class DisplayDataAhead {
   static DisplayDataAhead* Of(const CAcquisition& acquisition);
   int Compression() const { return compression_; }
 
-  // The processing's part: the display file created anew in the acquisition
-  // object's slot (nullptr, with nothing reported, when it cannot be: the
-  // rebuild of CompressData then reports it), and the outcome, recorded
-  // with the processed file as it is now.
-  // Begin() when the processing starts: from then until Made() the
-  // processed and the display file are being written.
+  // The processing's part: Begin() as it starts (from then until Made() it
+  // is writing the processed and the display file), the display file
+  // created anew in the acquisition object's slot (nullptr, with nothing
+  // reported, when it cannot be: the rebuild of CompressData then reports
+  // it), and the outcome, recorded with the processed file as it is now.
   void Begin() {
     making_ = true;
     made_ = false;

@@ -21,63 +21,34 @@ constexpr int kPadding = 256;
 // Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
 // every tap. For an odd symmetric length the middle tap is the last term.
 
-__attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, int symmetry, const double* x,
-                                                     int stride, int count, int16_t* out) {
-    const int terms = symmetry != 0 ? taps / 2 : taps;
-    const bool middle = symmetry > 0 && taps % 2 == 1;
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunVectorSigned(const double* c, int taps, const double* x, int stride,
+                                                           int count, int16_t* out) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const bool middle = Sign > 0 && taps % 2 == 1;
     const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
     for (int j = 0; j < count; j += kLanes) {
         const double* a = x + j;
         __m256d s[kPartials];
 #pragma GCC unroll 8
         for (int p = 0; p < kPartials; ++p) s[p] = _mm256_setzero_pd();
+        // Tap k (folded with its mirror) into partial sum p.
+        auto term = [&](int k, int p) __attribute__((always_inline, target("avx2,fma"))) {
+            const ptrdiff_t o = static_cast<ptrdiff_t>(k) * stride;
+            __m256d v = _mm256_loadu_pd(a - o);
+            if constexpr (Sign > 0) v = _mm256_add_pd(v, _mm256_loadu_pd(a - far + o));
+            if constexpr (Sign < 0) v = _mm256_sub_pd(v, _mm256_loadu_pd(a - far + o));
+            s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k), v, s[p]);
+        };
         int k = 0;
-        if (symmetry > 0) {
-            for (; k + kPartials <= terms; k += kPartials) {
+        for (; k + kPartials <= terms; k += kPartials) {
 #pragma GCC unroll 8
-                for (int p = 0; p < kPartials; ++p) {
-                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                    const __m256d v = _mm256_add_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
-                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
-                }
-            }
+            for (int p = 0; p < kPartials; ++p) term(k + p, p);
+        }
 #pragma GCC unroll 8
-            for (int p = 0; p < kPartials; ++p) {
-                if (k + p >= terms) break;
-                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                const __m256d v = _mm256_add_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
-                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
-            }
-        } else if (symmetry < 0) {
-            for (; k + kPartials <= terms; k += kPartials) {
-#pragma GCC unroll 8
-                for (int p = 0; p < kPartials; ++p) {
-                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                    const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
-                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
-                }
-            }
-#pragma GCC unroll 8
-            for (int p = 0; p < kPartials; ++p) {
-                if (k + p >= terms) break;
-                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(a - o), _mm256_loadu_pd(a - far + o));
-                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), v, s[p]);
-            }
-        } else {
-            for (; k + kPartials <= terms; k += kPartials) {
-#pragma GCC unroll 8
-                for (int p = 0; p < kPartials; ++p) {
-                    const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                    s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), _mm256_loadu_pd(a - o), s[p]);
-                }
-            }
-#pragma GCC unroll 8
-            for (int p = 0; p < kPartials; ++p) {
-                if (k + p >= terms) break;
-                const ptrdiff_t o = static_cast<ptrdiff_t>(k + p) * stride;
-                s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + k + p), _mm256_loadu_pd(a - o), s[p]);
-            }
+        for (int p = 0; p < kPartials; ++p) {
+            if (k + p >= terms) break;
+            term(k + p, p);
         }
         if (middle) {
             const ptrdiff_t o = static_cast<ptrdiff_t>(terms) * stride;
@@ -93,6 +64,15 @@ __attribute__((target("avx2,fma"))) void RunVector(const double* c, int taps, in
         const int n = std::min(kLanes, count - j);
         for (int l = 0; l < n; ++l) out[j + l] = SaturateToInt16(lanes[l]);
     }
+}
+
+void RunVector(const double* c, int taps, int symmetry, const double* x, int stride, int count, int16_t* out) {
+    if (symmetry > 0)
+        RunVectorSigned<1>(c, taps, x, stride, count, out);
+    else if (symmetry < 0)
+        RunVectorSigned<-1>(c, taps, x, stride, count, out);
+    else
+        RunVectorSigned<0>(c, taps, x, stride, count, out);
 }
 
 #define VZ_WIDE __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) static inline
