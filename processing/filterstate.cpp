@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -73,6 +74,137 @@ void RunVector(const double* c, int taps, int symmetry, const double* x, int str
         RunVectorSigned<-1>(c, taps, x, stride, count, out);
     else
         RunVectorSigned<0>(c, taps, x, stride, count, out);
+}
+
+// Saturated truncation of four sums, as SaturateToInt16 does each (NaN
+// gives 0); n of them written.
+__attribute__((always_inline, target("avx2"))) inline void EmitFour(__m256d sum, int16_t* out, ptrdiff_t n) {
+    if (n <= 0) return;
+    const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
+    __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
+    v = _mm256_and_pd(v, number);
+    const __m128i w = _mm256_cvttpd_epi32(v);
+    const __m128i h = _mm_packs_epi32(w, w);
+    if (n >= kLanes) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+    for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+}
+
+// Two sets of four outputs, o.. and o+P.. with P = 2 x stride, for the
+// sixteen vector registers of AVX2: the second set's taps are the first
+// set's shifted by two, so each loaded history vector serves both (one load
+// per fused multiply-add, the coefficient broadcast once for both). The
+// eight partial sums of a set run in two passes, the even taps (partial
+// sums 0, 2, 4, 6) and then the odd ones (1, 3, 5, 7), so that a pass keeps
+// eight sums in registers; each partial sum takes its taps in the same
+// order as in RunVector, which makes the arithmetic that of RunVector, lane
+// for lane.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunPairFour(const double* c, int taps, const double* a, ptrdiff_t stride,
+                                                    __m256d& sumA, __m256d& sumB) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    __m256d partA[kPartials], partB[kPartials];
+    for (int parity = 0; parity < 2; ++parity) {
+        __m256d sa[4], sb[4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) sa[i] = sb[i] = _mm256_setzero_pd();
+        // near: x[o - (k - 2) stride], the second set's near tap k; ahead:
+        // x[o - far + k stride], the first set's far tap k.
+        __m256d near = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(parity - 2) * stride);
+        __m256d ahead = _mm256_setzero_pd();
+        if constexpr (Sign != 0) ahead = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(parity) * stride);
+        // The empty asm statements keep loaded vectors in their registers.
+        auto step = [&](int k, int i) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d cur = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(k) * stride);
+            asm("" : "+x"(cur));
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            __m256d va = cur, vb = near;
+            if constexpr (Sign != 0) {
+                __m256d next = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(k + 2) * stride);
+                asm("" : "+x"(next));
+                va = Sign > 0 ? _mm256_add_pd(cur, ahead) : _mm256_sub_pd(cur, ahead);
+                vb = Sign > 0 ? _mm256_add_pd(near, next) : _mm256_sub_pd(near, next);
+                ahead = next;
+            }
+            sa[i] = _mm256_fmadd_pd(b, va, sa[i]);
+            sb[i] = _mm256_fmadd_pd(b, vb, sb[i]);
+            near = cur;
+        };
+        int k = parity;
+        for (; k + 6 < terms; k += 8) {
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) step(k + 2 * i, i);
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            if (k + 2 * i >= terms) break;
+            step(k + 2 * i, i);
+        }
+        // The middle tap of an odd symmetric length closes its partial sum.
+        if (Sign > 0 && taps % 2 == 1 && terms % 2 == parity) {
+            const __m256d b = _mm256_broadcast_sd(c + terms);
+            const __m256d va = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(terms) * stride);
+            const __m256d vb = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(terms - 2) * stride);
+            const int i = (terms % kPartials) / 2;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+                if (j == i) {
+                    sa[j] = _mm256_fmadd_pd(b, va, sa[j]);
+                    sb[j] = _mm256_fmadd_pd(b, vb, sb[j]);
+                }
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            partA[2 * i + parity] = sa[i];
+            partB[2 * i + parity] = sb[i];
+        }
+    }
+    sumA = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(partA[0], partA[1]), _mm256_add_pd(partA[2], partA[3])),
+                         _mm256_add_pd(_mm256_add_pd(partA[4], partA[5]), _mm256_add_pd(partA[6], partA[7])));
+    sumB = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(partB[0], partB[1]), _mm256_add_pd(partB[2], partB[3])),
+                         _mm256_add_pd(_mm256_add_pd(partB[4], partB[5]), _mm256_add_pd(partB[6], partB[7])));
+}
+
+// The outputs in blocks of 2P (P = 2 x stride, a multiple of four): pairs
+// (o, o + P) for o in the block's first half. Past the end of the call a
+// pair still runs while the buffer holds what it reads (`slack` values after
+// the last sample), its extra lanes dropped; a last block whose second half
+// holds no output, and what is left when the buffer ends, go four at a time.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
+                                                int16_t* out, int slack) {
+    const ptrdiff_t pitch = 2 * static_cast<ptrdiff_t>(stride);
+    for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
+        if (count - b <= pitch) {
+            RunVectorSigned<Sign>(c, taps, x + b, stride, static_cast<int>(count - b), out + b);
+            return;
+        }
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            if (o + pitch + kLanes > count + slack) {
+                RunVectorSigned<Sign>(c, taps, x + o, stride, static_cast<int>(b + pitch - o), out + o);
+                return;
+            }
+            __m256d sumA, sumB;
+            RunPairFour<Sign>(c, taps, x + o, stride, sumA, sumB);
+            EmitFour(sumA, out + o, count - o);
+            EmitFour(sumB, out + o + pitch, count - o - pitch);
+        }
+    }
+}
+
+template <int Sign>
+void RunFourStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
+    // Pairs need P = 2 x stride to be a multiple of four; a call that one
+    // set covers gains nothing from them.
+    if (stride > 0 && stride % 2 == 0 && count > 2 * stride)
+        RunFour<Sign>(c, taps, x, stride, count, out, slack);
+    else
+        RunVectorSigned<Sign>(c, taps, x, stride, count, out);
 }
 
 #define VZ_WIDE __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) static inline
@@ -208,7 +340,8 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* 
 // half; P = M x stride is a multiple of the vector width, so the pairs tile
 // the block. Past the end of the call a pair still runs while the buffer
 // holds what it reads (`slack` values after the last sample), its extra
-// lanes dropped; what is left then goes four at a time.
+// lanes dropped; what is left then goes four at a time: the rest of the
+// first half, and of the second half what the pairs before did not reach.
 template <class L, int Sign, int M>
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* c, int taps, const double* x,
                                                                    int stride, int count, int16_t* out, int slack) {
@@ -218,6 +351,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* 
             if (o + pitch + L::kWidth > count + slack) {
                 RunVector(c, taps, Sign, x + o, stride, static_cast<int>(std::min<ptrdiff_t>(b + pitch, count) - o),
                           out + o);
+                if (o + pitch < count)
+                    RunVector(c, taps, Sign, x + o + pitch, stride, static_cast<int>(count - o - pitch),
+                              out + o + pitch);
                 return;
             }
             typename L::V sumA, sumB;
@@ -278,7 +414,47 @@ bool HasWideRegisters() {
     return has;
 }
 
+FirPath WidestPath() {
+    return HasWideRegisters() ? FirPath::EightLanes : HasVectorFma() ? FirPath::FourLanes : FirPath::Plain;
+}
+
+std::atomic<FirPath>& ActivePath() {
+    static std::atomic<FirPath> path{WidestPath()};
+    return path;
+}
+
+std::atomic<uint64_t> designsMade{0};
+
 }  // namespace
+
+const char* FirPathName(FirPath path) {
+    switch (path) {
+        case FirPath::EightLanes: return "eight_lanes";
+        case FirPath::FourLanes: return "four_lanes";
+        case FirPath::Plain: return "plain";
+    }
+    return "?";
+}
+
+bool FirPathAvailable(FirPath path) {
+    switch (path) {
+        case FirPath::EightLanes: return HasWideRegisters();
+        case FirPath::FourLanes: return HasVectorFma();
+        case FirPath::Plain: return true;
+    }
+    return false;
+}
+
+FirPath CurrentFirPath() { return ActivePath().load(std::memory_order_relaxed); }
+
+FirPath SetFirPath(FirPath path) {
+    const FirPath before = CurrentFirPath();
+    if (FirPathAvailable(path)) ActivePath().store(path, std::memory_order_relaxed);
+    return before;
+}
+
+void FilterDesigned() { designsMade.fetch_add(1, std::memory_order_relaxed); }
+uint64_t FilterDesignsMade() { return designsMade.load(std::memory_order_relaxed); }
 
 int16_t SaturateToInt16(double value) {
     if (!(value > -32768.0)) return value != value ? 0 : -32768;  // NaN gives 0
@@ -381,17 +557,30 @@ void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int
     }
     const double* c = kernel.Coefficients();
     slack = std::max(slack, 3);
-    if (HasWideRegisters() && stride > 0) {
-        if (kernel.symmetry > 0)
-            RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
-        else if (kernel.symmetry < 0)
-            RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
-        else
-            RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
-    } else if (HasVectorFma()) {
-        RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
-    } else {
-        RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    switch (CurrentFirPath()) {
+        case FirPath::EightLanes:
+            if (stride > 0) {
+                if (kernel.symmetry > 0)
+                    RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
+                else if (kernel.symmetry < 0)
+                    RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+                else
+                    RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
+            } else {
+                RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+            }
+            break;
+        case FirPath::FourLanes:
+            if (kernel.symmetry > 0)
+                RunFourStride<1>(c, kernel.taps, x, stride, count, out, slack);
+            else if (kernel.symmetry < 0)
+                RunFourStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+            else
+                RunFourStride<0>(c, kernel.taps, x, stride, count, out, slack);
+            break;
+        case FirPath::Plain:
+            RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+            break;
     }
 }
 
@@ -595,14 +784,31 @@ int FilterState::Taps(int ring) const {
     return ring < kAdditionalRingX ? mainBank_.Taps() : additionalBank_.Taps();
 }
 
+FilterState::KernelKey FilterState::KeyOf(const double* coefficients, int taps) {
+    KernelKey key;
+    key.coefficients = coefficients;
+    key.taps = taps;
+    key.designs = FilterDesignsMade();
+    for (int i = 0; i < 8 && taps > 0 && coefficients; ++i)
+        key.samples[i] = coefficients[static_cast<int64_t>(taps - 1) * i / 7];
+    return key;
+}
+
+const FirKernel& FilterState::Kernel(FirKernel& kernel, KernelKey& key, const double* coefficients, int taps) {
+    const KernelKey now = KeyOf(coefficients, taps);
+    if (!(now == key)) {
+        kernel = FirKernel::Prepare(coefficients, taps);
+        key = now;
+    }
+    return kernel;
+}
+
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
-    main_ = FirKernel::View(design.MainCoeffs, DesignTaps(design.MainTaps));
-    return main_;
+    return Kernel(main_, mainKey_, design.MainCoeffs, DesignTaps(design.MainTaps));
 }
 
 const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
-    additional_ = FirKernel::View(design.DopCoeffs, DesignTaps(design.DopTaps));
-    return additional_;
+    return Kernel(additional_, additionalKey_, design.DopCoeffs, DesignTaps(design.DopTaps));
 }
 
 }  // namespace vz
