@@ -94,6 +94,12 @@ __attribute__((always_inline, target("avx2"))) inline void EmitFour(__m256d sum,
     for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
 }
 
+// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)), lane for lane.
+__attribute__((always_inline, target("avx2"))) inline __m256d SumOfPartials(const __m256d* s) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
+                         _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
+}
+
 // Two sets of four outputs, o.. and o+P.. with P = 2 x stride, for the
 // sixteen vector registers of AVX2: the second set's taps are the first
 // set's shifted by two, so each loaded history vector serves both (one load
@@ -164,23 +170,104 @@ __attribute__((target("avx2,fma"))) void RunPairFour(const double* c, int taps, 
             partB[2 * i + parity] = sb[i];
         }
     }
-    sumA = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(partA[0], partA[1]), _mm256_add_pd(partA[2], partA[3])),
-                         _mm256_add_pd(_mm256_add_pd(partA[4], partA[5]), _mm256_add_pd(partA[6], partA[7])));
-    sumB = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(partB[0], partB[1]), _mm256_add_pd(partB[2], partB[3])),
-                         _mm256_add_pd(_mm256_add_pd(partB[4], partB[5]), _mm256_add_pd(partB[6], partB[7])));
+    sumA = SumOfPartials(partA);
+    sumB = SumOfPartials(partB);
 }
 
-// The outputs in blocks of 2P (P = 2 x stride, a multiple of four): pairs
-// (o, o + P) for o in the block's first half. Past the end of the call a
-// pair still runs while the buffer holds what it reads (`slack` values after
-// the last sample), its extra lanes dropped; a last block whose second half
-// holds no output, and what is left when the buffer ends, go four at a time.
+// Three sets of four outputs, o.., o+P.. and o+2P.. with P = 4 x stride:
+// the taps of set i are those of the first set shifted by 4i, so taking the
+// partial sums p and p + 4 in one pass (four passes, taps k = p mod 4) each
+// loaded history vector serves all three sets, in six sums of registers.
+// Fewer instructions per fused multiply-add than two sets, for calls long
+// enough to fill the wider blocks; the same arithmetic, lane for lane.
 template <int Sign>
-__attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
-                                                int16_t* out, int slack) {
+__attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps, const double* a, ptrdiff_t stride,
+                                                      __m256d& sum0, __m256d& sum1, __m256d& sum2) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    auto at = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - tap * stride);  // the first set's near tap
+    };
+    auto farAt = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - far + tap * stride);  // the first set's far tap
+    };
+    __m256d part0[kPartials], part1[kPartials], part2[kPartials];
+    for (int p = 0; p < 4; ++p) {
+        __m256d s0[2], s1[2], s2[2];
+#pragma GCC unroll 2
+        for (int i = 0; i < 2; ++i) s0[i] = s1[i] = s2[i] = _mm256_setzero_pd();
+        // Before tap k: near1 and near2 the near taps of sets 1 and 2 (the
+        // first set's k - 4 and k - 8); far0 and far1 the far taps of sets 0
+        // and 1 (the first set's k and k + 4).
+        __m256d near1 = at(p - 4), near2 = at(p - 8);
+        __m256d far0 = _mm256_setzero_pd(), far1 = _mm256_setzero_pd();
+        if constexpr (Sign != 0) {
+            far0 = farAt(p);
+            far1 = farAt(p + 4);
+        }
+        auto step = [&](int k, int i) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d cur = at(k);
+            asm("" : "+x"(cur));
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            __m256d v0 = cur, v1 = near1, v2 = near2;
+            if constexpr (Sign != 0) {
+                __m256d far2 = farAt(k + 8);
+                asm("" : "+x"(far2));
+                v0 = Sign > 0 ? _mm256_add_pd(cur, far0) : _mm256_sub_pd(cur, far0);
+                v1 = Sign > 0 ? _mm256_add_pd(near1, far1) : _mm256_sub_pd(near1, far1);
+                v2 = Sign > 0 ? _mm256_add_pd(near2, far2) : _mm256_sub_pd(near2, far2);
+                far0 = far1;
+                far1 = far2;
+            }
+            s0[i] = _mm256_fmadd_pd(b, v0, s0[i]);
+            s1[i] = _mm256_fmadd_pd(b, v1, s1[i]);
+            s2[i] = _mm256_fmadd_pd(b, v2, s2[i]);
+            near2 = near1;
+            near1 = cur;
+        };
+        int k = p;
+        for (; k + 4 < terms; k += 8) {
+            step(k, 0);      // partial sum p
+            step(k + 4, 1);  // partial sum p + 4
+        }
+        if (k < terms) step(k, 0);
+        // The middle tap of an odd symmetric length closes its partial sum.
+        if (Sign > 0 && taps % 2 == 1 && terms % 4 == p) {
+            const __m256d b = _mm256_broadcast_sd(c + terms);
+            const __m256d v0 = at(terms), v1 = at(terms - 4), v2 = at(terms - 8);
+            const int i = (terms % kPartials) / 4;
+#pragma GCC unroll 2
+            for (int j = 0; j < 2; ++j)
+                if (j == i) {
+                    s0[j] = _mm256_fmadd_pd(b, v0, s0[j]);
+                    s1[j] = _mm256_fmadd_pd(b, v1, s1[j]);
+                    s2[j] = _mm256_fmadd_pd(b, v2, s2[j]);
+                }
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 2; ++i) {
+            part0[p + 4 * i] = s0[i];
+            part1[p + 4 * i] = s1[i];
+            part2[p + 4 * i] = s2[i];
+        }
+    }
+    sum0 = SumOfPartials(part0);
+    sum1 = SumOfPartials(part1);
+    sum2 = SumOfPartials(part2);
+}
+
+// The outputs in blocks of 2P (P = 2 x stride, a multiple of four for an
+// even stride): pairs (o, o + P) for o in the block's first half. Past the
+// end of the call a pair still runs while the buffer holds what it reads
+// (`slack` values after the last sample), its extra lanes dropped; a last
+// block whose second half holds no output, what is left when the buffer
+// ends, and every output of an odd stride go four at a time.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunPairs(const double* c, int taps, const double* x, int stride, int count,
+                                                 int16_t* out, int slack) {
     const ptrdiff_t pitch = 2 * static_cast<ptrdiff_t>(stride);
     for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
-        if (count - b <= pitch) {
+        if (count - b <= pitch || stride % 2 != 0) {
             RunVectorSigned<Sign>(c, taps, x + b, stride, static_cast<int>(count - b), out + b);
             return;
         }
@@ -197,11 +284,29 @@ __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, cons
     }
 }
 
+// Whole blocks of 3P (P = 4 x stride) as triples (o, o + P, o + 2P) for o
+// in the block's first third, then the rest as pairs.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
+                                                int16_t* out, int slack) {
+    const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
+    ptrdiff_t b = 0;
+    for (; b + 3 * pitch <= count; b += 3 * pitch) {
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            __m256d s0, s1, s2;
+            RunTripleFour<Sign>(c, taps, x + o, stride, s0, s1, s2);
+            EmitFour(s0, out + o, count - o);
+            EmitFour(s1, out + o + pitch, count - o - pitch);
+            EmitFour(s2, out + o + 2 * pitch, count - o - 2 * pitch);
+        }
+    }
+    if (b < count) RunPairs<Sign>(c, taps, x + b, stride, static_cast<int>(count - b), out + b, slack);
+}
+
 template <int Sign>
 void RunFourStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
-    // Pairs need P = 2 x stride to be a multiple of four; a call that one
-    // set covers gains nothing from them.
-    if (stride > 0 && stride % 2 == 0 && count > 2 * stride)
+    // A call that one set of four covers gains nothing from the blocks.
+    if (stride > 0 && count > 2 * stride)
         RunFour<Sign>(c, taps, x, stride, count, out, slack);
     else
         RunVectorSigned<Sign>(c, taps, x, stride, count, out);

@@ -58,7 +58,7 @@ struct FirKernel {
 // another.
 enum class FirPath {
     EightLanes,  // AVX-512: two sets of eight outputs share each loaded history vector
-    FourLanes,   // AVX2 and FMA: two sets of four, the taps of one parity at a time
+    FourLanes,   // AVX2 and FMA: three or two sets of four, a few partial sums at a time
     Plain,       // std::fma, one output at a time
 };
 inline constexpr FirPath kFirPaths[] = {FirPath::EightLanes, FirPath::FourLanes, FirPath::Plain};

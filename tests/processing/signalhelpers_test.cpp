@@ -14,6 +14,7 @@
 
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "processing/filterdesign.h"
 #include "processing/filterstate.h"
 #include "tests/processing/blockprocessing_fixture.h"
 
@@ -312,6 +313,49 @@ TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     s.Free();
     EXPECT_TRUE(s.Empty());
     EXPECT_EQ(s.Lines(30), 0);
+}
+
+// The kernels of a filter table follow the design in force: the same design
+// keeps its kernel; a new design (another cut-off, a band-pass of the other
+// symmetry, the same tap count or not) or another design's coefficients
+// give a kernel of the new coefficients and their symmetry.
+TEST(FilterState, KernelsFollowTheDesignInForce) {
+    FilterDesignInputs inputs;
+    inputs.dataChannels = 3;
+    inputs.rateKhz = 400;
+    inputs.compress = 1;
+    FilterDesign d{};
+    d.LowPassVkl = 1;
+    d.LowFPassV = 180;
+    DesignFilters(d, &inputs);
+    ASSERT_GT(d.MainTaps, 0);
+    FilterState s;
+    s.Alloc(d);
+    auto expectKernelOf = [&](const FilterDesign& design, const char* what) {
+        const FirKernel& k = s.MainKernel(design);
+        ASSERT_EQ(k.taps, design.MainTaps) << what;
+        EXPECT_TRUE(std::equal(design.MainCoeffs, design.MainCoeffs + design.MainTaps, k.Coefficients())) << what;
+        EXPECT_EQ(k.symmetry, FirKernel::Prepare(design.MainCoeffs, design.MainTaps).symmetry) << what;
+    };
+    expectKernelOf(d, "low-pass 180 Hz");
+    EXPECT_EQ(s.MainKernel(d).symmetry, 1);
+    const double* made = s.MainKernel(d).Coefficients();
+    EXPECT_EQ(s.MainKernel(d).Coefficients(), made) << "the same design keeps its kernel";
+    for (double cutoff : {170.0, 120.0}) {
+        d.LowFPassV = cutoff;
+        DesignFilters(d, &inputs);
+        expectKernelOf(d, "another cut-off");
+    }
+    d.HighPassVkl = 1;
+    d.HighFPassV = 20;
+    d.LowFPassV = 400;
+    DesignFilters(d, &inputs);
+    expectKernelOf(d, "band-pass");
+    FilterDesign other = d;
+    other.MainCoeffs[0] += 0.125;  // no longer of either symmetry
+    expectKernelOf(other, "another design's coefficients");
+    EXPECT_EQ(s.MainKernel(other).symmetry, 0);
+    expectKernelOf(d, "back to the band-pass");
 }
 
 TEST(RotateChannel, UsesEntry15TheFixedAdditionalIndexAndWrapsThePhase) {
