@@ -7,9 +7,9 @@
 // the history (taps - 1 frames of every line) followed by the frames of the
 // current call. Output f is then sum c[k] x[f - k D], and the filter works
 // out four or eight consecutive outputs at once, each coefficient broadcast
-// across them, over the whole call; two such sets D x M outputs apart share
-// each loaded vector of the history (the taps of one are those of the other
-// shifted by M). The designs are linear phase, so their steps
+// across them, over the whole call; two or three such sets D x M outputs
+// apart share each loaded vector of the history (the taps of one are those
+// of the next shifted by M). The designs are linear phase, so their steps
 // fold the history (half the multiplications). The first sample a line
 // sees fills its whole history (a line starts as if the signal had always
 // had that value).
