@@ -226,9 +226,15 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
             near1 = cur;
         };
         int k = p;
-        for (; k + 4 < terms; k += 8) {
+        for (; k + 12 < terms; k += 16) {
             step(k, 0);      // partial sum p
             step(k + 4, 1);  // partial sum p + 4
+            step(k + 8, 0);
+            step(k + 12, 1);
+        }
+        for (; k + 4 < terms; k += 8) {
+            step(k, 0);
+            step(k + 4, 1);
         }
         if (k < terms) step(k, 0);
         // The middle tap of an odd symmetric length closes its partial sum.
