@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
@@ -153,6 +154,8 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 
 void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
+  // What the start writes to the profile is written once, before the first tick.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   // A Start that cannot begin leaves the program exactly as it found it: the
@@ -285,6 +288,7 @@ void CMainFrame::ProcessBlock() {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   // No tick may come while Stop finishes the files, not even during a
   // message box that Stop raises (its event loop would run the timer).
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();

@@ -56,9 +56,8 @@ void CPlanirovanieDlg::SetPlan(const PlanRecord& plan) {
 }
 
 void CPlanirovanieDlg::SavePlanToProfile() {
-  if (!::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile()))
-    vz::ShowMessage("Невозможно сохранить информацию о контроле в файл настроек программы.",
-                    vz::MsgIcon::Exclamation);
+  // A profile that cannot be written says so itself, once a run.
+  ::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile());
 }
 
 void CPlanirovanieDlg::LoadPlanFromProfile() {
