@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 #include <utility>
 
@@ -139,9 +140,11 @@ uint32_t Mix(uint32_t h) {
   return h;
 }
 
-// The hash of a name without regard to case, within a group.
+// The hash of a name without regard to case, within a group. Its seed is
+// chosen at start, so that no file can be made whose names all collide.
 uint32_t NameHash(std::string_view name, uint32_t group) {
-  uint32_t h = 2166136261u;
+  static const uint32_t seed = std::random_device{}();
+  uint32_t h = 2166136261u ^ seed;
   for (char c : name) {
     h ^= Lower1251(static_cast<unsigned char>(c));
     h *= 16777619u;

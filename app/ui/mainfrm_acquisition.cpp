@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "acquisition/fileproduction.h"
@@ -154,8 +155,9 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 
 void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
-  // What the start writes to the profile is written once, before the first tick.
-  vz::ProfileBatch profileWrites(vz::AppProfile());
+  // What the start writes to the profile is written once, before the board
+  // streams: a write of a large profile must not keep its ring from being read.
+  std::optional<vz::ProfileBatch> profileWrites(std::in_place, vz::AppProfile());
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   // A Start that cannot begin leaves the program exactly as it found it: the
@@ -196,6 +198,7 @@ void CMainFrame::OnStart() {
     return;
   }
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  profileWrites.reset();
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
   if (m_pAcquisition) m_pAcquisition->BeginRingReading();
 

@@ -246,12 +246,27 @@ TEST_F(ProfileRunTest, AReadOnlyProfileIsKeptAndReportedOnce) {
 TEST_F(ProfileRunTest, AHomeThatCannotBeWrittenIsReportedAtTheExit) {
   const fs::path home = fs::path(vz::test::TestHome()) / "home-taken";
   const fs::path moved = fs::path(vz::test::TestHome()) / "home-moved";
-  std::error_code ec;
-  fs::remove_all(home, ec);
-  fs::remove_all(moved, ec);
-  fs::create_directories(home);
-  ::setenv("VERLUNRZ_HOME", home.c_str(), 1);
-  vz::ResetProfilesForTests();
+  // The test's own home, given back whatever happens.
+  struct OwnHome {
+    fs::path home, moved;
+    OwnHome(fs::path h, fs::path m) : home(std::move(h)), moved(std::move(m)) {
+      Clear();
+      fs::create_directories(home);
+      ::setenv("VERLUNRZ_HOME", home.c_str(), 1);
+      vz::ResetProfilesForTests();
+    }
+    ~OwnHome() {
+      theApp.DeleteMainFrame();
+      Clear();
+      ::setenv("VERLUNRZ_HOME", vz::test::TestHome().c_str(), 1);
+      vz::ResetProfilesForTests();
+    }
+    void Clear() {
+      std::error_code ec;
+      fs::remove_all(home, ec);
+      fs::remove_all(moved, ec);
+    }
+  } own(home, moved);
   CMainFrame* frame = Start();
   ASSERT_NE(frame, nullptr);
   const fs::path profile = vz::ProfilePath();
@@ -267,11 +282,6 @@ TEST_F(ProfileRunTest, AHomeThatCannotBeWrittenIsReportedAtTheExit) {
   }
   EXPECT_EQ(aboutProfile, 1u);
   EXPECT_EQ(ReadAll(home), "not a folder");
-
-  fs::remove(home, ec);
-  fs::remove_all(moved, ec);
-  ::setenv("VERLUNRZ_HOME", vz::test::TestHome().c_str(), 1);
-  vz::ResetProfilesForTests();
 }
 
 }  // namespace
