@@ -151,8 +151,6 @@ bool CMainFrame::SaveData(bool raw) {
     }
   } else if (m_bIdentConfirmed && page) {
     m_strSaveName = page->ComposedName();
-    // The recording is saved as the tube the window names.
-    page->SavedNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
     if (page->AutomaticSelected()) {
       if (!MakeAutoSaveDir()) {
         m_bSaveFailed = true;
@@ -162,8 +160,12 @@ bool CMainFrame::SaveData(bool raw) {
     } else {
       path = vz::DisplayHost::AskSaveFileName(kVrnFilter, m_strSaveName + ".vrn");
     }
-    // The name is registered before the file is written.
-    if (!path.empty()) page->AppendToFileRegistry();
+    // The recording is saved as the tube the window names; the name is
+    // registered before the file is written.
+    if (!path.empty()) {
+      page->SavedNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
+      page->AppendToFileRegistry();
+    }
   } else {
     m_bIdentConfirmed = 0;
     m_bPrintAfterSave = 0;
