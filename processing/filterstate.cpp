@@ -290,14 +290,18 @@ __attribute__((target("avx2,fma"))) void RunPairs(const double* c, int taps, con
     }
 }
 
-// Whole blocks of 3P (P = 4 x stride) as triples (o, o + P, o + 2P) for o
-// in the block's first third, then the rest as pairs.
+// Blocks of 3P (P = 4 x stride) as triples (o, o + P, o + 2P) for o in the
+// block's first third, then the rest as pairs.
 template <int Sign>
 __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
                                                 int16_t* out, int slack) {
     const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
     ptrdiff_t b = 0;
-    for (; b + 3 * pitch <= count; b += 3 * pitch) {
+    for (; b < count; b += 3 * pitch) {
+        // A last block runs as triples too when it is mostly outputs and
+        // the buffer holds what it reads.
+        const ptrdiff_t left = count - b;
+        if (left < 3 * pitch && (left <= 2 * pitch || b + 3 * pitch > count + slack)) break;
         for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
             __m256d s0, s1, s2;
             RunTripleFour<Sign>(c, taps, x + o, stride, s0, s1, s2);
