@@ -53,7 +53,7 @@ bool PrepareDisplayFile(CAcquisition& acquisition, std::string& error) {
   }
   if (!slot) {
     auto file = std::make_unique<BinaryFile>();
-    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateTruncate)) {
+    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateFresh)) {
       error = std::string("Невозможно создать файл ") + CAcquisition::kCompDataName + ": " +
               SystemText(file->LastOpenError());
       return false;

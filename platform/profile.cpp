@@ -14,6 +14,7 @@
 #include "platform/cp1251.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 
 namespace fs = std::filesystem;
 
@@ -232,8 +233,7 @@ bool ProfileFile::SaveLocked(const std::vector<std::string>& lines) {
   std::string tmpl = path_.string() + ".XXXXXX";
   const int fd = ::mkstemp(tmpl.data());
   if (fd < 0) return false;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  ::fchmod(fd, ReplacementMode(path_));  // the replaced file's mode, 0600 for a new one
   size_t done = 0;
   bool ok = true;
   while (done < text.size()) {

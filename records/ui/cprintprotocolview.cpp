@@ -10,13 +10,17 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <unistd.h>
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "processing/dataprocessing.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "records/ui/painterpagecanvas.h"
@@ -171,16 +175,21 @@ bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const P
 bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
+  std::filesystem::path pdf, pdfTemporary;
   if (frame && frame->m_bIdentConfirmed == 1) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // saved recording.
-      const std::string path = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf").string();
+      // saved recording, printed beside it under a name of its own and put
+      // in its place when whole.
+      pdf = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf");
+      const std::string path = pdf.string();
+      const int fd = vz::CreateTemporaryBeside(pdf, pdfTemporary);
+      if (fd >= 0) ::close(fd);
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(path));
+      printer->setOutputFileName(QString::fromStdString(pdfTemporary.empty() ? path : pdfTemporary.string()));
       if (frame->m_pStatusBar)
         frame->m_pStatusBar->showMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
     }
@@ -188,7 +197,14 @@ bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!hooks.printDialog || !hooks.printDialog(*printer, frame)) return false;
   }
-  return UponPrint(frame, *printer, PrintMapping(*printer));
+  bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  if (!pdfTemporary.empty()) {
+    printer.reset();  // the file is complete once its printer is gone
+    if (printed) printed = vz::ReplaceWithTemporary(pdfTemporary, pdf);
+    std::error_code ec;
+    if (!printed) std::filesystem::remove(pdfTemporary, ec);
+  }
+  return printed;
 }
 
 void CPrintProtocolView::OnPrint(QPrinter* printer) {
