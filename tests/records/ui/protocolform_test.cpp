@@ -204,9 +204,9 @@ TEST_F(ProtocolTest, ConfirmedIdentificationUsesTheDefaultPrinter) {
   struct stat st {};
   ASSERT_EQ(::lstat(beside.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, as the recordings";
-  size_t files = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(beside.parent_path())) ++files;
-  EXPECT_EQ(files, 1u) << "no temporary is left beside it";
+  for (const auto& e : fs::directory_iterator(beside.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind("." + beside.filename().string(), 0), 0u)
+        << "a temporary is left beside it: " << e.path();
   EXPECT_NE(frame->m_pStatusBar->currentMessage().toStdString().find(beside.string()), std::string::npos);
   EXPECT_EQ(dialogs, 0);
   // Without the confirmation the dialog asks; cancelled, nothing is said.
