@@ -82,9 +82,9 @@ bool WriteFileAtomically(const std::filesystem::path& path, const void* data, si
 // "<name>.tmp-<process>", "<name>.tmp~" and "<name>.cso.tmp" (colour
 // schemes, display settings and graduation functions of earlier versions),
 // and "<file>.new" of the recording files at "Старт" of earlier versions.
-// `besideProfile` adds the profile's and
-// WIN.INI's own ("VerlunRZ.ini.XXXXXX", "win.ini.XXXXXX") and the database
-// passwords' "<file>.pwd.new" of earlier versions.
+// `besideProfile` adds the profile's and WIN.INI's own
+// ("VerlunRZ.ini.XXXXXX", "win.ini.XXXXXX") and the database passwords'
+// "<file>.pwd.new" of earlier versions.
 bool IsLeftoverName(std::string_view name, bool besideProfile);
 
 }  // namespace vz
