@@ -6,9 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <system_error>
 #include <vector>
+
+#include "platform/syserror.h"
 
 namespace fs = std::filesystem;
 
@@ -120,11 +121,11 @@ bool ReplacementFile::Commit(bool flush) {
 bool WriteFileAtomically(const fs::path& path, const void* data, size_t size, std::string& error) {
   ReplacementFile file(path);
   if (!file.IsOpen()) {
-    error = "Невозможно создать файл " + path.string() + ": " + std::strerror(file.Error());
+    error = "Невозможно создать файл " + path.string() + ": " + SystemErrorText(file.Error());
     return false;
   }
   if (!file.Write(data, size) || !file.Commit()) {
-    error = "Невозможно сохранить файл " + path.string() + ": " + std::strerror(file.Error());
+    error = "Невозможно сохранить файл " + path.string() + ": " + SystemErrorText(file.Error());
     return false;
   }
   return true;

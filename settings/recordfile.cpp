@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/syserror.h"
+
 namespace vz {
 
 bool ReadExactFile(const std::filesystem::path& path, void* out, size_t size,
@@ -15,7 +17,7 @@ bool ReadExactFile(const std::filesystem::path& path, void* out, size_t size,
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (openFailed) *openFailed = true;
-        error = "Невозможно открыть файл " + path.string() + ": " + std::strerror(errno);
+        error = "Невозможно открыть файл " + path.string() + ": " + SystemErrorText(errno);
         return false;
     }
     std::vector<char> buf(size + 1);

@@ -172,6 +172,11 @@ bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const P
   return painter.end();
 }
 
+std::filesystem::path CPrintProtocolView::FallbackPdfPath(const CMainFrame& frame) {
+  if (!frame.m_strSavedPath.empty()) return std::filesystem::path(frame.m_strSavedPath).replace_extension(".pdf");
+  return vz::MapPath("d:\\AutoSave\\" + frame.m_strSaveName + ".pdf");
+}
+
 bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
@@ -180,18 +185,21 @@ bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // saved recording, printed beside it under a name of its own and put
-      // in its place when whole.
-      pdf = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf");
-      const std::string path = pdf.string();
-      const int fd = vz::CreateTemporaryBeside(pdf, pdfTemporary);
-      if (fd >= 0) ::close(fd);
+      // file just saved, its folder made when it is missing; printed beside
+      // it under a name of its own and put in its place when whole.
+      pdf = FallbackPdfPath(*frame);
+      std::error_code ec;
+      if (pdf.has_parent_path() && !std::filesystem::is_directory(pdf.parent_path(), ec))
+        vz::MakePrivateDirs(pdf.parent_path());
+      // A folder in the file's place is left for the printing to refuse.
+      if (!std::filesystem::is_directory(pdf, ec)) {
+        const int fd = vz::CreateTemporaryBeside(pdf, pdfTemporary);
+        if (fd >= 0) ::close(fd);
+      }
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(pdfTemporary.empty() ? path : pdfTemporary.string()));
-      if (frame->m_pStatusBar)
-        frame->m_pStatusBar->showMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
+      printer->setOutputFileName(QString::fromStdString(pdfTemporary.empty() ? pdf.string() : pdfTemporary.string()));
     }
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
@@ -200,10 +208,18 @@ bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
   bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
   if (!pdfTemporary.empty()) {
     printer.reset();  // the file is complete once its printer is gone
-    if (printed) printed = vz::ReplaceWithTemporary(pdfTemporary, pdf);
+    if (printed && !vz::ReplaceWithTemporary(pdfTemporary, pdf)) {
+      vz::ShowMessage(kCannotPrint, vz::MsgIcon::Exclamation);
+      printed = false;
+    }
     std::error_code ec;
     if (!printed) std::filesystem::remove(pdfTemporary, ec);
   }
+  // The status bar tells of a file only once it is there.
+  std::error_code ec;
+  if (printed && !pdf.empty() && std::filesystem::is_regular_file(pdf, ec) && frame->m_pStatusBar)
+    frame->m_pStatusBar->showMessage(
+        QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + pdf.string()));
   return printed;
 }
 
