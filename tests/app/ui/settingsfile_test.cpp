@@ -20,6 +20,7 @@
 #include "app/settingsfile.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -76,6 +77,8 @@ class SettingsFileTest : public ::testing::Test {
     frame = theApp.m_pMainFrame;
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_bAnalysisMode, 1);
+    // Loading settings files is an administrator's.
+    frame->SetUserRights(vz::JoinGroupList({"users", "dk904-admins"}));
     frame->showNormal();
     frame->resize(1400, 1000);
     QApplication::processEvents();
