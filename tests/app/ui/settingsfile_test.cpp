@@ -44,7 +44,7 @@ namespace r = vz::res;
 
 // Runs the independent reader on a file: its "name=value" lines.
 std::map<std::string, std::string> ReadWithPython(const fs::path& file) {
-  const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "cfgfile_reader.py";
+  const fs::path script = fs::path(VZ_SOURCE_DIR) / "tests" / "app" / "cfgfile_reader.py";
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'";
   std::map<std::string, std::string> fields;
   FILE* pipe = ::popen(command.c_str(), "r");
