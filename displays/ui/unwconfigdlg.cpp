@@ -16,6 +16,7 @@
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
@@ -164,6 +165,7 @@ void CUnwConfigDlg::OnApply() {
   }
   if (frame->m_pTimeUnwrapper) frame->m_pTimeUnwrapper->m_bClear = 1;
   if (frame->m_pColumnUnwrapper) frame->m_pColumnUnwrapper->m_bClear = 1;
+  if (frame->m_pFragmentUnwrapper) frame->m_pFragmentUnwrapper->m_bClear = 1;
   if (frame->m_pZazorUnwrapper) frame->m_pZazorUnwrapper->m_bClear = 1;
   if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
     settings->UpdateMethodControls();
