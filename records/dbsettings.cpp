@@ -144,14 +144,15 @@ std::string ConnectSettingsProblem(DbKind kind, const DbConnectionSettings& s) {
     return std::string("Настройка \"") + v.key + "\" базы данных (раздел [" + DbSettingsSection(kind) + "] профиля)";
   };
   for (const Value& v : values) {
-    if (v.text->find('\0') != std::string::npos) return named(v) + " содержит нулевой байт. Подключение не выполнено.";
+    if (v.text->find('\0') != std::string::npos)
+      return named(v) + " содержит нулевой байт. Подключение не выполнено.";
   }
   if (BuildConnectText(s).size() > kMaxConnectTextBytes) {
     const Value* longest = &values[0];
     for (const Value& v : values)
       if (v.text->size() > longest->text->size()) longest = &v;
-    return named(*longest) + (longest->key ? " слишком длинная" : " слишком длинный") + ": текст подключения длиннее " + std::to_string(kMaxConnectTextBytes) +
-           " байт. Подключение не выполнено.";
+    return named(*longest) + (longest->key ? " слишком длинная" : " слишком длинный") +
+           ": текст подключения длиннее " + std::to_string(kMaxConnectTextBytes) + " байт. Подключение не выполнено.";
   }
   return {};
 }
