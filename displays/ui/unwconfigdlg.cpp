@@ -173,6 +173,7 @@ void CUnwConfigDlg::OnApply() {
 }
 
 void CUnwConfigDlg::OnOK() {
+  vz::ProfileBatch batch(vz::AppProfile());  // the record and what closing writes, at once
   OnApply();
   done(0);
   if (CMainFrame* frame = vz::DisplayHost::Frame()) frame->RedrawUnwrappers(0, 1);
