@@ -172,10 +172,8 @@ void CMainFrame::OnFileOpen() {
       if (n < 0) return;  // it said why; nothing has changed
       pointFrames = static_cast<size_t>(n);
     } else {
-      const size_t frameBytes = 4 * static_cast<size_t>(main);
-      pointFrames = (bytes.size() - H) / frameBytes;
-      points.resize(pointFrames * 2 * static_cast<size_t>(main));
-      std::memcpy(points.data(), bytes.data() + H, pointFrames * frameBytes);
+      points = vz::CvrnPartPoints(bytes.data(), bytes.size(), main);
+      pointFrames = points.size() / (2 * static_cast<size_t>(main));
     }
   }
 
