@@ -1,10 +1,12 @@
 #include "app/ui/frameacquisitionhost.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -104,9 +106,12 @@ void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) {
   if (frame_->m_pPlanirovanieDlg) frame_->m_pPlanirovanieDlg->m_Plan = plan;
 }
 
-void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& plan) {
+void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& stored) {
   CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
   if (!sheet) return;
+  // The tube number within the planning page's range, as the profile's is taken.
+  PlanRecord plan = stored;
+  plan.OborNomTrubi = std::clamp<int32_t>(plan.OborNomTrubi, 0, vz::kMaxTubeNumber);
   sheet->m_Plan = plan;
   sheet->SetPlan(plan);
   sheet->SavePlanToProfile();
