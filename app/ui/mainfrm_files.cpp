@@ -20,6 +20,7 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/windowplacement.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
@@ -183,7 +184,7 @@ void CMainFrame::OnFileOpen() {
     if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
     m_pTimeUnwrapper = sweep;
     sweep->RestoreState();
-    const int state = vz::AppProfile().GetInt("TimeUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("TimeUnwrapper", 1);
     if (state == 3) sweep->showMaximized();
     else if (state == 2) sweep->showMinimized();
     else sweep->showNormal();

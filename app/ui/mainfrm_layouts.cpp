@@ -15,6 +15,7 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/barwindows.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
@@ -25,6 +26,7 @@
 #include "platform/profile.h"
 #include "resources/resource.h"
 #include "settings/recordfile.h"
+#include "settings/storedranges.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 
@@ -71,7 +73,7 @@ void CMainFrame::RestoreWindowRect() {
     vz::ShowMessage("Невозможно восстановить позицию главного окна", vz::MsgIcon::Information);
   }
   // 4. Compression of control mode, tube and control number.
-  m_nControlCompression = profile.GetInt(kSection, "ContrCompress", 1);
+  m_nControlCompression = vz::InStoredRange(profile.GetInt(kSection, "ContrCompress", 1), vz::kControlCompressionRange, 1);
   m_nTubeNumber = std::clamp(profile.GetInt("PlanConfiguration", "OborNomTrubi", 1), 0, 999999);
   m_strControlNumber = profile.GetString("PlanConfiguration", "OborNomKontrola", "1");
 }
@@ -113,7 +115,7 @@ void CMainFrame::RestoreWindows() {
 
   // 2. Complex plane 1 only; planes 2 to 4 are never restored.
   if (profile.GetInt(kSection, CexOpenedKey(1), 1) != 0 && !m_pCexUnwrapper[1]) {
-    const int state = profile.GetInt("CexUnwrapper 1", "WinState", 1);
+    const int state = vz::StoredShowState("CexUnwrapper 1", 1);
     auto* plane = new CCexUnwrapper(1, this);
     if (m_pMdiArea && !plane->mdiArea()) m_pMdiArea->addSubWindow(plane);
     m_pCexUnwrapper[1] = plane;
@@ -123,7 +125,7 @@ void CMainFrame::RestoreWindows() {
 
   // 3. The time sweep.
   if (profile.GetInt(kSection, "TimeUwOpened", 1) != 0 && !m_pTimeUnwrapper) {
-    const int state = profile.GetInt("TimeUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("TimeUnwrapper", 1);
     auto* sweep = new CTimeUnwrapper;
     if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
     m_pTimeUnwrapper = sweep;
@@ -133,7 +135,7 @@ void CMainFrame::RestoreWindows() {
 
   // 4. The fragment.
   if (profile.GetInt(kSection, "FragmentUwOpened", 0) != 0 && !m_pFragmentUnwrapper) {
-    const int state = profile.GetInt("FragmentUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("FragmentUnwrapper", 1);
     ShowWithState(OpenFragmentWindow(), state);
   }
 

@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "acquisition/fileproduction.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/ui/cellheightfont.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
@@ -409,7 +410,7 @@ void CCexUnwrapper::RestoreWindowState() {
   const std::string section = Section(m_nNumber);
   vz::Rect r;
   vz::GetProfileRect(r, section, "Rectangle", vz::Rect{786, 450, 1296, 888});
-  const int state = vz::AppProfile().GetInt(section, "WinState", 1);
+  const int state = vz::StoredShowState(section.c_str(), 1);
   if (state != 3) {
     if (r.Width() <= 0 || r.Height() <= 0) {
       vz::ShowMessage("Невозможно восстановить позицию окна комплексной плоскости", vz::MsgIcon::Information);
@@ -425,7 +426,7 @@ void CCexUnwrapper::RestoreWindowState() {
   m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
-  SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
+  SetCompressionFactor(vz::InStoredRange(vz::AppProfile().GetInt(section, "CompressValue", 1), vz::kPlaneCompressionRange, 1));
   m_pDlgBar->UpdateData(false);
   UpdateChannelLabel();
   SetCurrentPlane(m_nNumber);

@@ -99,7 +99,7 @@ CColumnUnwrapper::~CColumnUnwrapper() {
 }
 
 void CColumnUnwrapper::RestoreWindowPosition() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::AppProfile().GetInt(kSection, "WinState", 0),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::StoredShowState(kSection, 0),
                         "Невозможно восстановить позицию окна столбчатой диаграммы", m_rcRestore);
 }
 

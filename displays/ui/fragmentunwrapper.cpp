@@ -289,7 +289,7 @@ vz::FragmentView CFragmentUnwrapper::SpanView() const {
 
 void CFragmentUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Фрагмент", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   if (HasFrame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();

@@ -438,7 +438,7 @@ vz::FrameSpan CTimeUnwrapper::FragmentSpan() const {
 
 void CTimeUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Временная развертка", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
@@ -446,7 +446,7 @@ void CTimeUnwrapper::RestoreState() {
   if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
     m_dlgBar.m_RangeCombo->setCurrentIndex(index);
   m_dlgBar.m_nCompression = std::clamp(prof.GetInt(kSection, "CompressValue", 200), 1, 500);
-  m_dlgBar.m_nFragment = prof.GetInt(kSection, "TuFragValue", 4000);
+  m_dlgBar.m_nFragment = vz::InStoredRange(prof.GetInt(kSection, "TuFragValue", 4000), vz::kFragmentFramesRange, 4000);
   m_dlgBar.m_bX = prof.GetInt(kSection, "TuCheckX", 0) ? 1 : 0;
   m_dlgBar.m_bY = prof.GetInt(kSection, "TuCheckY", 0) ? 1 : 0;
   if (m_dlgBar.m_XCheck) m_dlgBar.m_XCheck->setChecked(m_dlgBar.m_bX);

@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 
 #include "platform/message.h"
+#include "settings/storedranges.h"
 
 namespace vz {
 
@@ -18,6 +19,10 @@ void RestoreWindowRect(QMdiSubWindow& w, const char* section, const Rect& def, i
   } else {
     ShowMessage(failure, MsgIcon::Information);
   }
+}
+
+int StoredShowState(const char* section, int def) {
+  return InStoredRange(AppProfile().GetInt(section, "WinState", def), kShowStateRange, def);
 }
 
 void SaveWindowRect(const QMdiSubWindow& w, const char* section, const QRect& pending) {

@@ -17,6 +17,10 @@ namespace vz {
 void RestoreWindowRect(QMdiSubWindow& w, const char* section, const Rect& def, int state, const char* failure,
                        QRect& pending);
 
+// The show state "WinState" of `section` (0 not shown, 1 normal,
+// 2 minimised, 3 maximised); `def` when none of these is stored.
+int StoredShowState(const char* section, int def);
+
 // Writes the window's normal rectangle, also while it is maximised, to
 // "Rectangle" of `section`. A minimised window writes nothing; the caller
 // asks isMinimized() for the rest of its section.

@@ -69,7 +69,7 @@ CZazorUnwrapper::~CZazorUnwrapper() {
 }
 
 void CZazorUnwrapper::RestoreState() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::AppProfile().GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Зазор", m_rcRestore);
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "displays/filefilter.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"
@@ -137,7 +138,7 @@ void CSysPropertyFrame::RestorePosition() {
 }
 
 void CSysPropertyFrame::ShowAsRestored() {
-    switch (vz::AppProfile().GetInt(kSection, "WinState", 1)) {
+    switch (vz::StoredShowState(kSection, 1)) {
         case 0: hide(); break;
         case 2: showMinimized(); break;
         case 3: showMaximized(); break;
