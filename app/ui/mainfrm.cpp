@@ -11,7 +11,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -26,7 +25,9 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "platform/ui/digitsvalidator.h"
 #include "platform/usergroups.h"
+#include "records/tubenumbering.h"
 #include "app/userrights.h"
 #include "resources/resource.h"
 #include "settings/settingshooks.h"
@@ -157,8 +158,7 @@ bool CMainFrame::CreateToolBarControls() {
   m_pTubeNumberEdit->setFixedWidth(40);
   m_pTubeNumberEdit->setText(QString::number(m_nTubeNumber));
   // Digits only, within the planning page's range 0..999999.
-  m_pTubeNumberEdit->setValidator(
-      new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), m_pTubeNumberEdit));
+  m_pTubeNumberEdit->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, m_pTubeNumberEdit));
   // 12. Control number.
   m_pControlNumberLabel = new QLabel("Номер контроля: ", m_pToolBar);
   m_pControlNumberLabel->setObjectName("ControlNumberLabel");

@@ -170,6 +170,26 @@ TEST_F(IdentTest, ComposedNameAndRegistryDayByDay) {
   vz::SetTimeSourceForTests({});
 }
 
+// The window's tube number keeps the range of the planning page: a digit
+// that would pass 999999 is refused with that page's message, and the name
+// keeps the number typed so far.
+TEST_F(IdentTest, ATubeNumberBeyondItsRangeIsRefused) {
+  RecordAndStop();
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QLineEdit* tube = Page().Edit(1380);
+  tube->setFocus();
+  tube->selectAll();
+  QTest::keyClicks(tube, "123456");
+  QApplication::processEvents();
+  messages.Clear();
+  QTest::keyClicks(tube, "7");
+  QApplication::processEvents();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите целое число от 0 до 999999."});
+  EXPECT_EQ(tube->text(), "123456");
+  EXPECT_NE(Page().Edit(1384)->text().indexOf("Т123456Н"), -1) << Page().Edit(1384)->text().toStdString();
+}
+
 TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   host.config.Filter.LowPassVkl = 1;
   host.config.Filter.ZazorPassVkl = 1;
