@@ -1,8 +1,10 @@
 #include "app/ui/frameacquisitionhost.h"
 
+#include <QComboBox>
 #include <algorithm>
 #include <cstring>
 
+#include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -139,6 +141,18 @@ void CFrameAcquisitionHost::SetDisplaySettingsFromFile(const UnwDisplayConfig& d
   sheet->SetDisplaySettings(display);
   sheet->GatherDisplaySettings();
   sheet->SaveDisplaySettingsToProfile();
-  for (int n = 1; n <= 4; ++n)
-    if (frame_->m_pCexUnwrapper[n]) frame_->m_pCexUnwrapper[n]->UpdateChannelLabel();
+  // Every open complex plane shows the record's main channel in its channel
+  // list as in its caption, so that what the list gives back later (at the
+  // next change of mode) is the record's.
+  UnwDisplayConfig taken{};
+  sheet->GetDisplaySettings(taken);
+  for (int n = 1; n <= 4; ++n) {
+    CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n];
+    if (!plane) continue;
+    if (QComboBox* list = plane->m_pDlgBar ? plane->m_pDlgBar->m_ChannelCombo : nullptr) {
+      const int channel = taken.CexWindows[n - 1].MainChannel;
+      if (channel >= 0 && channel < list->count()) list->setCurrentIndex(channel);
+    }
+    plane->UpdateChannelLabel();
+  }
 }
