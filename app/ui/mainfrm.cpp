@@ -22,6 +22,7 @@
 #include "app/ui/maintoolbar.h"
 #include "app/ui/rangecombo.h"
 #include "app/ui/statuslabel.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -53,6 +54,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   m_pMdiArea = new QMdiArea(this);
   m_pMdiArea->setObjectName("MdiArea");
   setCentralWidget(m_pMdiArea);
+  // Windows placed at stored rectangles stay within the client area as it
+  // takes its size.
+  vz::KeepStoredRectsInArea(*m_pMdiArea->viewport());
   // 2. Board stopped (member initialiser). 3.-4. Sheets and the alarm window;
   // 5. the acquisition object; 11. the database connection holder.
   CreateOwnedObjects();

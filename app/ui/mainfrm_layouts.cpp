@@ -5,6 +5,7 @@
 // The window-layout record with its *.wpc files, and the eight layout
 // commands.
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
@@ -152,6 +154,14 @@ void CMainFrame::RepaintAllWindows() {
   update();
 }
 
+void CMainFrame::KeepWindowsInClientArea() {
+  if (!m_pMdiArea) return;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
+    if (w->isMaximized() || w->isMinimized()) continue;
+    vz::PlaceWithinClientArea(*w);
+  }
+}
+
 // ----- window layouts -----
 
 namespace {
@@ -219,11 +229,12 @@ void CMainFrame::GetWindowLayout(WindowLayout& out) {
 namespace {
 
 // A window of a layout takes its place as a normal window; a place without
-// area cannot be set.
-bool PlaceWindow(QWidget* w, const vz::Rect& r) {
+// area cannot be set. A stored place (of a *.wpc or *.cfg record) is
+// brought within the main window's client area first.
+bool PlaceWindow(QWidget* w, const vz::Rect& r, bool stored = false) {
   if (r.Width() <= 0 || r.Height() <= 0) return false;
   if (w->isMaximized() || w->isMinimized()) w->showNormal();
-  w->setGeometry(QRect(r.left, r.top, r.Width(), r.Height()));
+  w->setGeometry(stored ? vz::WithinWindowArea(r) : QRect(r.left, r.top, r.Width(), r.Height()));
   return true;
 }
 
@@ -254,7 +265,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
       sweep->RestoreState();
     }
     m_pTimeUnwrapper->m_rcRestore = QRect();
-    PlaceWindow(m_pTimeUnwrapper, vz::LayoutRect(layout.TimeSweepRect));
+    PlaceWindow(m_pTimeUnwrapper, vz::LayoutRect(layout.TimeSweepRect), true);
     ShowLayoutState(m_pTimeUnwrapper, layout.TimeSweepShow);
   }
   if (layout.Cex1Show == 0) {
@@ -266,20 +277,20 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
       m_pCexUnwrapper[1] = plane;
       plane->RestoreWindowState();
     }
-    PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect));
+    PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect), true);
     ShowLayoutState(m_pCexUnwrapper[1], layout.Cex1Show);
   }
   if (layout.FragmentShow == 0) {
     CloseFragmentWindow();
   } else {
     OpenFragmentWindow()->m_rcRestore = QRect();
-    PlaceWindow(m_pFragmentUnwrapper, vz::LayoutRect(layout.FragmentRect));
+    PlaceWindow(m_pFragmentUnwrapper, vz::LayoutRect(layout.FragmentRect), true);
     ShowLayoutState(m_pFragmentUnwrapper, layout.FragmentShow);
   }
   if (layout.SettingsShow == 0) {
     if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->hide();
   } else if (m_pSysPropertyFrame) {
-    PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect));
+    PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect), true);
     ShowLayoutState(m_pSysPropertyFrame, layout.SettingsShow);
   }
   if (layout.BarChartShow == 0) {
@@ -287,7 +298,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
   } else {
     CColumnUnwrapper* bars = vz::OpenBarChart(*this, -1);
     bars->m_rcRestore = QRect();
-    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect));
+    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect), true);
     ShowLayoutState(bars, layout.BarChartShow);
   }
   if (layout.GapShow == 0) {
@@ -295,7 +306,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
   } else {
     CZazorUnwrapper* gap = vz::OpenGapWindow(*this, -1);
     gap->m_rcRestore = QRect();
-    PlaceWindow(gap, vz::LayoutRect(layout.GapRect));
+    PlaceWindow(gap, vz::LayoutRect(layout.GapRect), true);
     ShowLayoutState(gap, layout.GapShow);
   }
   RequestCommandUpdate();

@@ -182,10 +182,7 @@ void CColumnUnwrapper::RedrawPlanesAndFragment() {
 
 void CColumnUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
-  }
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
 }
 
 vz::BarGeometry CColumnUnwrapper::Geometry() const {
@@ -382,6 +379,7 @@ void CColumnUnwrapper::DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg) {
 
 void CColumnUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   UnwDisplayConfig cfg;
   TakeDisplaySettings(cfg);
   QPainter dc(&m_Canvas);

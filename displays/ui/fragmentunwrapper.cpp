@@ -347,15 +347,15 @@ void CFragmentUnwrapper::EnsureCanvas() {
     m_stripValid = false;
     return;
   }
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
   m_stripValid = false;
-  QImage next(s, QImage::Format_RGB32);
-  next.fill(ButtonFace());
-  m_canvas = next;
+  m_canvas = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  // No canvas for this size: nothing is drawn, and no redraw is asked for.
+  if (m_canvas.isNull()) return;
   if (isVisible()) RedrawNow();
 }
 

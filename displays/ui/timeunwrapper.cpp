@@ -534,14 +534,18 @@ void CTimeUnwrapper::RefitAfterResize() {
 
 void CTimeUnwrapper::EnsureCanvas() {
   const QSize s = m_client->size();
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     // The canvas is being drawn: the new size is taken after this paint.
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
-  QImage next(s, QImage::Format_RGB32);
-  next.fill(ButtonFace());
+  QImage next = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  if (next.isNull() && !s.isEmpty()) {
+    // No canvas for this size: nothing is drawn, and no redraw is asked for.
+    m_canvas = QImage();
+    return;
+  }
   // While the files of the picture are being made, the new size shows the
   // previous picture until the redraw.
   if (vz::FileProduction::Running() && !m_canvas.isNull()) QPainter(&next).drawImage(0, 0, m_canvas);
@@ -701,6 +705,7 @@ bool CTimeUnwrapper::LoadCScanColours() {
 void CTimeUnwrapper::OnPaint() {
   vz::MessageGuard guard;
   EnsureCanvas();
+  if (m_canvas.isNull()) return;  // a client without a canvas shows nothing
   m_origin = CurrentOrigin();  // the modes do not change during a paint
   const bool frame = HasFrame();
   if (m_bNewData && frame && Recording()) {

@@ -132,8 +132,8 @@ void CSysPropertyFrame::RestorePosition() {
     }
     // The frame never gets smaller than its sheet and buttons need, so that
     // nothing of them is cut off.
-    const QSize size = QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint());
-    setGeometry(QRect(QPoint(r.left, r.top), size));
+    // Within the main window's client area as far as that allows.
+    vz::PlaceStoredRect(*this, r, sizeHint());
     m_normalRect = geometry();
 }
 
