@@ -8,13 +8,7 @@
 
 #include "platform/message.h"
 
-CCheckedSpinBox::CCheckedSpinBox(QWidget* parent) : QSpinBox(parent) {
-    m_kept = value();
-    // Values set by the page (or the arrows) are what a refused text goes back to.
-    connect(this, &QSpinBox::valueChanged, this, [this](int v) {
-        if (!hasFocus()) m_kept = v;
-    });
-}
+CCheckedSpinBox::CCheckedSpinBox(QWidget* parent) : QSpinBox(parent) {}
 
 QValidator::State CCheckedSpinBox::validate(QString& text, int& pos) const {
     (void)pos;
@@ -31,21 +25,16 @@ QValidator::State CCheckedSpinBox::validate(QString& text, int& pos) const {
 }
 
 bool CCheckedSpinBox::RefuseUnfit() {
-    if (hasAcceptableInput()) {
-        m_kept = value();
-        return false;
-    }
-    setValue(m_kept);
-    lineEdit()->setText(textFromValue(m_kept) + suffix());
+    const bool typed = m_typing;
+    m_typing = false;
+    if (hasAcceptableInput()) return false;
+    const int kept = typed ? m_kept : value();
+    setValue(kept);
+    lineEdit()->setText(prefix() + textFromValue(kept) + suffix());
     char text[96];
     std::snprintf(text, sizeof text, "Введите целое число от %d до %d.", minimum(), maximum());
     vz::ShowMessage(text, vz::MsgIcon::Exclamation);
     return true;
-}
-
-void CCheckedSpinBox::focusInEvent(QFocusEvent* event) {
-    m_kept = value();
-    QSpinBox::focusInEvent(event);
 }
 
 void CCheckedSpinBox::focusOutEvent(QFocusEvent* event) {
@@ -59,11 +48,15 @@ void CCheckedSpinBox::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+    } else if (!m_typing) {
+        // The value before the operator's typing: a refused text goes back to it.
+        m_kept = value();
+        m_typing = true;
     }
     QSpinBox::keyPressEvent(event);
 }
 
 void CCheckedSpinBox::stepBy(int steps) {
     QSpinBox::stepBy(steps);
-    m_kept = value();
+    m_typing = false;
 }

@@ -13,7 +13,6 @@ public:
 
 protected:
     QValidator::State validate(QString& text, int& pos) const override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void stepBy(int steps) override;
@@ -23,5 +22,6 @@ private:
     // message shown).
     bool RefuseUnfit();
 
-    int m_kept = 0;  // the value before the operator's typing
+    bool m_typing = false;  // the operator has typed since the last confirmation
+    int m_kept = 0;         // the value before that typing
 };
