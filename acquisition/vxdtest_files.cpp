@@ -29,7 +29,16 @@ void CAcquisition::ComposeVrnHeader(VrnHeader& header, PlanRecord& plan) {
   SetPlanText(plan.ATip, FormatTime("%d.%m.%Y", now));
   SetPlanText(plan.BTip, FormatTime("%H:%M:%S", now));
   if (m_pHost->IdentificationWindowOpen()) SetPlanText(plan.BZavNum, m_pHost->SavedFileName());
-  header.SetPlan(plan);
+  // A saved file carries the numbers of the recording, not the next tube's;
+  // the plan kept has the numbers as they are.
+  PlanRecord carried = plan;
+  int32_t tube = 0;
+  std::string control;
+  if (m_pHost->SavedFileNumbers(tube, control)) {
+    carried.OborNomTrubi = tube;
+    SetPlanText(carried.OborNomKontrola, control);
+  }
+  header.SetPlan(carried);
   header.SetConfig(m_pHost->GetSysConfig());
   header.SetDisplay(m_pHost->GetDisplaySettings());
 }
@@ -38,6 +47,7 @@ void CAcquisition::KeepHeaderPlan(const PlanRecord& plan) {
   if (!m_pHost) return;
   if (m_pHost->IdentificationWindowOpen()) {
     vz::ProfileFile& profile = vz::AppProfile();
+    vz::ProfileBatch batch(profile);
     profile.WriteString("PlanConfiguration", "ATip", PlanText(plan.ATip));
     profile.WriteString("PlanConfiguration", "BTip", PlanText(plan.BTip));
     profile.WriteString("PlanConfiguration", "BZavNum", PlanText(plan.BZavNum));

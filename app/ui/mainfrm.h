@@ -246,6 +246,8 @@ class CMainFrame : public QMainWindow {
   int GapCorrection(int v) const;
   // Frames (first, last) the time sweep's marker and the fragment show.
   QPoint GetTimeSweepSpan() const;
+  // The span under the time sweep's own marker, whether or not a fragment is open.
+  QPoint GetTimeSweepMarkerSpan() const;
   // Installs the calls of other folders into live acquisition (the newest
   // block for the displays, the filter state and the autosave portion for
   // the settings pages, the indication and the outputs for the displays).
@@ -384,8 +386,27 @@ class CMainFrame : public QMainWindow {
   // A problem of an automatic save, told without holding the line: the
   // status bar and the result indicator.
   void ReportAutomaticSaveProblem(const std::string& text);
-  bool m_bSaveFailed = false;
-  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
+  bool m_bSaveFailed = false;                         // the last SaveData failed writing (not cancelled)
+  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation
+  // The tube and control numbers of the recording on show: those its header
+  // got at "Старт" (or those of the file opened), then those its confirmed
+  // save gave it. Every file of a save and its printout carry them; the
+  // toolbar's numbers are the next tube's.
+  int32_t m_nRecordTubeNumber = 0;
+  std::string m_strRecordControlNumber;
+  // The numbering has moved on past the recording on show (at its "Стоп" or
+  // at its save), so that one recording numbers one tube.
+  bool m_bRecordNumbered = false;
+  // True while SaveData writes the header of its file.
+  bool m_bWritingSave = false;
+  // The native path of the file the last save wrote; empty before the first.
+  std::string m_strSavedPath;
+  // The recording on show takes the numbers of the planning page (its header's).
+  void TakeRecordNumbersFromPlan();
+  // A save in automatic naming numbers its tube: unless the numbering has
+  // moved on past this recording, the planning page takes the recording's
+  // numbers and advances to the next tube.
+  void NumberSavedTube();
 
   // ======================================================================
   // Window state and layouts (app/ui/mainfrm_layouts.cpp)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "acquisition/fileproduction.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
@@ -107,6 +109,10 @@ void CMainFrame::InstallAcquisitionHooks() {
     const QPoint span = self ? self->GetTimeSweepSpan() : QPoint(0, 0);
     return std::pair<int32_t, int32_t>(span.x(), span.y());
   };
+  d.timeSweepMarkerSpan = [self] {
+    const QPoint span = self ? self->GetTimeSweepMarkerSpan() : QPoint(0, 0);
+    return std::pair<int32_t, int32_t>(span.x(), span.y());
+  };
   // The displays resume the indicator worker once more before the
   // indication, as they always have.
   d.waitIndicator = [self](int level) {
@@ -153,6 +159,9 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 
 void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
+  // What the start writes to the profile is written once, before the board
+  // streams: a write of a large profile must not keep its ring from being read.
+  std::optional<vz::ProfileBatch> profileWrites(std::in_place, vz::AppProfile());
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   // A Start that cannot begin leaves the program exactly as it found it: the
@@ -192,7 +201,10 @@ void CMainFrame::OnStart() {
     RequestCommandUpdate();
     return;
   }
+  // The recording is the tube whose numbers its header just got.
+  TakeRecordNumbersFromPlan();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  profileWrites.reset();
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
   if (m_pAcquisition) m_pAcquisition->BeginRingReading();
 
@@ -285,6 +297,7 @@ void CMainFrame::ProcessBlock() {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   // No tick may come while Stop finishes the files, not even during a
   // message box that Stop raises (its event loop would run the timer).
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
@@ -316,6 +329,7 @@ void CMainFrame::OnStop() {
   } else if (!m_bAutomaticRun && m_pPlanirovanieDlg) {
     // A run of automatic operation ended without a tube numbers nothing.
     m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+    m_bRecordNumbered = true;
   }
   m_bAutomatic = 0;
   RequestCommandUpdate();
@@ -476,17 +490,33 @@ int CMainFrame::GapCorrection(int v) const {
   return vz::GapCorrection(v, cfg);
 }
 
+namespace {
+
+vz::TimeSweepView SweepViewOf(CTimeUnwrapper& w) {
+  vz::TimeSweepView sweep;
+  sweep.scroll = w.m_nScrollPos;
+  sweep.markerCentre = w.m_nMarkerPos;
+  sweep.markerHalfWidth = w.m_nMarkerHalfWidth;
+  sweep.compression = w.Compression();
+  return sweep;
+}
+
+}  // namespace
+
 QPoint CMainFrame::GetTimeSweepSpan() const {
   if (!m_pTimeUnwrapper) return QPoint(0, 0);
-  vz::TimeSweepView sweep;
-  sweep.scroll = m_pTimeUnwrapper->m_nScrollPos;
-  sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
-  sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
-  sweep.compression = m_pTimeUnwrapper->Compression();
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
   // An open fragment window narrows the span to its sub-marker.
   vz::FragmentView fragment;
   if (m_pFragmentUnwrapper) fragment = m_pFragmentUnwrapper->SpanView();
   const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, m_pFragmentUnwrapper ? &fragment : nullptr);
+  return QPoint(span.first, span.last);
+}
+
+QPoint CMainFrame::GetTimeSweepMarkerSpan() const {
+  if (!m_pTimeUnwrapper) return QPoint(0, 0);
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
   return QPoint(span.first, span.last);
 }
 

@@ -16,6 +16,7 @@
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
@@ -164,6 +165,7 @@ void CUnwConfigDlg::OnApply() {
   }
   if (frame->m_pTimeUnwrapper) frame->m_pTimeUnwrapper->m_bClear = 1;
   if (frame->m_pColumnUnwrapper) frame->m_pColumnUnwrapper->m_bClear = 1;
+  if (frame->m_pFragmentUnwrapper) frame->m_pFragmentUnwrapper->m_bClear = 1;
   if (frame->m_pZazorUnwrapper) frame->m_pZazorUnwrapper->m_bClear = 1;
   if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
     settings->UpdateMethodControls();
@@ -171,6 +173,7 @@ void CUnwConfigDlg::OnApply() {
 }
 
 void CUnwConfigDlg::OnOK() {
+  vz::ProfileBatch batch(vz::AppProfile());  // the record and what closing writes, at once
   OnApply();
   done(0);
   if (CMainFrame* frame = vz::DisplayHost::Frame()) frame->RedrawUnwrappers(0, 1);

@@ -10,7 +10,9 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
@@ -168,27 +170,40 @@ bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const P
   return painter.end();
 }
 
+std::filesystem::path CPrintProtocolView::FallbackPdfPath(const CMainFrame& frame) {
+  if (!frame.m_strSavedPath.empty()) return std::filesystem::path(frame.m_strSavedPath).replace_extension(".pdf");
+  return vz::MapPath("d:\\AutoSave\\" + frame.m_strSaveName + ".pdf");
+}
+
 bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
+  std::filesystem::path pdf;
   if (frame && frame->m_bIdentConfirmed == 1) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // saved recording.
-      const std::string path = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf").string();
+      // file just saved, its folder made when it is missing.
+      pdf = FallbackPdfPath(*frame);
+      std::error_code ec;
+      if (pdf.has_parent_path() && !std::filesystem::is_directory(pdf.parent_path(), ec))
+        vz::MakePrivateDirs(pdf.parent_path());
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(path));
-      if (frame->m_pStatusBar)
-        frame->m_pStatusBar->showMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
+      printer->setOutputFileName(QString::fromStdString(pdf.string()));
     }
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!hooks.printDialog || !hooks.printDialog(*printer, frame)) return false;
   }
-  return UponPrint(frame, *printer, PrintMapping(*printer));
+  const bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  // The status bar tells of a file only once it is there.
+  std::error_code ec;
+  if (printed && !pdf.empty() && std::filesystem::is_regular_file(pdf, ec) && frame->m_pStatusBar)
+    frame->m_pStatusBar->showMessage(
+        QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + pdf.string()));
+  return printed;
 }
 
 void CPrintProtocolView::OnPrint(QPrinter* printer) {

@@ -65,6 +65,12 @@ const int kRightColumn[] = {6, 7, 8, 9, 18, 10, 11, 21, 20, 24};
 CProtocolPage::CProtocolPage(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName("CProtocolPage");
   m_Form = vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow());
+  // The protocol is the recording's: its tube and control numbers, not the
+  // next tube's that the plan holds.
+  if (frame_ && frame_->m_pAcquisition && frame_->m_pAcquisition->m_pTempFile) {
+    m_Form[vz::kProtocolTubeSlot] = std::to_string(frame_->m_nRecordTubeNumber);
+    m_Form[vz::kProtocolControlSlot] = frame_->m_strRecordControlNumber;
+  }
   ShowY2 = vz::AppProfile().GetInt("PlanConfiguration", "ShowY2", 0);
 
   auto* root = new QVBoxLayout(this);
