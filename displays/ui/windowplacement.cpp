@@ -8,7 +8,6 @@
 #include <cstdint>
 
 #include "displays/ui/displayhost.h"
-
 #include "platform/message.h"
 #include "settings/storedranges.h"
 
