@@ -71,6 +71,16 @@ int CvrnPartMainChannels(const uint8_t* data, size_t size) {
   return CAcquisition::GetChannelCount(2, CvrnHardware(header), true);
 }
 
+std::vector<int16_t> CvrnPartPoints(const uint8_t* data, size_t size, int mainChannels) {
+  if (!data || mainChannels < 1 || size <= sizeof(CvrnHeader)) return {};
+  const size_t frameBytes = 4 * static_cast<size_t>(mainChannels);
+  const size_t frames = (size - sizeof(CvrnHeader)) / frameBytes;
+  if (frames == 0) return {};
+  std::vector<int16_t> points(frames * 2 * static_cast<size_t>(mainChannels));
+  std::memcpy(points.data(), data + sizeof(CvrnHeader), frames * frameBytes);
+  return points;
+}
+
 std::vector<std::string> ProtocolTexts(const uint8_t* tail) {
   std::vector<std::string> texts(kProtocolTextCount);
   for (size_t i = 0; i < kProtocolTextCount; ++i) {
@@ -223,10 +233,7 @@ Part PartOf(const uint8_t* data, size_t size, int mainChannels) {
   Part p;
   p.first = FlagAt(data, offsetof(CvrnHeader, FirstPart));
   p.last = FlagAt(data, offsetof(CvrnHeader, LastPart));
-  const size_t frameBytes = 4 * static_cast<size_t>(mainChannels);
-  const size_t frames = (size - kCvrnHeader) / frameBytes;
-  p.points.resize(frames * 2 * static_cast<size_t>(mainChannels));
-  std::memcpy(p.points.data(), data + kCvrnHeader, frames * frameBytes);
+  p.points = CvrnPartPoints(data, size, mainChannels);
   return p;
 }
 

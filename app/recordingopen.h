@@ -39,6 +39,10 @@ std::string CheckCvrnPartBytes(const uint8_t* data, size_t size, const SysConfig
 // The main channels of a part's layout (0 for bytes too short for a header).
 int CvrnPartMainChannels(const uint8_t* data, size_t size);
 
+// The whole point frames (X, Y per main channel) behind a part's header;
+// none for a part that holds its header alone or less.
+std::vector<int16_t> CvrnPartPoints(const uint8_t* data, size_t size, int mainChannels);
+
 // Text i of the 2600-byte tail: the bytes of slot i up to its first zero
 // byte, code page 1251 turned into UTF-8.
 std::vector<std::string> ProtocolTexts(const uint8_t* tail);

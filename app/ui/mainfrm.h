@@ -417,6 +417,9 @@ class CMainFrame : public QMainWindow {
   // ======================================================================
   void RestoreWindowRect();
   void RestoreWindows();
+  // Brings every window of the client area that lies beyond it back within
+  // it (start-up, once the main window is shown).
+  void KeepWindowsInClientArea();
   void SaveWindowState();
   void RepaintAllWindows();
   void OnLayoutCalibration();

@@ -21,6 +21,7 @@
 #include "app/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/windowplacement.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
@@ -176,10 +177,8 @@ void CMainFrame::OnFileOpen() {
       if (n < 0) return;  // it said why; nothing has changed
       pointFrames = static_cast<size_t>(n);
     } else {
-      const size_t frameBytes = 4 * static_cast<size_t>(main);
-      pointFrames = (bytes.size() - H) / frameBytes;
-      points.resize(pointFrames * 2 * static_cast<size_t>(main));
-      std::memcpy(points.data(), bytes.data() + H, pointFrames * frameBytes);
+      points = vz::CvrnPartPoints(bytes.data(), bytes.size(), main);
+      pointFrames = points.size() / (2 * static_cast<size_t>(main));
     }
   }
 
@@ -189,7 +188,7 @@ void CMainFrame::OnFileOpen() {
     if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
     m_pTimeUnwrapper = sweep;
     sweep->RestoreState();
-    const int state = vz::AppProfile().GetInt("TimeUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("TimeUnwrapper", 1);
     if (state == 3) sweep->showMaximized();
     else if (state == 2) sweep->showMinimized();
     else sweep->showNormal();

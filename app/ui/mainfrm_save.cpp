@@ -187,14 +187,21 @@ bool CMainFrame::SaveData(bool raw) {
   }
   const fs::path target = vz::MapPath(path);
   WholeFile out(target);
+  // The plan takes the save's date, time and name only once the file is
+  // whole: a save that fails changes no plan value.
+  AcquisitionHost* host = acq.Host();
+  const PlanRecord planBefore = host ? host->GetPlanRecord() : EmptyPlanRecord();
+  auto header = std::make_unique<VrnHeader>();
+  PlanRecord plan = planBefore;
   m_bWritingSave = true;
-  bool ok = out.ok() && acq.WriteVrnHeader(1, &out.file());
+  acq.ComposeVrnHeader(*header, plan);
   m_bWritingSave = false;
+  bool ok = out.ok() && out.Write(header->bytes, sizeof header->bytes);
   if (ok && raw) {
     // The header says that the frames are unfiltered; the live filters stay
     // as they are, so the copy of the configuration is changed, not it.
     SysConfiguration config{};
-    if (AcquisitionHost* host = acq.Host()) config = host->GetSysConfig();
+    if (host) config = host->GetSysConfig();
     config.Filter.DecimVkl = config.Filter.HighPassVkl = config.Filter.LowPassVkl =
         config.Filter.ZazorPassVkl = 0;
     ok = out.file().Seek(static_cast<int64_t>(kVrnConfigOffset)) &&
@@ -210,9 +217,11 @@ bool CMainFrame::SaveData(bool raw) {
     ok = out.Write(text.data(), text.size());
   }
   if (!ok || !out.Commit()) {
+    if (host) host->StorePlanRecord(planBefore);
     m_bSaveFailed = true;
     return false;
   }
+  acq.KeepHeaderPlan(plan);
   m_strSavedPath = target.string();
   // 3. The title names the saved file, ending in ".vrn".
   const std::string shown = TitleName(target.string());

@@ -106,6 +106,8 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   if (vz::HasMetrologySwitch(m_strCmdLine)) frame->SetMetrologyMode(1);
   // 12. Show the main window and repaint the display windows.
   ShowWithCommand(frame, m_nCmdShow);
+  // The windows were placed before the client area had its size.
+  frame->KeepWindowsInClientArea();
   frame->update();
   frame->RepaintAllWindows();
   // 13. Rights from the group database.

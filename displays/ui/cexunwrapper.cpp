@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "acquisition/fileproduction.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/ui/cellheightfont.h"
 #include "app/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
@@ -333,12 +334,11 @@ void CCexUnwrapper::LayoutBars() {
 
 void CCexUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    QImage next(s, QImage::Format_RGB32);
-    next.fill(Qt::black);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    QImage next = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
     // While the files of the picture are being made, the new size shows the
     // previous picture until the redraw.
-    if (vz::FileProduction::Running() && !m_Canvas.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
+    if (vz::FileProduction::Running() && !m_Canvas.isNull() && !next.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
     m_Canvas = next;
   }
 }
@@ -410,23 +410,24 @@ void CCexUnwrapper::RestoreWindowState() {
   const std::string section = Section(m_nNumber);
   vz::Rect r;
   vz::GetProfileRect(r, section, "Rectangle", vz::Rect{786, 450, 1296, 888});
-  const int state = vz::AppProfile().GetInt(section, "WinState", 1);
+  const int state = vz::StoredShowState(section.c_str(), 1);
+  const bool hasArea = r.Width() > 0 && r.Height() > 0;
   if (state != 3) {
-    if (r.Width() <= 0 || r.Height() <= 0) {
+    if (!hasArea) {
       vz::ShowMessage("Невозможно восстановить позицию окна комплексной плоскости", vz::MsgIcon::Information);
     } else {
-      setGeometry(QRect(r.left, r.top, r.Width(), r.Height()));
+      vz::PlaceStoredRect(*this, r);
       m_rcNormal = geometry();
     }
   } else {
-    m_rcPending = QRect(r.left, r.top, r.Width(), r.Height());
+    m_rcPending = hasArea ? vz::WithinWindowArea(r) : QRect();
   }
   const int sel = DisplayHost::RangeSelection();
   const int stored = vz::InStoredRange(vz::AppProfile().GetInt(section, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
-  SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
+  SetCompressionFactor(vz::InStoredRange(vz::AppProfile().GetInt(section, "CompressValue", 1), vz::kPlaneCompressionRange, 1));
   m_pDlgBar->UpdateData(false);
   UpdateChannelLabel();
   SetCurrentPlane(m_nNumber);
@@ -823,6 +824,7 @@ void CCexUnwrapper::DrawCross(QPainter& dc, int x, int y, bool flag) {
 
 void CCexUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   UpdateToolbar();
   const QRect client = ClientRect();
   if (m_bNewData) {

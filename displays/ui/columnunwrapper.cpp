@@ -99,7 +99,7 @@ CColumnUnwrapper::~CColumnUnwrapper() {
 }
 
 void CColumnUnwrapper::RestoreWindowPosition() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::AppProfile().GetInt(kSection, "WinState", 0),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::StoredShowState(kSection, 0),
                         "Невозможно восстановить позицию окна столбчатой диаграммы", m_rcRestore);
 }
 
@@ -183,10 +183,7 @@ void CColumnUnwrapper::RedrawPlanesAndFragment() {
 
 void CColumnUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
-  }
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
 }
 
 vz::BarGeometry CColumnUnwrapper::Geometry() const {
@@ -387,6 +384,7 @@ void CColumnUnwrapper::DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg) {
 
 void CColumnUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   UnwDisplayConfig cfg;
   TakeDisplaySettings(cfg);
   QPainter dc(&m_Canvas);

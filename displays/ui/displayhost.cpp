@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -185,6 +188,18 @@ int DisplayHost::RangeSelection() {
   CMainFrame* f = Frame();
   if (!f || !f->m_pDiapazonCombo) return -1;
   return f->m_pDiapazonCombo->currentIndex();
+}
+
+QRect DisplayHost::WindowArea(bool* provisional) {
+  if (provisional) *provisional = false;
+  CMainFrame* f = Frame();
+  if (f && f->isVisible() && f->MdiArea() && f->MdiArea()->viewport()) {
+    const QWidget* client = f->MdiArea()->viewport();
+    if (!client->size().isEmpty()) return QRect(QPoint(0, 0), client->size());
+  }
+  if (provisional) *provisional = true;
+  const QScreen* screen = f && f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  return screen ? QRect(QPoint(0, 0), screen->availableGeometry().size()) : QRect();
 }
 
 bool DisplayHost::RangeDroppedDown() {

@@ -10,6 +10,7 @@
 
 class CMainFrame;
 class CUnwConfigDlg;
+class QRect;
 struct SysConfiguration;
 struct HardwareRecord;
 struct ProcessedBlock;
@@ -131,6 +132,11 @@ class DisplayHost {
   // The range combo box's selection (-1 without a combo box).
   static int RangeSelection();
   static bool RangeDroppedDown();
+  // The area that holds the windows, in its own coordinates: the main
+  // window's client area once the main window is shown; before that (at
+  // start-up) the screen's available area, the most it can become, and
+  // `provisional` is set; empty without either.
+  static QRect WindowArea(bool* provisional = nullptr);
   static CexSettingsAccess* CexSettings();
   // A whole copy of the configuration (false without a program-settings
   // sheet), the hardware record (false without the hardware sheet).

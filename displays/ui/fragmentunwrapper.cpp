@@ -289,7 +289,7 @@ vz::FragmentView CFragmentUnwrapper::SpanView() const {
 
 void CFragmentUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Фрагмент", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   if (HasFrame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
@@ -348,15 +348,15 @@ void CFragmentUnwrapper::EnsureCanvas() {
     m_stripValid = false;
     return;
   }
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
   m_stripValid = false;
-  QImage next(s, QImage::Format_RGB32);
-  next.fill(ButtonFace());
-  m_canvas = next;
+  m_canvas = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  // No canvas for this size: nothing is drawn, and no redraw is asked for.
+  if (m_canvas.isNull()) return;
   if (isVisible()) RedrawNow();
 }
 

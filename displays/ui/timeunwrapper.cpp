@@ -438,7 +438,7 @@ vz::FrameSpan CTimeUnwrapper::FragmentSpan() const {
 
 void CTimeUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Временная развертка", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
@@ -446,7 +446,7 @@ void CTimeUnwrapper::RestoreState() {
   if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
     m_dlgBar.m_RangeCombo->setCurrentIndex(index);
   m_dlgBar.m_nCompression = std::clamp(prof.GetInt(kSection, "CompressValue", 200), 1, 500);
-  m_dlgBar.m_nFragment = prof.GetInt(kSection, "TuFragValue", 4000);
+  m_dlgBar.m_nFragment = vz::InStoredRange(prof.GetInt(kSection, "TuFragValue", 4000), vz::kFragmentFramesRange, 4000);
   m_dlgBar.m_bX = prof.GetInt(kSection, "TuCheckX", 0) ? 1 : 0;
   m_dlgBar.m_bY = prof.GetInt(kSection, "TuCheckY", 0) ? 1 : 0;
   if (m_dlgBar.m_XCheck) m_dlgBar.m_XCheck->setChecked(m_dlgBar.m_bX);
@@ -535,14 +535,18 @@ void CTimeUnwrapper::RefitAfterResize() {
 
 void CTimeUnwrapper::EnsureCanvas() {
   const QSize s = m_client->size();
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     // The canvas is being drawn: the new size is taken after this paint.
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
-  QImage next(s, QImage::Format_RGB32);
-  next.fill(ButtonFace());
+  QImage next = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  if (next.isNull() && !s.isEmpty()) {
+    // No canvas for this size: nothing is drawn, and no redraw is asked for.
+    m_canvas = QImage();
+    return;
+  }
   // While the files of the picture are being made, the new size shows the
   // previous picture until the redraw.
   if (vz::FileProduction::Running() && !m_canvas.isNull()) QPainter(&next).drawImage(0, 0, m_canvas);
@@ -702,6 +706,7 @@ bool CTimeUnwrapper::LoadCScanColours() {
 void CTimeUnwrapper::OnPaint() {
   vz::MessageGuard guard;
   EnsureCanvas();
+  if (m_canvas.isNull()) return;  // a client without a canvas shows nothing
   m_origin = CurrentOrigin();  // the modes do not change during a paint
   const bool frame = HasFrame();
   if (m_bNewData && frame && Recording()) {

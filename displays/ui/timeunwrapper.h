@@ -24,6 +24,7 @@
 #include "displays/gradient.h"
 #include "displays/sorting.h"
 #include "displays/timesweep.h"
+#include "displays/ui/canvasimage.h"
 
 class CTimeUnwrapper;
 class QPainter;
@@ -188,6 +189,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   QScrollBar* m_pScroll = nullptr;
   CDlgBar m_dlgBar;
   QImage m_canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   vz::MarkerGrab m_grab = vz::MarkerGrab::None;
   std::vector<int16_t> m_sorting;  // carried sorting frames
   std::vector<int16_t> m_analysisFrames;  // one window width of display frames

@@ -69,7 +69,7 @@ CZazorUnwrapper::~CZazorUnwrapper() {
 }
 
 void CZazorUnwrapper::RestoreState() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::AppProfile().GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Зазор", m_rcRestore);
 }
 
@@ -119,10 +119,7 @@ void CZazorUnwrapper::RedrawNow() {
 
 void CZazorUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
-  }
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
 }
 
 bool CZazorUnwrapper::TakeSettings(UnwDisplayConfig& cfg) const {
@@ -240,6 +237,7 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
 
 void CZazorUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   QPainter dc(&m_Canvas);
   if (m_bNewData && m_bClear) {
     m_bClear = 0;

@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "platform/ui/digitsvalidator.h"
 #include "records/identification.h"
 #include "records/protocoltext.h"
 #include "records/tubenumbering.h"
@@ -76,7 +76,7 @@ CDlgIdentPage::CDlgIdentPage(CMainFrame* frame, QWidget* parent) : QWidget(paren
     ++r;
   }
   // The tube number is exchanged as an integer 0..999999.
-  Edit(1380)->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), Edit(1380)));
+  Edit(1380)->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, Edit(1380)));
   grid->addWidget(label(1372, "Порядковый номер (на основе атрибутов):"), r, 0, 1, 3);
   grid->addWidget(edit(1383, true), r, 3);
   ++r;

@@ -61,6 +61,8 @@ CDopChanDlg::CDopChanDlg(QWidget* parent) : CSettingsPage(parent) {
     tg->addWidget(new QLabel("мс", tube), 2, 3);
     layout->addWidget(tube);
     layout->addStretch(1);
+    // These take only digits from the keyboard; "Сдвиг:" takes any text.
+    for (CValueEdit* e : {m_edKoef, m_edThreshold, m_edDelayStart, m_edDelayStop}) e->SetDigitsOnly(true);
 
     connect(m_btCentre, &QPushButton::clicked, this, [this] { OnCentre(); });
     connect(m_btMaximum, &QPushButton::clicked, this, [this] { OnCalibrateByMaximum(); });

@@ -65,6 +65,7 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     auto* signal = new QGroupBox("Сигнал", this);
     auto* sg = new QGridLayout(signal);
     m_edKoef = AddEdit(sg, 0, 0, "Коэффициент", "Koef", &m_spKoef);
+    m_edKoef->SetDigitsOnly(true);  // digits only from the keyboard
     m_btReset = AddButton(sg, 0, 3, "Сброс", "Reset");
     m_edSdvig = AddEdit(sg, 1, 0, "Сдвиг", "Sdvig", &m_spSdvig);
     m_btResetAll = AddButton(sg, 1, 3, "Сброс всех", "ResetAll");

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "displays/filefilter.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"
@@ -134,13 +135,13 @@ void CSysPropertyFrame::RestorePosition() {
     }
     // The frame never gets smaller than its sheet and buttons need, so that
     // nothing of them is cut off.
-    const QSize size = QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint());
-    setGeometry(QRect(QPoint(r.left, r.top), size));
+    // Within the main window's client area as far as that allows.
+    vz::PlaceStoredRect(*this, r, sizeHint());
     m_normalRect = geometry();
 }
 
 void CSysPropertyFrame::ShowAsRestored() {
-    switch (vz::AppProfile().GetInt(kSection, "WinState", 1)) {
+    switch (vz::StoredShowState(kSection, 1)) {
         case 0: hide(); break;
         case 2: showMinimized(); break;
         case 3: showMaximized(); break;

@@ -31,6 +31,8 @@
 #include "resources/resource.h"
 #include "settings/settingshooks.h"
 #include "settings/sysconfiguration.h"
+#include "settings/ui/autosavecfgdlg.h"
+#include "settings/ui/bistrodeystviedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
@@ -191,6 +193,68 @@ TEST_F(HardwareSheetTest, ATypedAutoSaveFolderOutsideTheDrivesIsRefused) {
   EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSaveDir, "D:\\Parts\\..\\..\\Series");
   EXPECT_EQ(vz::AppProfile().GetString("AutoSaveCfg", "AutoSaveDir"), "D:\\Parts\\..\\..\\Series");
   EXPECT_TRUE(std::filesystem::is_directory(vz::DriveRoot() / "d" / "Series"));
+}
+
+// A typed number that its edit cannot hold is never cut to one it can:
+// confirmed (Enter, or leaving the edit), it is refused with the page's
+// message and the edit and its member keep the value they had before.
+TEST_F(HardwareSheetTest, ATypedNumberThatDoesNotFitIsRefusedAndTheValueKept) {
+  RunSheet([&] {
+    CAutoSaveCfgDlg& autoSave = sheet->m_AutoSaveCfgDlg;
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    autoSave.AutoBox()->click();  // the compression typed by hand
+    ASSERT_TRUE(autoSave.CompressionSpin()->isEnabled());
+    struct Case {
+      int tab;
+      QSpinBox* spin;
+      const int* member;
+      const char* typed;
+      bool enter;  // confirmed by Enter, else by leaving the edit
+      const char* message;
+    } cases[] = {
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "401", true,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "99999999", false,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "-5", true,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "0", true,
+         "Введите целое число от 1 до 400."},
+        {2, autoSave.PortionSpin(), &autoSave.portionTime, "864000", true, "Введите целое число от 1 до 86400."},
+        {2, autoSave.PortionSpin(), &autoSave.portionTime, "-30", false, "Введите целое число от 1 до 86400."},
+        {2, autoSave.CompressionSpin(), &autoSave.compression, "1001", true, "Введите целое число от 1 до 1000."},
+        {2, autoSave.CompressionSpin(), &autoSave.compression, "-1", false, "Введите целое число от 1 до 1000."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      sheet->Tabs()->setCurrentIndex(c.tab);
+      QApplication::processEvents();
+      const int before = *c.member;
+      ASSERT_EQ(c.spin->value(), before);
+      messages.Clear();
+      TypeInto(c.spin, c.typed);
+      if (c.enter) {
+        QTest::keyClick(c.spin, Qt::Key_Return);
+      } else {
+        sheet->Tabs()->setFocus();
+      }
+      QApplication::processEvents();
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(*c.member, before);
+      EXPECT_EQ(c.spin->value(), before);
+      EXPECT_EQ(c.spin->text(), QString::number(before) + c.spin->suffix());
+    }
+    // A number that fits is taken as typed.
+    messages.Clear();
+    sheet->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    TypeInto(sheet->m_BistrodeystvieDlg.TotalRate(), "399");
+    QTest::keyClick(sheet->m_BistrodeystvieDlg.TotalRate(), Qt::Key_Return);
+    EXPECT_EQ(sheet->m_BistrodeystvieDlg.SpeedIndex, 399);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    SheetButton(4)->click();
+  });
 }
 
 TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -27,6 +28,8 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
 #include "app/userrights.h"
+#include "app/ui/dlgbar.h"
+#include "app/ui/statuslabel.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -419,6 +422,68 @@ TEST_F(SettingsFileTest, ASavedFileKeepsTheModeOfTheFileItReplaces) {
     EXPECT_EQ(mode(file), m);
   }
   EXPECT_TRUE(messages.Texts().empty());
+}
+
+// After a load the windows show what the file holds and keep it: complex
+// plane 1 its main channel, in its caption and its channel list, and the
+// time sweep its traces and colours; the next "Старт" and "Стоп" leave them
+// in the display record and the profile. A plane 2 open meanwhile keeps its
+// own main channel (the file's has no effect there), its list and caption
+// agreeing with the record.
+TEST_F(SettingsFileTest, AfterALoadTheWindowsShowAndKeepWhatTheFileHolds) {
+  frame->ToggleComplexPlane(2);
+  ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+  ASSERT_NE(frame->m_pCexUnwrapper[2], nullptr);
+  auto choose = [&](int plane, int channel) {
+    QComboBox* list = frame->m_pCexUnwrapper[plane]->m_pDlgBar->m_ChannelCombo;
+    list->setCurrentIndex(channel);
+    emit list->activated(channel);
+    QApplication::processEvents();
+  };
+  // The file: plane 1 on channel 1, the X trace of channel 2 shown, its own colours.
+  choose(1, 1);
+  choose(2, 2);
+  UnwDisplayConfig d = Display();
+  d.TimeFragment.ActiveTraces[1] = {1, 0};
+  d.ChanColors[1] = 0x0000AB;
+  frame->m_pUnwConfigDlg->SetDisplaySettings(d);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  answer = file.string();
+  Run(r::ID_SAVE_SETTINGS);
+  ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  // The operator changes them, then loads the file.
+  choose(1, 2);
+  choose(2, 1);
+  d = Display();
+  d.TimeFragment.ActiveTraces[1] = {0, 1};
+  d.ChanColors[1] = 0x00CD00;
+  frame->m_pUnwConfigDlg->SetDisplaySettings(d);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  ASSERT_EQ(Display().CexWindows[0].MainChannel, 2);
+  Run(r::ID_LOAD_SETTINGS);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  auto expectKept = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& [plane, channel] : {std::pair{1, 1}, std::pair{2, 1}}) {
+      CCexUnwrapper* w = frame->m_pCexUnwrapper[plane];
+      ASSERT_NE(w, nullptr) << plane;
+      EXPECT_EQ(w->m_pDlgBar->m_ChannelCombo->currentIndex(), channel) << plane;
+      EXPECT_EQ(w->m_pChannelLabel->text().toStdString(), "Канал " + std::to_string(channel)) << plane;
+      EXPECT_EQ(Display().CexWindows[plane - 1].MainChannel, channel) << plane;
+      EXPECT_EQ(vz::AppProfile().GetInt("UnwSysConfiguration", "CexGlavniyChan " + std::to_string(plane - 1), -1),
+                channel)
+          << plane;
+    }
+    EXPECT_EQ(Display().TimeFragment.ActiveTraces[1].X, 1);
+    EXPECT_EQ(Display().TimeFragment.ActiveTraces[1].Y, 0);
+    EXPECT_EQ(Display().ChanColors[1], 0x0000ABu);
+  };
+  expectKept("after the load");
+  Run(r::ID_START);
+  ASSERT_EQ(frame->m_bAcquiring, 1);
+  expectKept("at Старт");
+  Run(r::ID_STOP);
+  expectKept("after Стоп");
 }
 
 TEST_F(SettingsFileTest, InControlModeLoadingClearsTheWindows) {

@@ -7,8 +7,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -20,7 +22,11 @@
 #include "app/ui/verlunrz_b.h"
 #include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -31,6 +37,7 @@
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
+#include "tests/board/simboard.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -390,6 +397,62 @@ TEST_F(StartUpTest, AutoSaveDirectoryOutsideTheDrivesIsRefused) {
     }
     EXPECT_EQ(frame->m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveDir,
               c.refused ? std::string("C:\\Verlun_RZB_data") : c.dir);
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+}
+
+// The values the display windows keep in their own sections come back
+// within their ranges, silently: a value the windows could never have
+// written is taken as its default, and a recording runs with it.
+TEST_F(StartUpTest, StoredWindowValuesOutsideTheirRangesAreTakenSilently) {
+  for (const char* stored : {"0", "-1", "2147483647", "-2147483648", "99999999999"}) {
+    SCOPED_TRACE(stored);
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    vz::ProfileFile& p = vz::AppProfile();
+    for (const char* key : {"FragmentUwOpened", "ColumnUwOpened", "ZazorUwOpened"}) ASSERT_TRUE(p.WriteInt("MainFrame", key, 1));
+    ASSERT_TRUE(p.WriteString("MainFrame", "ContrCompress", stored));
+    for (const char* section : {"CexUnwrapper 1", "TimeUnwrapper", "FragmentUnwrapper", "ColumnUnwrapper", "ZazorUnwrapper"})
+      ASSERT_TRUE(p.WriteString(section, "WinState", std::strcmp(stored, "0") == 0 ? "7" : stored));
+    for (const char* section : {"CexUnwrapper 1", "TimeUnwrapper", "FragmentUnwrapper"})
+      ASSERT_TRUE(p.WriteString(section, "CompressValue", stored));
+    ASSERT_TRUE(p.WriteString("TimeUnwrapper", "TuFragValue", stored));
+    lcomp::ISimulator* sim = simboard::Fresh(true, "ramp");
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+    ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pFragmentUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+    // The defaults: plane compression 1, fragment 4000 frames, and each
+    // window shown as its section's default says.
+    EXPECT_EQ(frame->m_pCexUnwrapper[1]->CompressionFactor(), 1);
+    const int sweep = frame->m_pTimeUnwrapper->DlgBar().m_nCompression;
+    EXPECT_TRUE(sweep >= 1 && sweep <= 500) << sweep;
+    EXPECT_EQ(frame->m_pTimeUnwrapper->DlgBar().m_nFragment, 4000);
+    EXPECT_TRUE(frame->m_nControlCompression >= 1 && frame->m_nControlCompression <= 500) << frame->m_nControlCompression;
+    for (QMdiSubWindow* w : std::initializer_list<QMdiSubWindow*>{frame->m_pCexUnwrapper[1], frame->m_pTimeUnwrapper,
+                                                                 frame->m_pFragmentUnwrapper})
+      EXPECT_TRUE(w->isVisible() && !w->isMaximized() && !w->isMinimized()) << w->windowTitle().toStdString();
+    EXPECT_FALSE(frame->m_pColumnUnwrapper->isVisible());
+    EXPECT_FALSE(frame->m_pZazorUnwrapper->isVisible());
+    // A recording with these windows open.
+    vz::FakeClock clock{100000};
+    frame->OnCommand(vz::res::ID_START);
+    ASSERT_EQ(frame->m_bAcquiring, 1);
+    for (int t = 0; t < 600; ++t) {
+      sim->Advance(static_cast<uint64_t>(1 + t % 4) * 32);
+      clock.Advance(1);
+      frame->OnTimer(1);
+    }
+    frame->OnCommand(vz::res::ID_STOP);
+    EXPECT_EQ(frame->m_bAnalysisMode, 1);
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
     messages_.Clear();
     theApp.DeleteMainFrame();
   }
