@@ -19,6 +19,7 @@
 
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/columnunwrapper.h"
@@ -350,7 +351,9 @@ TEST_F(WindowLayouts, StoredRectanglesAreBroughtWithinTheClientArea) {
   Run(r::ID_LOAD_LAYOUT);
   expectWithin("*.wpc");
 
-  // A *.cfg file: one saved here, its layout record replaced.
+  // A *.cfg file: one saved here, its layout record replaced; loading
+  // settings is an administrator's.
+  frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
   Run(r::ID_LAYOUT_SWEEP_PLANE_SETTINGS);
   answer = (fs::path(vz::test::TestHome()) / "far.cfg").string();
   Run(r::ID_SAVE_SETTINGS);
