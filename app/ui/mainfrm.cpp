@@ -22,7 +22,7 @@
 #include "app/numberedits.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/rangecombo.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"

@@ -22,6 +22,8 @@
 //   mainfrm_database.cpp     the autosave series into the database at Stop
 //   mainfrm_wiring.cpp       where the frame meets the classes of other folders
 //                            (sheets, acquisition object, workers)
+//   mainfrm_hosts.cpp        the frame as the host of the display windows,
+//                            the settings pages and the records windows
 // Other developers: add members and methods with small edits inside the block
 // of your concern below; keep the blocks tidy.
 #include <QMainWindow>
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "app/commandstate.h"
+#include "displays/ui/displayhost.h"
 
 class QAction;
 class QComboBox;
@@ -65,7 +68,7 @@ class CDlgIdentChildWnd;       // identification window (records/ui)
 class CPrintProtocolChildWnd;  // protocol preparation window (records/ui)
 class CPrintProtocolView;      // print view (records/ui)
 class SerialThread;            // worker threads (app/serialthread.h)
-class CStatusLabel;            // app/ui/statuslabel.h
+class CStatusLabel;            // platform/ui/statuslabel.h
 class CMainToolBar;            // app/ui/maintoolbar.h
 class CWorkerBridge;           // app/ui/workerbridge.h
 class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
@@ -82,7 +85,7 @@ struct FilterDesign;
 struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public vz::DisplayFrame {
   Q_OBJECT
 
  public:
@@ -413,6 +416,52 @@ class CMainFrame : public QMainWindow {
   // The client rectangle the layout commands start from: the main window
   // without its menu bar, as the desktop gives a frame's client area.
   QRect LayoutClientRect() const;
+
+  // ======================================================================
+  // The frame as the host of the display windows (app/ui/mainfrm_hosts.cpp)
+  // ======================================================================
+  void AdoptDisplayWindow(QMdiSubWindow* window) override;
+  bool ForgetDisplayWindow(const QWidget* window) override;
+  CCexUnwrapper* ComplexPlane(int number) const override;
+  CTimeUnwrapper* TimeSweep() const override;
+  CFragmentUnwrapper* Fragment() const override;
+  CColumnUnwrapper* BarChart() const override;
+  CZazorUnwrapper* Gap() const override;
+  CUnwConfigDlg* DisplaySettingsSheet() const override;
+  void RedrawDisplays(int kind, int reset) override;
+  void CloseFragmentWindowOfFrame() override;
+  void RefreshCommands() override;
+  QMenuBar* FrameMenuBar() const override;
+  bool InAnalysisMode() const override;
+  bool IsAcquiring() const override;
+  bool IsRecording() const override;
+  bool IsAutomatic() const override;
+  bool BoardSetUp() const override;
+  bool Administrator() const override;
+  int32_t SampleCountOfFrame() const override;
+  std::string StartupDirectory() const override;
+  void StoreRecordLength(int64_t frames) override;
+  int SavedFragmentCompression() const override;
+  bool FitMode() const override;
+  void LeaveFitMode() override;
+  void RefitRecordingToSweep() override;
+  int ActivePlane() const override;
+  void SetActivePlane(int number) override;
+  QPoint CalibrationMarker() const override;
+  void SetCalibrationMarker(QPoint point) override;
+  int RangeComboSelection() const override;
+  bool RangeComboDroppedDown() const override;
+  int RangeScale(int index) const override;
+  CAcquisition* AcquisitionObject() const override;
+  void CopyLastBlock(ProcessedBlock& out) const override;
+  std::pair<int32_t, int32_t> MarkedSpan() const override;
+  int CorrectGap(int value) const override;
+  bool CopySysConfig(SysConfiguration& out) const override;
+  bool CopyHardwareRecord(HardwareRecord& out) const override;
+  vz::CexSettingsAccess* ComplexPlaneSettings() override;
+  void RaiseIndicator(int level, bool whenStarted) override;
+  void PulseOutputs(bool whenStarted) override;
+  vz::ProgressSink CompressionProgress() const override;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)

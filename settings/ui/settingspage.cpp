@@ -6,6 +6,7 @@
 
 #include "app/ui/mainfrm.h"
 #include "displays/ui/displayhost.h"
+#include "platform/ui/hostwindow.h"
 #include "platform/numtext.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/spinbutton.h"
@@ -95,7 +96,7 @@ QPushButton* CSettingsPage::AddButton(QGridLayout* grid, int row, int column, co
 
 std::string CSettingsPage::TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-CMainFrame* CSettingsPage::MainFrame() { return vz::DisplayHost::Frame(); }
+CMainFrame* CSettingsPage::MainFrame() { return vz::FindHost<CMainFrame>(); }
 
 bool CSettingsPage::AnalysisMode() {
     const auto& hooks = vz::Hooks();

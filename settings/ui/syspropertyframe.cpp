@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"

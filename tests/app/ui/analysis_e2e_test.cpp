@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"

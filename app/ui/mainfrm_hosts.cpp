@@ -1,0 +1,137 @@
+// The main frame as the host of the windows of other folders: what the
+// display windows, their dialog bars and the display-settings sheet ask of
+// it, answered from its members.
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMenuBar>
+
+#include "acquisition/vxdtest.h"
+#include "app/serialthread.h"
+#include "app/ui/mainfrm.h"
+#include "displays/ui/cexsettingsaccess.h"
+#include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/timeunwrapper.h"
+#include "displays/ui/unwconfigdlg.h"
+#include "displays/ui/zazorunwrapper.h"
+#include "processing/dataprocessing.h"
+#include "settings/hardwarerecord.h"
+#include "settings/sysconfiguration.h"
+#include "settings/ui/configurationdlg.h"
+#include "settings/ui/syspropertyframe.h"
+#include "settings/ui/systemconfigdlg.h"
+
+// ----- the display windows -----
+
+void CMainFrame::AdoptDisplayWindow(QMdiSubWindow* window) {
+  if (m_pMdiArea) m_pMdiArea->addSubWindow(window);
+}
+
+bool CMainFrame::ForgetDisplayWindow(const QWidget* window) {
+  bool held = false;
+  auto forget = [&](auto*& pointer) {
+    if (pointer && static_cast<const QWidget*>(pointer) == window) {
+      pointer = nullptr;
+      held = true;
+    }
+  };
+  for (int n = 1; n <= 4; ++n) forget(m_pCexUnwrapper[n]);
+  forget(m_pTimeUnwrapper);
+  forget(m_pFragmentUnwrapper);
+  forget(m_pZazorUnwrapper);
+  forget(m_pColumnUnwrapper);
+  forget(m_pUnwConfigDlg);
+  return held;
+}
+
+CCexUnwrapper* CMainFrame::ComplexPlane(int number) const {
+  return number >= 1 && number <= 4 ? m_pCexUnwrapper[number] : nullptr;
+}
+CTimeUnwrapper* CMainFrame::TimeSweep() const { return m_pTimeUnwrapper; }
+CFragmentUnwrapper* CMainFrame::Fragment() const { return m_pFragmentUnwrapper; }
+CColumnUnwrapper* CMainFrame::BarChart() const { return m_pColumnUnwrapper; }
+CZazorUnwrapper* CMainFrame::Gap() const { return m_pZazorUnwrapper; }
+CUnwConfigDlg* CMainFrame::DisplaySettingsSheet() const { return m_pUnwConfigDlg; }
+
+void CMainFrame::RedrawDisplays(int kind, int reset) { RedrawUnwrappers(kind, reset); }
+void CMainFrame::CloseFragmentWindowOfFrame() { CloseFragmentWindow(); }
+void CMainFrame::RefreshCommands() { RequestCommandUpdate(); }
+QMenuBar* CMainFrame::FrameMenuBar() const { return menuBar(); }
+
+bool CMainFrame::InAnalysisMode() const { return m_bAnalysisMode != 0; }
+bool CMainFrame::IsAcquiring() const { return m_bAcquiring != 0; }
+bool CMainFrame::IsRecording() const { return m_bRecording != 0; }
+bool CMainFrame::IsAutomatic() const { return m_bAutomatic != 0; }
+bool CMainFrame::BoardSetUp() const { return m_bBoardInit != 0; }
+bool CMainFrame::Administrator() const { return m_bAdministrator != 0; }
+int32_t CMainFrame::SampleCountOfFrame() const { return m_nSamples; }
+std::string CMainFrame::StartupDirectory() const { return m_strCurrentDir; }
+void CMainFrame::StoreRecordLength(int64_t frames) { m_nRecordLength = frames; }
+int CMainFrame::SavedFragmentCompression() const { return m_nSavedFragCompression; }
+bool CMainFrame::FitMode() const { return m_bFitMode != 0; }
+void CMainFrame::LeaveFitMode() { m_bFitMode = 0; }
+void CMainFrame::RefitRecordingToSweep() { RefitTimeSweep(); }
+
+int CMainFrame::ActivePlane() const { return m_nActiveCex; }
+void CMainFrame::SetActivePlane(int number) { m_nActiveCex = number; }
+QPoint CMainFrame::CalibrationMarker() const { return m_ptCalibrMarker; }
+void CMainFrame::SetCalibrationMarker(QPoint point) { m_ptCalibrMarker = point; }
+
+int CMainFrame::RangeComboSelection() const { return m_pDiapazonCombo ? m_pDiapazonCombo->currentIndex() : -1; }
+bool CMainFrame::RangeComboDroppedDown() const {
+  return m_pDiapazonCombo && m_pDiapazonCombo->view() && m_pDiapazonCombo->view()->isVisible();
+}
+int CMainFrame::RangeScale(int index) const { return DiapazonToScale(index); }
+
+CAcquisition* CMainFrame::AcquisitionObject() const { return m_pAcquisition; }
+void CMainFrame::CopyLastBlock(ProcessedBlock& out) const { GetLastBlock(out); }
+std::pair<int32_t, int32_t> CMainFrame::MarkedSpan() const {
+  const QPoint s = GetTimeSweepSpan();
+  return {s.x(), s.y()};
+}
+int CMainFrame::CorrectGap(int value) const { return GapCorrection(value); }
+
+bool CMainFrame::CopySysConfig(SysConfiguration& out) const {
+  if (!m_pSysPropertyFrame || !m_pSysPropertyFrame->Sheet()) return false;
+  m_pSysPropertyFrame->Sheet()->GetSysConfig(out);
+  return true;
+}
+
+bool CMainFrame::CopyHardwareRecord(HardwareRecord& out) const {
+  if (!m_pConfigurationDlg) return false;
+  out = m_pConfigurationDlg->m_HardwareRecord;
+  return true;
+}
+
+vz::CexSettingsAccess* CMainFrame::ComplexPlaneSettings() {
+  if (!m_pSysPropertyFrame || !m_pSysPropertyFrame->Sheet()) return nullptr;
+  // One access object for the settings frame in use; a new frame gets a new one.
+  static vz::SystemSheetCexAccess* access = nullptr;
+  static CSysPropertyFrame* of = nullptr;
+  if (of != m_pSysPropertyFrame) {
+    delete access;
+    access = new vz::SystemSheetCexAccess(m_pSysPropertyFrame);
+    of = m_pSysPropertyFrame;
+  }
+  return access;
+}
+
+void CMainFrame::RaiseIndicator(int level, bool whenStarted) {
+  SerialThread* t = m_pIndicatorThread;
+  if (!t || (whenStarted && !t->Started())) return;
+  t->Resume();
+  t->WaitIndicator(level);
+}
+
+void CMainFrame::PulseOutputs(bool whenStarted) {
+  SerialThread* t = m_pOutputThread;
+  if (!t || (whenStarted && !t->Started())) return;
+  t->RequestOutputPulses();
+}
+
+vz::ProgressSink CMainFrame::CompressionProgress() const {
+  if (m_bAutomatic) return {};
+  return AnalysisProgress();
+}
