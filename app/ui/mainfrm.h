@@ -38,6 +38,7 @@
 
 #include "app/commandstate.h"
 #include "displays/ui/displayhost.h"
+#include "settings/ui/settingshost.h"
 
 class QAction;
 class QComboBox;
@@ -85,7 +86,7 @@ struct FilterDesign;
 struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
-class CMainFrame : public QMainWindow, public vz::DisplayFrame {
+class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::SettingsHost {
   Q_OBJECT
 
  public:
@@ -462,6 +463,35 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame {
   void RaiseIndicator(int level, bool whenStarted) override;
   void PulseOutputs(bool whenStarted) override;
   vz::ProgressSink CompressionProgress() const override;
+  // ----- and of the settings pages (with the shared ones above) -----
+  CSysPropertyFrame* SettingsFrame() const override;
+  int DisplayChannelCount(int kind) const override;
+  int CurrentRangeScale() const override;
+  void DecimateAndFilterAgain() override;
+  QPoint ChannelPoint(int channel) const override;
+  QPoint RotatedChannel(int x, int y, int channel, const SysConfiguration& configuration) const override;
+  void ShowProgress(const std::string& caption, int range, int position) override;
+  void SetProgressPosition(int position) override;
+  void EndProgress() override;
+  void ClearAllDisplays() override;
+  void RequestPlaneClear(int number) override;
+  void RequestTimeSweepClear() override;
+  void RequestFragmentClear() override;
+  void ResetTraceAlarmLevels() override;
+  void HideAlarmWindow() override;
+  int64_t SweepMarkerFrame() const override;
+  bool WriteThresholdScheme(int32_t threshold1, int32_t threshold2, std::string& error) override;
+  int ActivePlaneNumber() const override;
+  bool ActivePlaneOpen() const override;
+  int PlaneMainChannel(int planeIndex) const override;
+  void ShowActivePlaneMarker(bool xorMode) override;
+  void DrawActivePlaneMarker(int x, int y) override;
+  QRect ActivePlaneClientRect() const override;
+  QPoint PlaneCounts(QPoint point, int number) const override;
+  int DecimateForActivePlane(int16_t* frames, int count) const override;
+  int32_t ActivePlaneValueToPixels(int32_t value) const override;
+  PlaneSearch ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) override;
+  PlaneSearch ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) override;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)

@@ -1,14 +1,19 @@
 // The main frame as the host of the windows of other folders: what the
-// display windows, their dialog bars and the display-settings sheet ask of
-// it, answered from its members.
+// display windows, their dialog bars and the display-settings sheet, the
+// settings pages and the records windows ask of it, answered from its
+// members and windows.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <algorithm>
 
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
+#include "app/ui/alarmdialog.h"
 #include "app/ui/mainfrm.h"
+#include "displays/cexplane.h"
+#include "displays/colorscheme.h"
 #include "displays/ui/cexsettingsaccess.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/columnunwrapper.h"
@@ -16,6 +21,7 @@
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/ui/zazorunwrapper.h"
+#include "displays/unwdisplayconfig.h"
 #include "processing/dataprocessing.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
@@ -134,4 +140,112 @@ void CMainFrame::PulseOutputs(bool whenStarted) {
 vz::ProgressSink CMainFrame::CompressionProgress() const {
   if (m_bAutomatic) return {};
   return AnalysisProgress();
+}
+
+// ----- the settings pages -----
+
+CSysPropertyFrame* CMainFrame::SettingsFrame() const { return m_pSysPropertyFrame; }
+int CMainFrame::DisplayChannelCount(int kind) const { return vz::DisplayHost::ChannelCount(kind); }
+int CMainFrame::CurrentRangeScale() const { return DiapazonToScale(m_nDiapazonIndex); }
+void CMainFrame::DecimateAndFilterAgain() { DecimateAndFilter(0); }
+QPoint CMainFrame::ChannelPoint(int channel) const { return GetChannelPoint(static_cast<uint8_t>(channel)); }
+QPoint CMainFrame::RotatedChannel(int x, int y, int channel, const SysConfiguration& configuration) const {
+  return RotateChannel(x, y, channel, configuration);
+}
+
+void CMainFrame::ShowProgress(const std::string& caption, int range, int position) {
+  if (m_pProgressThread) m_pProgressThread->PostTextCommand(caption, range, position);
+}
+void CMainFrame::SetProgressPosition(int position) {
+  if (m_pProgressThread) m_pProgressThread->SetProgressPosition(position);
+}
+void CMainFrame::EndProgress() {
+  if (m_pProgressThread) m_pProgressThread->EndProgress();
+}
+
+void CMainFrame::ClearAllDisplays() { OnClearAllWindows(); }
+
+void CMainFrame::RequestPlaneClear(int number) {
+  if (CCexUnwrapper* plane = ComplexPlane(number)) plane->m_bClearRequest = 1;
+}
+void CMainFrame::RequestTimeSweepClear() {
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_bClear = 1;
+}
+void CMainFrame::RequestFragmentClear() {
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_bClear = 1;
+}
+void CMainFrame::ResetTraceAlarmLevels() {
+  if (m_pTimeUnwrapper) m_pTimeUnwrapper->m_nTraceLevel.fill(0);
+  if (m_pFragmentUnwrapper) m_pFragmentUnwrapper->m_nTraceLevel.fill(0);
+}
+void CMainFrame::HideAlarmWindow() {
+  if (m_pAlarmDialog && m_pAlarmDialog->isVisible()) m_pAlarmDialog->hide();
+}
+
+int64_t CMainFrame::SweepMarkerFrame() const {
+  CTimeUnwrapper* sweep = m_pTimeUnwrapper;
+  if (!sweep) return 0;
+  return (static_cast<int64_t>(sweep->m_nScrollPos) + sweep->m_nMarkerPos) * sweep->Compression();
+}
+
+bool CMainFrame::WriteThresholdScheme(int32_t threshold1, int32_t threshold2, std::string& error) {
+  return vz::WriteSchemeFile(vz::SystemSchemePath(m_strCurrentDir), vz::MakeThresholdScheme(threshold1, threshold2),
+                             &error);
+}
+
+int CMainFrame::ActivePlaneNumber() const { return m_nActiveCex; }
+bool CMainFrame::ActivePlaneOpen() const { return ComplexPlane(m_nActiveCex) != nullptr; }
+
+int CMainFrame::PlaneMainChannel(int planeIndex) const {
+  UnwDisplayConfig display{};
+  if (CUnwConfigDlg* sheet = vz::DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(display);
+  return display.CexWindows[std::clamp(planeIndex, 0, 3)].MainChannel;
+}
+
+void CMainFrame::ShowActivePlaneMarker(bool xorMode) {
+  if (CCexUnwrapper* plane = ComplexPlane(m_nActiveCex)) plane->ShowCalibrationMarker(xorMode);
+}
+void CMainFrame::DrawActivePlaneMarker(int x, int y) {
+  if (CCexUnwrapper* plane = ComplexPlane(m_nActiveCex)) plane->DrawCalibrationMarker(x, y);
+}
+QRect CMainFrame::ActivePlaneClientRect() const {
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  return plane ? plane->ClientRect() : QRect();
+}
+QPoint CMainFrame::PlaneCounts(QPoint point, int number) const {
+  return ScreenToPlane(point, static_cast<uint8_t>(number));
+}
+int CMainFrame::DecimateForActivePlane(int16_t* frames, int count) const {
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  return plane ? plane->DecimateMinMax(frames, count) : 0;
+}
+int32_t CMainFrame::ActivePlaneValueToPixels(int32_t value) const {
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  return plane ? plane->ValueToPixels(value) : 0;
+}
+
+namespace {
+QPoint Point(const vz::PlanePoint& p) { return QPoint(p.x, p.y); }
+}  // namespace
+
+vz::SettingsHost::PlaneSearch CMainFrame::ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) {
+  PlaneSearch found;
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  if (!plane) return found;
+  const int ch = std::clamp(channel, 0, 15);
+  found.result = Point(plane->FindPeakToPeak(frames, count, channel));
+  found.peak1 = Point(plane->m_ptPeak1[ch]);
+  found.peak2 = Point(plane->m_ptPeak2[ch]);
+  return found;
+}
+
+vz::SettingsHost::PlaneSearch CMainFrame::ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) {
+  PlaneSearch found;
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  if (!plane) return found;
+  const int ch = std::clamp(channel, 0, 15);
+  found.result = Point(plane->FindMaxPoint(frames, count, channel));
+  found.peak1 = Point(plane->m_ptPeak1[ch]);
+  found.peak2 = Point(plane->m_ptPeak2[ch]);
+  return found;
 }
