@@ -250,6 +250,8 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   int GapCorrection(int v) const;
   // Frames (first, last) the time sweep's marker and the fragment show.
   QPoint GetTimeSweepSpan() const;
+  // The span under the time sweep's own marker, whether or not a fragment is open.
+  QPoint GetTimeSweepMarkerSpan() const;
   // Installs the calls of other folders into live acquisition (the newest
   // block for the displays, the filter state and the autosave portion for
   // the settings pages, the indication and the outputs for the displays).

@@ -107,6 +107,10 @@ void CMainFrame::InstallAcquisitionHooks() {
     const QPoint span = self ? self->GetTimeSweepSpan() : QPoint(0, 0);
     return std::pair<int32_t, int32_t>(span.x(), span.y());
   };
+  d.timeSweepMarkerSpan = [self] {
+    const QPoint span = self ? self->GetTimeSweepMarkerSpan() : QPoint(0, 0);
+    return std::pair<int32_t, int32_t>(span.x(), span.y());
+  };
   // The displays resume the indicator worker once more before the
   // indication, as they always have.
   d.waitIndicator = [self](int level) {
@@ -476,17 +480,33 @@ int CMainFrame::GapCorrection(int v) const {
   return vz::GapCorrection(v, cfg);
 }
 
+namespace {
+
+vz::TimeSweepView SweepViewOf(CTimeUnwrapper& w) {
+  vz::TimeSweepView sweep;
+  sweep.scroll = w.m_nScrollPos;
+  sweep.markerCentre = w.m_nMarkerPos;
+  sweep.markerHalfWidth = w.m_nMarkerHalfWidth;
+  sweep.compression = w.Compression();
+  return sweep;
+}
+
+}  // namespace
+
 QPoint CMainFrame::GetTimeSweepSpan() const {
   if (!m_pTimeUnwrapper) return QPoint(0, 0);
-  vz::TimeSweepView sweep;
-  sweep.scroll = m_pTimeUnwrapper->m_nScrollPos;
-  sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
-  sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
-  sweep.compression = m_pTimeUnwrapper->Compression();
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
   // An open fragment window narrows the span to its sub-marker.
   vz::FragmentView fragment;
   if (m_pFragmentUnwrapper) fragment = m_pFragmentUnwrapper->SpanView();
   const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, m_pFragmentUnwrapper ? &fragment : nullptr);
+  return QPoint(span.first, span.last);
+}
+
+QPoint CMainFrame::GetTimeSweepMarkerSpan() const {
+  if (!m_pTimeUnwrapper) return QPoint(0, 0);
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
   return QPoint(span.first, span.last);
 }
 

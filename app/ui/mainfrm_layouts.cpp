@@ -44,6 +44,21 @@ vz::Rect ToProfileRect(const QRect& r) {
 
 QRect FromProfileRect(const vz::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
+// A layout's place never makes a window smaller than its controls need: a
+// window placed smaller grows to that size, leftwards and downwards from the
+// place, kept inside the client area where it fits there.
+void GrowToNeededSize(QWidget* w, const QRect& area) {
+  const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
+  QRect g = w->geometry();
+  if (g.width() >= need.width() && g.height() >= need.height()) return;
+  const int width = std::max(g.width(), need.width()), height = std::max(g.height(), need.height());
+  int left = g.right() + 1 - width, top = g.top();
+  if (top + height > area.bottom() + 1) top = area.bottom() + 1 - height;
+  left = std::max(left, area.left());
+  top = std::max(top, area.top());
+  w->setGeometry(QRect(left, top, width, height));
+}
+
 // Shows a window with a stored show state (0 hidden, 2 minimised, 3 maximised, else normal).
 void ShowWithState(QWidget* w, int state) {
   switch (state) {
@@ -383,6 +398,7 @@ void CMainFrame::ArrangeLayout(int command) {
     }
     if (!window) continue;
     if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
+    else GrowToNeededSize(window, m_pMdiArea ? m_pMdiArea->viewport()->rect() : QRect(QPoint(0, 0), c.size()));
     if (p.window == W::Settings) {
       if (!window->isVisible()) window->show();
       continue;

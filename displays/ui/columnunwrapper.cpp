@@ -106,7 +106,7 @@ void CColumnUnwrapper::RestoreWindowPosition() {
 void CColumnUnwrapper::SaveWindowPosition() {
   if (isMinimized()) return;
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
-  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isVisible() ? 1 : 0));
+  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }
 
 void CColumnUnwrapper::resizeEvent(QResizeEvent* event) {
@@ -264,7 +264,9 @@ void CColumnUnwrapper::DrawAnalysisBackground(QPainter& dc, const UnwDisplayConf
     DrawBarLabels(probe, cfg);
   }
   const vz::BarGeometry g = Geometry();
-  const int right = g.width - g.left;
+  // floor(W - 1.5 x w10): with an odd w10 one column right of W - floor(1.5 x w10),
+  // so that the margin meets the plot copied in beside it.
+  const int right = (2 * g.width - 3 * g.w10) / 2;
   dc.fillRect(QRect(0, 0, g.left, g.bottom), back);
   dc.fillRect(QRect(right, 0, g.width - right, g.bottom), back);
   dc.fillRect(QRect(0, g.bottom, g.width, 40), back);
@@ -330,7 +332,9 @@ void CColumnUnwrapper::DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg) {
   }
   m_bMessagePosted = false;
   auto& hooks = vz::DisplayHooks();
-  const auto span = hooks.timeSweepSpan ? hooks.timeSweepSpan() : std::pair<int32_t, int32_t>{0, 0};
+  // The frame under the time sweep's own marker: an open fragment narrows
+  // what the fragment and the gap show, not the bars.
+  const auto span = hooks.timeSweepMarkerSpan ? hooks.timeSweepMarkerSpan() : std::pair<int32_t, int32_t>{0, 0};
   DrawAnalysisBackground(dc, cfg);
   const vz::BarGeometry g = Geometry();
   if (!g.Drawable()) return;

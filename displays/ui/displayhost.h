@@ -172,6 +172,9 @@ struct DisplayServices {
   std::function<void()> startOutputs;
   // CMainFrame::GetTimeSweepSpan: raw frames (first, last) of the span shown.
   std::function<std::pair<int32_t, int32_t>()> timeSweepSpan;
+  // The raw frames (first, last) under the time sweep's own marker, not
+  // narrowed by the fragment; (0, 0) without a time sweep.
+  std::function<std::pair<int32_t, int32_t>()> timeSweepMarkerSpan;
   // The compression the analysis picture follows: the fragment window's when
   // one is open, otherwise the time sweep's; 0 when neither is open.
   std::function<int()> analysisSourceCompression;

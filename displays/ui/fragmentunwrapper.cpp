@@ -602,6 +602,14 @@ void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
   vz::SweepRaster braster(bitmap, 0, 0, bitmap.rect());
   for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r)
     braster.DottedHLine(R.left(), plotRight - 1, h / 2 + r * h, Px(kGrey));
+  // The sub-marker is placed first: the read-outs show the span it marks.
+  const bool marker = analysis && !m_bNewData;
+  if (marker) {
+    vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+    vz::PlaceSubMarker(mk, right);
+    m_nMarkerPos = mk.pos;
+    m_nMarkerHalfWidth = mk.halfWidth;
+  }
   // The labels on the canvas; in analysis mode the read-outs in the strip.
   s.setFont(BoldFont());
   s.setPen(vz::ColorFromRef(kRed));
@@ -621,11 +629,7 @@ void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
     }
   }
   b.end();
-  if (analysis && !m_bNewData) {
-    vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
-    vz::PlaceSubMarker(mk, right);
-    m_nMarkerPos = mk.pos;
-    m_nMarkerHalfWidth = mk.halfWidth;
+  if (marker) {
     const QRgb grey = Px(kMarkerGrey) & 0xFFFFFFu;
     braster.XorVLine(m_nMarkerPos, R.top(), bottom - 1, grey, 2, false);
     if (m_nMarkerPos - m_nMarkerHalfWidth > 0)
@@ -938,27 +942,27 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
   if (!in.haveSheet) return;
   QImage bitmap = PlotView();
   if (bitmap.isNull()) return;
-  DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
   const int d = in.d;
   const size_t stride = static_cast<size_t>(3 * d);
   const int h = vz::SweepRowHeight(Hc, m_nRows);
   auto copy = [] {};  // the picture is drawn on the canvas itself
-  if (!DisplayHost::AnalysisFileReadable()) return copy();
-
-  // The span, read at once; never more than the recording holds.
-  int64_t span = std::max<int64_t>(0, last - first);
-  const int64_t recorded = DisplayHost::ProcessedFileFrames();
-  if (recorded >= 0) span = std::min(span, std::max<int64_t>(0, recorded - std::max<int64_t>(0, first)));
-  const vz::FragmentScale sc = vz::AnalysisScale(last - first, W);
-  m_dlgBar.m_nCompression = sc.k;
-  m_dlgBar.UpdateData(false);
-  // The span is read in pieces that stay in the cache and decimated as they
-  // arrive; only the decimated frames are kept, in a buffer kept between
-  // paints.
-  const int n = ReadSpan(first, span, stride, sc.k);
-  int16_t* const buffer = m_spanBuffer.data();
-  const double s = sc.s;
-  {
+  const bool readable = DisplayHost::AnalysisFileReadable();
+  // The compression, the span and the scroll position of this paint come
+  // before the frame, whose read-outs show the span they give.
+  vz::FragmentScale sc;
+  int n = 0;
+  if (readable) {
+    // The span, read at once; never more than the recording holds.
+    int64_t span = std::max<int64_t>(0, last - first);
+    const int64_t recorded = DisplayHost::ProcessedFileFrames();
+    if (recorded >= 0) span = std::min(span, std::max<int64_t>(0, recorded - std::max<int64_t>(0, first)));
+    sc = vz::AnalysisScale(last - first, W);
+    m_dlgBar.m_nCompression = sc.k;
+    m_dlgBar.UpdateData(false);
+    // The span is read in pieces that stay in the cache and decimated as they
+    // arrive; only the decimated frames are kept, in a buffer kept between
+    // paints.
+    n = ReadSpan(first, span, stride, sc.k);
     QSignalBlocker block(m_pScroll);
     if (sc.k != 0) {
       m_pScroll->setRange(0, vz::AnalysisScrollLimit(n, sc.k));
@@ -972,6 +976,10 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
       m_pScroll->hide();
     }
   }
+  DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
+  if (!readable) return copy();
+  int16_t* const buffer = m_spanBuffer.data();
+  const double s = sc.s;
   if (!sc.draw) return copy();
 
   const vz::SweepConfig& cfg = in.cfg;

@@ -15,6 +15,7 @@
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
@@ -163,6 +164,7 @@ void CUnwConfigDlg::OnApply() {
   }
   if (frame->TimeSweep()) frame->TimeSweep()->m_bClear = 1;
   if (frame->BarChart()) frame->BarChart()->m_bClear = 1;
+  if (frame->Fragment()) frame->Fragment()->m_bClear = 1;
   if (frame->Gap()) frame->Gap()->m_bClear = 1;
   if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
     settings->UpdateMethodControls();

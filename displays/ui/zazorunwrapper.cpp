@@ -76,7 +76,7 @@ void CZazorUnwrapper::RestoreState() {
 void CZazorUnwrapper::SaveState() {
   if (isMinimized()) return;
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
-  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isVisible() ? 1 : 0));
+  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }
 
 void CZazorUnwrapper::resizeEvent(QResizeEvent* event) {
@@ -177,10 +177,20 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
   dc.setFont(m_fontBold);
   const QString text = QString::fromStdString(vz::GapValueText(vz::ShownGap(v, limits), factor));
   const QFontMetrics fm = dc.fontMetrics();
-  // The line's own background, so that a shorter value leaves nothing behind.
-  dc.fillRect(QRect(0, H - 30, W, fm.height()), back);
   dc.setPen(vz::ColorFromRef(kText));
-  dc.drawText(5, H - 30 + fm.ascent(), text);
+  // The value line's strip is cleared, so that a shorter value leaves
+  // nothing behind. A line wider than the window is broken after the gap's
+  // value, the correction on a second line, rather than cut at the edge.
+  const int split = text.indexOf(QLatin1Char(';'));
+  if (fm.horizontalAdvance(text) <= W - 5 || split < 0) {
+    dc.fillRect(QRect(0, H - 30, W, fm.height()), back);
+    dc.drawText(5, H - 30 + fm.ascent(), text);
+    return;
+  }
+  const int top = std::max(B, H - 2 * fm.height());
+  dc.fillRect(QRect(0, top, W, H - top), back);
+  dc.drawText(5, top + fm.ascent(), text.left(split + 1));
+  dc.drawText(5, top + fm.height() + fm.ascent(), text.mid(split + 1).trimmed());
 }
 
 void CZazorUnwrapper::DrawGapValues(QPainter& dc) {

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,8 @@
 #include "app/ui/verlunrz_b.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
@@ -90,7 +95,8 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
 
   Run(r::ID_LAYOUT_TWO_PLANES_AND_SETTINGS);
   EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
-  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, 0));
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().top(), 0);
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().right(), R() - 1);
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, 0, R() - 344, H / 2));
   EXPECT_EQ(frame->m_pCexUnwrapper[2]->geometry(), Q(0, H / 2, R() - 344, H));
   EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);
@@ -117,7 +123,8 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
   const int Hc = B() - 83;
   Run(r::ID_LAYOUT_CALIBRATION);
   EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
-  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, Hc - 450));
+  EXPECT_LE(frame->m_pSysPropertyFrame->geometry().top(), Hc - 450) << "grown to what its pages need";
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().right(), R() - 1);
   EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), Hc - 450));
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() - 854, Hc - 450, R() - 344, Hc));
 
@@ -139,6 +146,76 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
   ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
   EXPECT_TRUE(frame->m_pTimeUnwrapper->isMaximized());
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(frame->m_pCexUnwrapper[n], nullptr) << n;
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// The bar chart and the gap window open at "Выход" come back shown at the
+// next start, as the window that was open.
+TEST_F(WindowLayouts, TheBarChartAndTheGapWindowOpenAtExitComeBackShown) {
+  frame->OnCommand(r::ID_BAR_CHART);
+  frame->OnCommand(r::ID_GAP);
+  QApplication::processEvents();
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+  ASSERT_TRUE(frame->m_pColumnUnwrapper->isVisible());
+  ASSERT_TRUE(frame->m_pZazorUnwrapper->isVisible());
+  frame->OnCommand(r::ID_APP_EXIT_VERLUN);
+  theApp.DeleteMainFrame();
+  vz::ResetProfilesForTests();
+  vz::ProfileFile& p = vz::AppProfile();
+  EXPECT_EQ(p.GetInt("MainFrame", "ColumnUwOpened", -1), 1);
+  EXPECT_EQ(p.GetInt("MainFrame", "ZazorUwOpened", -1), 1);
+  EXPECT_EQ(p.GetInt("ColumnUnwrapper", "WinState", -1), 1);
+  EXPECT_EQ(p.GetInt("ZazorUnwrapper", "WinState", -1), 1);
+
+  ASSERT_TRUE(theApp.InitInstance({}));
+  frame = theApp.m_pMainFrame;
+  ASSERT_NE(frame, nullptr);
+  frame->showNormal();
+  QApplication::processEvents();
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+  EXPECT_TRUE(frame->m_pColumnUnwrapper->isVisible());
+  EXPECT_TRUE(frame->m_pZazorUnwrapper->isVisible());
+  // One command closes each, as for any open window.
+  frame->OnCommand(r::ID_BAR_CHART);
+  frame->OnCommand(r::ID_GAP);
+  EXPECT_EQ(frame->m_pColumnUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pZazorUnwrapper, nullptr);
+}
+
+// "Калибровка" gives the settings frame at least the size its pages need,
+// inside the main window: every tab and the OK and "Отмена" buttons can be
+// reached. The other windows keep the places of the layout.
+TEST_F(WindowLayouts, TheCalibrationLayoutLeavesTheSettingsFrameTheSizeItsPagesNeed) {
+  const int Hc = B() - 83;
+  Run(r::ID_LAYOUT_CALIBRATION);
+  CSysPropertyFrame* settings = frame->m_pSysPropertyFrame;
+  ASSERT_TRUE(settings->isVisible());
+  const QSize need = settings->sizeHint();
+  ASSERT_GT(need.width(), 344) << "the layout's own width is too small";
+  EXPECT_GE(settings->width(), need.width());
+  EXPECT_GE(settings->height(), std::min(need.height(), Hc));
+  const QRect area = frame->MdiArea()->viewport()->rect();
+  EXPECT_TRUE(area.contains(settings->geometry()))
+      << "inside the main window: " << settings->geometry().x() << "," << settings->geometry().y() << " "
+      << settings->width() << "x" << settings->height() << " in " << area.width() << "x" << area.height();
+  EXPECT_EQ(settings->geometry().right(), R() - 1) << "at the layout's right edge";
+  std::vector<QWidget*> parts;
+  for (QTabBar* tabs : settings->findChildren<QTabBar*>()) parts.push_back(tabs);
+  for (QPushButton* b : settings->findChildren<QPushButton*>())
+    if (b->isVisible()) parts.push_back(b);
+  ASSERT_FALSE(parts.empty());
+  for (QWidget* part : parts) {
+    SCOPED_TRACE(part->metaObject()->className() + (" " + part->objectName().toStdString()));
+    const QRect inFrame(part->mapTo(settings, QPoint(0, 0)), part->size());
+    EXPECT_TRUE(settings->rect().contains(inFrame));
+  }
+  for (QTabBar* tabs : settings->findChildren<QTabBar*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabText(i).toStdString();
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), Hc - 450));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() - 854, Hc - 450, R() - 344, Hc));
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
