@@ -38,6 +38,7 @@
 
 #include "app/commandstate.h"
 #include "displays/ui/displayhost.h"
+#include "records/ui/recordshost.h"
 #include "settings/ui/settingshost.h"
 
 class QAction;
@@ -86,7 +87,7 @@ struct FilterDesign;
 struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
-class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::SettingsHost {
+class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::SettingsHost, public vz::RecordsHost {
   Q_OBJECT
 
  public:
@@ -389,7 +390,7 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   bool SaveData(bool raw);
   // A problem of an automatic save, told without holding the line: the
   // status bar and the result indicator.
-  void ReportAutomaticSaveProblem(const std::string& text);
+  void ReportAutomaticSaveProblem(const std::string& text) override;
   bool m_bSaveFailed = false;
   int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
 
@@ -494,6 +495,31 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   int32_t ActivePlaneValueToPixels(int32_t value) const override;
   PlaneSearch ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) override;
   PlaneSearch ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) override;
+  // ----- and of the records windows (with the shared ones above) -----
+  QWidget* HostWidget() override;
+  bool AdoptRecordsWindow(QMdiSubWindow* window) override;
+  void ForgetRecordsWindow(const QWidget* window) override;
+  CPrintProtocolChildWnd* ProtocolWindow() const override;
+  void SetPreparingProtocol(bool preparing) override;
+  void DeletePrintView() override;
+  void PreviewProtocol() override;
+  void PrintProtocolCommand() override;
+  int ThinToDefectList(int16_t* frames, int count, vz::DefectCounts& counts) override;
+  bool IdentificationConfirmed() const override;
+  void SetIdentificationConfirmed(bool confirmed) override;
+  void SetPrintAfterSave(bool print) override;
+  std::string SaveName() const override;
+  void SetSaveName(const std::string& name) override;
+  void SetFileMode(int mode) override;
+  void OpenFile() override;
+  bool SaveFile(bool raw) override;
+  bool LastSaveFailed() const override;
+  void RequestAutomaticRestart() override;
+  int32_t TubeNumber() const override;
+  std::string ControlNumber() const override;
+  CPlanirovanieDlg* PlanningSheet() const override;
+  bool TimeSweepOpen() const override;
+  void ShowStatusMessage(const QString& text) override;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)

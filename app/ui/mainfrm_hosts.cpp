@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <algorithm>
 
 #include "acquisition/vxdtest.h"
@@ -23,6 +24,9 @@
 #include "displays/ui/zazorunwrapper.h"
 #include "displays/unwdisplayconfig.h"
 #include "processing/dataprocessing.h"
+#include "records/ui/cprintprotocolchildwnd.h"
+#include "records/ui/cprintprotocolview.h"
+#include "records/ui/dlgidentchildwnd.h"
 #include "settings/hardwarerecord.h"
 #include "settings/sysconfiguration.h"
 #include "settings/ui/configurationdlg.h"
@@ -248,4 +252,50 @@ vz::SettingsHost::PlaneSearch CMainFrame::ActivePlaneMaxPoint(const int16_t* fra
   found.peak1 = Point(plane->m_ptPeak1[ch]);
   found.peak2 = Point(plane->m_ptPeak2[ch]);
   return found;
+}
+
+// ----- the records windows -----
+
+QWidget* CMainFrame::HostWidget() { return this; }
+
+bool CMainFrame::AdoptRecordsWindow(QMdiSubWindow* window) {
+  if (!m_pMdiArea) return false;
+  m_pMdiArea->addSubWindow(window);
+  return true;
+}
+
+void CMainFrame::ForgetRecordsWindow(const QWidget* window) {
+  if (m_pProtocolWnd && static_cast<const QWidget*>(m_pProtocolWnd) == window) m_pProtocolWnd = nullptr;
+  if (m_pIdentWnd && static_cast<const QWidget*>(m_pIdentWnd) == window) m_pIdentWnd = nullptr;
+}
+
+CPrintProtocolChildWnd* CMainFrame::ProtocolWindow() const { return m_pProtocolWnd; }
+void CMainFrame::SetPreparingProtocol(bool preparing) { m_bNotPreparingProtocol = preparing ? 0 : 1; }
+void CMainFrame::DeletePrintView() {
+  delete m_pPrintView;
+  m_pPrintView = nullptr;
+}
+void CMainFrame::PreviewProtocol() { PrepareProtocol(); }
+void CMainFrame::PrintProtocolCommand() { OnPrepareProtocol(); }
+int CMainFrame::ThinToDefectList(int16_t* frames, int count, vz::DefectCounts& counts) {
+  return BuildDefectList(frames, count, counts);
+}
+
+bool CMainFrame::IdentificationConfirmed() const { return m_bIdentConfirmed == 1; }
+void CMainFrame::SetIdentificationConfirmed(bool confirmed) { m_bIdentConfirmed = confirmed ? 1 : 0; }
+void CMainFrame::SetPrintAfterSave(bool print) { m_bPrintAfterSave = print ? 1 : 0; }
+std::string CMainFrame::SaveName() const { return m_strSaveName; }
+void CMainFrame::SetSaveName(const std::string& name) { m_strSaveName = name; }
+void CMainFrame::SetFileMode(int mode) { m_nFileMode = mode; }
+void CMainFrame::OpenFile() { OnFileOpen(); }
+bool CMainFrame::SaveFile(bool raw) { return SaveData(raw); }
+bool CMainFrame::LastSaveFailed() const { return m_bSaveFailed; }
+void CMainFrame::RequestAutomaticRestart() { m_bAutoRestart = 1; }
+
+int32_t CMainFrame::TubeNumber() const { return m_nTubeNumber; }
+std::string CMainFrame::ControlNumber() const { return m_strControlNumber; }
+CPlanirovanieDlg* CMainFrame::PlanningSheet() const { return m_pPlanirovanieDlg; }
+bool CMainFrame::TimeSweepOpen() const { return m_pTimeUnwrapper != nullptr; }
+void CMainFrame::ShowStatusMessage(const QString& text) {
+  if (m_pStatusBar) m_pStatusBar->showMessage(text);
 }

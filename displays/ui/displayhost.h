@@ -164,13 +164,13 @@ struct DisplayServices {
   std::function<bool(HardwareRecord&)> getHardwareRecord;
   // CAcquisition::GetChannelCount(kind).
   std::function<int(int kind)> channelCount;
-  // CMainFrame::GetLastBlock.
+  // The main frame's GetLastBlock.
   std::function<void(ProcessedBlock&)> getLastBlock;
-  // CMainFrame::WaitIndicator(level) after resuming the indicator worker once more.
+  // The main frame's WaitIndicator(level) after resuming the indicator worker once more.
   std::function<void(int level)> waitIndicator;
   // Command 2 into the output worker's command word, resumed until it runs.
   std::function<void()> startOutputs;
-  // CMainFrame::GetTimeSweepSpan: raw frames (first, last) of the span shown.
+  // The main frame's GetTimeSweepSpan: raw frames (first, last) of the span shown.
   std::function<std::pair<int32_t, int32_t>()> timeSweepSpan;
   // The raw frames (first, last) under the time sweep's own marker, not
   // narrowed by the fragment; (0, 0) without a time sweep.
@@ -233,7 +233,7 @@ class DisplayHost {
   static bool GetSysConfig(SysConfiguration& out);
   static bool GetHardwareRecord(HardwareRecord& out);
   // The threshold indication and the outputs, as a display raises them:
-  // the indicator worker resumed once more, then CMainFrame::WaitIndicator;
+  // the indicator worker resumed once more, then the main frame's WaitIndicator;
   // the output worker's command 2, resumed until it runs.
   static void RaiseIndication(int level);
   static void StartOutputs();

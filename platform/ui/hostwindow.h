@@ -36,3 +36,23 @@ Host* FindHost() {
 }
 
 }  // namespace vz
+
+namespace vz {
+
+// A host handed to a window at its construction. It answers null once the
+// host window is no longer whole (being destroyed or gone), so that a
+// window destroyed with the host window does not call into it. `Host`
+// names its window by HostWidget().
+template <class Host>
+class HostRef {
+ public:
+  HostRef(Host* host = nullptr) : window_(host ? host->HostWidget() : nullptr) {}
+  Host* get() const { return dynamic_cast<Host*>(window_.data()); }
+  Host* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  QPointer<QWidget> window_;
+};
+
+}  // namespace vz

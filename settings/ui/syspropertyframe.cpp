@@ -217,7 +217,7 @@ void CSysPropertyFrame::ApplySettings() {
     if (!hooks.isAnalysisMode || !hooks.isAnalysisMode()) return;
     const bool nothingRecorded = hooks.boardStopped && hooks.boardStopped() &&
                                  !(hooks.openedFromFile && hooks.openedFromFile());
-    // Analysis hook: CMainFrame::ProcessRecord and the time sweep's
+    // Analysis hook: the main frame's ProcessRecord and the time sweep's
     // CTimeUnwrapper::CompressData(0), installed by the main frame.
     if (!nothingRecorded && m_bReprocess == 1 && hooks.processRecordAgain) hooks.processRecordAgain();
     if (hooks.redrawUnwrappers) {
