@@ -38,10 +38,16 @@ bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
       vz::ProfileFile& profile = vz::AppProfile();
       profile.WriteString("PlanConfiguration", "ATip", date);
       profile.WriteString("PlanConfiguration", "BTip", time);
-      profile.WriteString("PlanConfiguration", "BZavNum",
-PlanText(plan.BZavNum));
+      profile.WriteString("PlanConfiguration", "BZavNum", PlanText(plan.BZavNum));
     }
     m_pHost->StorePlanRecord(plan);
+    // A saved file carries the numbers of the recording, not the next tube's.
+    int32_t tube = 0;
+    std::string control;
+    if (m_pHost->SavedFileNumbers(tube, control)) {
+      plan.OborNomTrubi = tube;
+      SetPlanText(plan.OborNomKontrola, control);
+    }
     header.SetPlan(plan);
     header.SetConfig(m_pHost->GetSysConfig());
     header.SetDisplay(m_pHost->GetDisplaySettings());

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/syserror.h"
+
 namespace vz {
 
 namespace {
@@ -24,7 +26,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const void* data, si
     name.push_back('\0');
     const int fd = mkstemp(name.data());
     if (fd < 0) {
-        error = "Невозможно создать файл " + path.string() + ": " + std::strerror(errno);
+        error = "Невозможно создать файл " + path.string() + ": " + SystemErrorText(errno);
         return false;
     }
     bool ok = true;
@@ -48,7 +50,7 @@ bool WriteFileAtomically(const std::filesystem::path& path, const void* data, si
     if (ok && std::rename(name.data(), path.c_str()) != 0) { err = errno; ok = false; }
     if (!ok) {
         ::unlink(name.data());
-        error = "Невозможно сохранить файл " + path.string() + ": " + std::strerror(err);
+        error = "Невозможно сохранить файл " + path.string() + ": " + SystemErrorText(err);
         return false;
     }
     return true;
@@ -60,7 +62,7 @@ bool ReadExactFile(const std::filesystem::path& path, void* out, size_t size,
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (openFailed) *openFailed = true;
-        error = "Невозможно открыть файл " + path.string() + ": " + std::strerror(errno);
+        error = "Невозможно открыть файл " + path.string() + ": " + SystemErrorText(errno);
         return false;
     }
     std::vector<char> buf(size + 1);

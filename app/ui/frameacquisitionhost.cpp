@@ -26,6 +26,12 @@ std::filesystem::path CFrameAcquisitionHost::StartupDirectory() { return frame_-
 int CFrameAcquisitionHost::FileMode() { return frame_->m_nFileMode; }
 bool CFrameAcquisitionHost::IdentificationWindowOpen() { return frame_->m_pIdentWnd != nullptr; }
 std::string CFrameAcquisitionHost::SavedFileName() { return frame_->m_strSaveName; }
+bool CFrameAcquisitionHost::SavedFileNumbers(int32_t& tube, std::string& control) {
+  if (!frame_->m_bWritingSave) return false;
+  tube = frame_->m_nRecordTubeNumber;
+  control = frame_->m_strRecordControlNumber;
+  return true;
+}
 // Block processing keeps its own count of the records in a part.
 void CFrameAcquisitionHost::SetPartRecordCount(int) {}
 

@@ -391,8 +391,27 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   // A problem of an automatic save, told without holding the line: the
   // status bar and the result indicator.
   void ReportAutomaticSaveProblem(const std::string& text) override;
-  bool m_bSaveFailed = false;
-  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
+  bool m_bSaveFailed = false;                         // the last SaveData failed writing (not cancelled)
+  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation
+  // The tube and control numbers of the recording on show: those its header
+  // got at "Старт" (or those of the file opened), then those its confirmed
+  // save gave it. Every file of a save and its printout carry them; the
+  // toolbar's numbers are the next tube's.
+  int32_t m_nRecordTubeNumber = 0;
+  std::string m_strRecordControlNumber;
+  // The numbering has moved on past the recording on show (at its "Стоп" or
+  // at its save), so that one recording numbers one tube.
+  bool m_bRecordNumbered = false;
+  // True while SaveData writes the header of its file.
+  bool m_bWritingSave = false;
+  // The native path of the file the last save wrote; empty before the first.
+  std::string m_strSavedPath;
+  // The recording on show takes the numbers of the planning page (its header's).
+  void TakeRecordNumbersFromPlan();
+  // A save in automatic naming numbers its tube: unless the numbering has
+  // moved on past this recording, the planning page takes the recording's
+  // numbers and advances to the next tube.
+  void NumberSavedTube() override;
 
   // ======================================================================
   // Window state and layouts (app/ui/mainfrm_layouts.cpp)
@@ -515,8 +534,9 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   bool SaveFile(bool raw) override;
   bool LastSaveFailed() const override;
   void RequestAutomaticRestart() override;
-  int32_t TubeNumber() const override;
-  std::string ControlNumber() const override;
+  int32_t RecordTubeNumber() const override;
+  std::string RecordControlNumber() const override;
+  std::string SavedPath() const override;
   CPlanirovanieDlg* PlanningSheet() const override;
   bool TimeSweepOpen() const override;
   void ShowStatusMessage(const QString& text) override;

@@ -196,6 +196,8 @@ void CMainFrame::OnStart() {
     RequestCommandUpdate();
     return;
   }
+  // The recording is the tube whose numbers its header just got.
+  TakeRecordNumbersFromPlan();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
   if (m_pAcquisition) m_pAcquisition->BeginRingReading();
@@ -320,6 +322,7 @@ void CMainFrame::OnStop() {
   } else if (!m_bAutomaticRun && m_pPlanirovanieDlg) {
     // A run of automatic operation ended without a tube numbers nothing.
     m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+    m_bRecordNumbered = true;
   }
   m_bAutomatic = 0;
   RequestCommandUpdate();

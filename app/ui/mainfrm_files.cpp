@@ -203,6 +203,7 @@ void CMainFrame::OnFileOpen() {
   const PlanRecord plan = m_pAcquisitionHost->GetPlanRecord();
   m_nTubeNumber = plan.OborNomTrubi;
   m_strControlNumber = vz::FieldToUtf8(plan.OborNomKontrola);
+  TakeRecordNumbersFromPlan();
 
   // 5. The temporary file and the raw data file afresh.
   DropFile(acq.m_pTempFile, acq.m_TempFileName);

@@ -292,8 +292,9 @@ bool CMainFrame::SaveFile(bool raw) { return SaveData(raw); }
 bool CMainFrame::LastSaveFailed() const { return m_bSaveFailed; }
 void CMainFrame::RequestAutomaticRestart() { m_bAutoRestart = 1; }
 
-int32_t CMainFrame::TubeNumber() const { return m_nTubeNumber; }
-std::string CMainFrame::ControlNumber() const { return m_strControlNumber; }
+int32_t CMainFrame::RecordTubeNumber() const { return m_nRecordTubeNumber; }
+std::string CMainFrame::RecordControlNumber() const { return m_strRecordControlNumber; }
+std::string CMainFrame::SavedPath() const { return m_strSavedPath; }
 CPlanirovanieDlg* CMainFrame::PlanningSheet() const { return m_pPlanirovanieDlg; }
 bool CMainFrame::TimeSweepOpen() const { return m_pTimeUnwrapper != nullptr; }
 void CMainFrame::ShowStatusMessage(const QString& text) {

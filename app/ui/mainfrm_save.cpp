@@ -132,6 +132,14 @@ bool CMainFrame::SaveData(bool raw) {
   std::string path;
   if (fileMode == 1) {
     if (!protocol.isOpen || !protocol.isOpen()) return false;
+    // The form's texts are stored in code page 1251: a text it lacks a
+    // character of is refused before anything is written or kept.
+    const std::string unstorable =
+        protocol.controlTexts ? vz::UnstorableProtocolText(protocol.controlTexts()) : std::string();
+    if (!unstorable.empty()) {
+      vz::ShowMessage(unstorable, vz::MsgIcon::Stop);
+      return false;
+    }
     if (!page) {
       path = AskSaveFileName(kPrtFilter);
     } else if (page->AutomaticSelected()) {
@@ -152,8 +160,12 @@ bool CMainFrame::SaveData(bool raw) {
     } else {
       path = vz::DisplayHost::AskSaveFileName(kVrnFilter, m_strSaveName + ".vrn");
     }
-    // The name is registered before the file is written.
-    if (!path.empty()) page->AppendToFileRegistry();
+    // The recording is saved as the tube the window names; the name is
+    // registered before the file is written.
+    if (!path.empty()) {
+      page->SavedNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
+      page->AppendToFileRegistry();
+    }
   } else {
     m_bIdentConfirmed = 0;
     m_bPrintAfterSave = 0;
@@ -178,7 +190,9 @@ bool CMainFrame::SaveData(bool raw) {
   }
   const fs::path target = vz::MapPath(path);
   WholeFile out(target);
+  m_bWritingSave = true;
   bool ok = out.ok() && acq.WriteVrnHeader(1, &out.file());
+  m_bWritingSave = false;
   if (ok && raw) {
     // The header says that the frames are unfiltered; the live filters stay
     // as they are, so the copy of the configuration is changed, not it.
@@ -195,14 +209,14 @@ bool CMainFrame::SaveData(bool raw) {
   }
   if (ok && fileMode == 1) {
     const vz::ProtocolFields fields = protocol.readFields ? protocol.readFields() : vz::ProtocolFields{};
-    const bool automatic = page && page->AutomaticSelected();
-    const auto text = vz::BuildProtocolText(fields, automatic);
+    const auto text = vz::BuildProtocolText(fields);
     ok = out.Write(text.data(), text.size());
   }
   if (!ok || !out.Commit()) {
     m_bSaveFailed = true;
     return false;
   }
+  m_strSavedPath = target.string();
   // 3. The title names the saved file, ending in ".vrn".
   const std::string shown = TitleName(target.string());
   acq.m_RecordingName = shown;

@@ -205,6 +205,22 @@ void CMainFrame::PublishNumbers(int32_t tube, const std::string& control) {
   if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(control));
 }
 
+void CMainFrame::TakeRecordNumbersFromPlan() {
+  if (!m_pPlanirovanieDlg) return;
+  const PlanRecord& plan = m_pPlanirovanieDlg->m_Plan;
+  m_nRecordTubeNumber = plan.OborNomTrubi;
+  m_strRecordControlNumber = PlanText(plan.OborNomKontrola);
+  m_bRecordNumbered = false;
+}
+
+void CMainFrame::NumberSavedTube() {
+  if (m_bRecordNumbered || !m_pPlanirovanieDlg) return;
+  COborudPage& page = m_pPlanirovanieDlg->m_OborudPage;
+  page.TakeNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
+  page.NextTubeNumber();
+  m_bRecordNumbered = true;
+}
+
 bool CMainFrame::HasTempFileObject() const {
   return m_pAcquisition && m_pAcquisition->m_pTempFile != nullptr;
 }

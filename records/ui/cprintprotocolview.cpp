@@ -10,7 +10,9 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "acquisition/vxdtest.h"
 #include "platform/clock.h"
@@ -165,26 +167,41 @@ bool CPrintProtocolView::UponPrint(vz::RecordsHost* frame, QPrinter& printer, co
   return painter.end();
 }
 
+std::filesystem::path CPrintProtocolView::FallbackPdfPath(const vz::RecordsHost& frame) {
+  const std::string saved = frame.SavedPath();
+  if (!saved.empty()) return std::filesystem::path(saved).replace_extension(".pdf");
+  return vz::MapPath("d:\\AutoSave\\" + frame.SaveName() + ".pdf");
+}
+
 bool CPrintProtocolView::PrintProtocol(vz::RecordsHost* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
+  std::filesystem::path pdf;
   if (frame && frame->IdentificationConfirmed()) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // saved recording.
-      const std::string path = vz::MapPath("d:\\AutoSave\\" + frame->SaveName() + ".pdf").string();
+      // file just saved, its folder made when it is missing.
+      pdf = FallbackPdfPath(*frame);
+      std::error_code ec;
+      if (pdf.has_parent_path() && !std::filesystem::is_directory(pdf.parent_path(), ec))
+        vz::MakePrivateDirs(pdf.parent_path());
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(path));
-      frame->ShowStatusMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
+      printer->setOutputFileName(QString::fromStdString(pdf.string()));
     }
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!hooks.printDialog || !hooks.printDialog(*printer, frame ? frame->HostWidget() : nullptr)) return false;
   }
-  return UponPrint(frame, *printer, PrintMapping(*printer));
+  const bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  // The status bar tells of a file only once it is there.
+  std::error_code ec;
+  if (printed && !pdf.empty() && std::filesystem::is_regular_file(pdf, ec))
+    frame->ShowStatusMessage(
+        QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + pdf.string()));
+  return printed;
 }
 
 void CPrintProtocolView::OnPrint(QPrinter* printer) {

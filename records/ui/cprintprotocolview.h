@@ -5,6 +5,7 @@
 // for that print only. The view is a hidden child of the main frame; the
 // protocol window destroys it.
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,9 @@ class CPrintProtocolView : public QWidget {
   // identification is confirmed, else through the print dialog. True when
   // a page was printed.
   static bool PrintProtocol(vz::RecordsHost* frame);
+  // Where the protocol goes when no printer is installed: a PDF file beside
+  // the file the last save wrote (before any save, in "d:\AutoSave\").
+  static std::filesystem::path FallbackPdfPath(const vz::RecordsHost& frame);
   void ShowPrintPreview();
   // The page of the preview on `printer`.
   void OnPrint(QPrinter* printer);

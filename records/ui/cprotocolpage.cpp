@@ -64,6 +64,12 @@ const int kRightColumn[] = {6, 7, 8, 9, 18, 10, 11, 21, 20, 24};
 CProtocolPage::CProtocolPage(vz::RecordsHost* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName("CProtocolPage");
   m_Form = vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow());
+  // The protocol is the recording's: its tube and control numbers, not the
+  // next tube's that the plan holds.
+  if (frame_ && frame_->AcquisitionObject() && frame_->AcquisitionObject()->m_pTempFile) {
+    m_Form[vz::kProtocolTubeSlot] = std::to_string(frame_->RecordTubeNumber());
+    m_Form[vz::kProtocolControlSlot] = frame_->RecordControlNumber();
+  }
   ShowY2 = vz::AppProfile().GetInt("PlanConfiguration", "ShowY2", 0);
 
   auto* root = new QVBoxLayout(this);

@@ -19,6 +19,7 @@
 #include "platform/profile.h"
 #include "records/identification.h"
 #include "records/protocoltext.h"
+#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 
 namespace {
@@ -150,6 +151,12 @@ QLineEdit* CDlgIdentPage::Edit(int id) const {
 bool CDlgIdentPage::AutomaticSelected() const { return automatic_->isChecked(); }
 std::string CDlgIdentPage::ComposedName() const { return Edit(1384)->text().toStdString(); }
 
+void CDlgIdentPage::SavedNumbers(int32_t& tube, std::string& control) const {
+  const std::string typed = Edit(1380)->text().toStdString();
+  if (!typed.empty() && vz::IsValidTubeNumberText(typed)) tube = std::stoi(typed);
+  control = Edit(1382)->text().toStdString();
+}
+
 std::string CDlgIdentPage::RegistryPath() const {
   const std::filesystem::path dir = frame_ ? std::filesystem::path(frame_->StartupDirectory()) : "";
   return (dir / vz::kRegistryFileName).string();
@@ -217,15 +224,12 @@ bool CDlgIdentPage::AppendToFileRegistry() {
     return false;
   }
   ReadFileRegistry();
-  // The planning page takes the numbers of the edits (the operator may
-  // have changed them here).
-  if (frame_ && frame_->PlanningSheet()) {
-    COborudPage& page = frame_->PlanningSheet()->m_OborudPage;
-    page.m.OborPartia = Edit(1378)->text().toStdString();
-    const std::string tube = Edit(1380)->text().toStdString();
-    page.TakeNumbers(tube.empty() ? page.m.OborNomTrubi : std::stoi(tube),
-                     Edit(1382)->text().toStdString());
-  }
+  // The planning page takes the party of the edit (the operator may have
+  // changed it here). The tube and control numbers of the edits are the
+  // recording's (the main frame took them for the save); the page keeps
+  // the next tube's.
+  if (frame_ && frame_->PlanningSheet())
+    frame_->PlanningSheet()->m_OborudPage.m.OborPartia = Edit(1378)->text().toStdString();
   FillFields();
   return true;
 }
@@ -238,9 +242,10 @@ void CDlgIdentPage::FillFields() {
   Edit(1379)->setText("Т");
   Edit(1381)->setText("Н");
   Edit(1378)->setText(QString::fromStdString(vz::AppProfile().GetString("PlanConfiguration", "OborPartia", "")));
+  // The numbers of the recording to save, not the next tube's.
   if (frame_) {
-    m_nTubeNumber = frame_->TubeNumber();
-    Edit(1382)->setText(QString::fromStdString(frame_->ControlNumber()));
+    m_nTubeNumber = frame_->RecordTubeNumber();
+    Edit(1382)->setText(QString::fromStdString(frame_->RecordControlNumber()));
   }
   Edit(1385)->setText(QString::fromStdString(Today()));
   Edit(1380)->setText(QString::number(m_nTubeNumber));
@@ -311,12 +316,10 @@ bool CDlgIdentPage::CountdownStep() {
 
 bool CDlgIdentPage::OnSave() {
   if (!frame_) return false;
-  COborudPage* planning = frame_->PlanningSheet() ? &frame_->PlanningSheet()->m_OborudPage : nullptr;
   if (m_nFileMode == 0) {
-    // Automatic operation: the tube of the page, filtered data.
+    // Automatic operation: the tube recorded, filtered data.
     frame_->SetIdentificationConfirmed(true);
     frame_->SetPrintAfterSave(true);
-    if (planning) planning->TakeNumbers(m_nTubeNumber, Edit(1382)->text().toStdString());
     if (!frame_->SaveFile(false)) {
       frame_->ReportAutomaticSaveProblem(kCannotSave);
       return false;
@@ -327,7 +330,9 @@ bool CDlgIdentPage::OnSave() {
       if (protocol.printNow) protocol.printNow();
       if (protocol.close) protocol.close();
     }
-    if (planning) planning->NextTubeNumber();
+    // Every file of the save and its printout carry the tube saved; then
+    // the numbering moves on.
+    frame_->NumberSavedTube();
     vz::AppProfile().WriteInt("SaveIdent", "bPrint", bPrint);
     return true;
   }
@@ -351,9 +356,8 @@ bool CDlgIdentPage::OnSave() {
     return false;
   }
   if (automaticSelected) {
-    // The tube is saved: the numbering moves on once, before the protocol
-    // form reads the numbers.
-    if (planning) planning->NextTubeNumber();
+    // The protocol file of the same tube, then the numbering moves on
+    // (once for a recording: not when its "Стоп" already did).
     vz::ProtocolFormServices& protocol = vz::ProtocolFormHooks();
     if (protocol.open) protocol.open();
     if (protocol.isOpen && protocol.isOpen()) {
@@ -362,6 +366,7 @@ bool CDlgIdentPage::OnSave() {
         vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
       if (protocol.close) protocol.close();
     }
+    frame_->NumberSavedTube();
   }
   vz::ShowMessage(kSaved, vz::MsgIcon::Information);
   return true;

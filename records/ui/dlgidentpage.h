@@ -44,6 +44,9 @@ class CDlgIdentPage : public QWidget {
 
   bool AutomaticSelected() const;
   std::string ComposedName() const;  // edit 1384
+  // The tube number (edit 1380; `tube` is kept when the edit is empty) and
+  // the control number (edit 1382) that the save gives the recording.
+  void SavedNumbers(int32_t& tube, std::string& control) const;
   QLineEdit* Edit(int id) const;
   int FileMode() const { return m_nFileMode; }
 

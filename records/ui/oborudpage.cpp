@@ -167,7 +167,12 @@ void COborudPage::ToControls() {
 }
 
 bool COborudPage::FromControls() {
-  for (const TextDef& d : kTexts) m.*(d.member) = Edit(d.id)->text().toStdString();
+  // In packet mode the number edits take the entries of the packet; the
+  // page's numbers stay those of the current tube, as the toolbar shows.
+  const bool packet = m.NumberingMode == static_cast<uint8_t>(NumberingMode::Packet);
+  for (const TextDef& d : kTexts)
+    if (!(packet && d.id == 10001)) m.*(d.member) = Edit(d.id)->text().toStdString();
+  if (packet) return true;
   const std::string tube = tubeEdit_->text().toStdString();
   if (tube.empty() || !vz::IsValidTubeNumberText(tube)) return false;
   m.OborNomTrubi = std::stoi(tube);
@@ -234,7 +239,11 @@ void COborudPage::RefreshPacketList() {
 
 void COborudPage::OnAddToPacket() {
   FromControls();
-  const std::string entry = vz::PacketEntry(m.OborNomTrubi, m.OborNomKontrola);
+  // The entry is what the number edits hold (a tube number they do not
+  // hold is the current one).
+  const std::string typed = tubeEdit_->text().toStdString();
+  const int32_t tube = !typed.empty() && vz::IsValidTubeNumberText(typed) ? std::stoi(typed) : m.OborNomTrubi;
+  const std::string entry = vz::PacketEntry(tube, controlEdit_->text().toStdString());
   // The selection counts only while the list is shown (packet mode).
   const int selected = packetList_->isVisible() ? packetList_->currentRow() : -1;
   if (selected >= 0 && selected < static_cast<int>(m.Packet.size())) {

@@ -50,6 +50,8 @@ class RecordsHost {
   virtual void SetIdentificationConfirmed(bool confirmed) = 0;
   virtual void SetPrintAfterSave(bool print) = 0;
   virtual std::string SaveName() const = 0;
+  // The native path of the file the last save wrote; empty before the first.
+  virtual std::string SavedPath() const = 0;
   virtual void SetSaveName(const std::string& name) = 0;
   // 1 a protocol file is saved, 2 one is opened.
   virtual void SetFileMode(int mode) = 0;
@@ -60,14 +62,18 @@ class RecordsHost {
   virtual bool LastSaveFailed() const = 0;
   // A problem of an automatic save, told without holding the line.
   virtual void ReportAutomaticSaveProblem(const std::string& text) = 0;
+  // A save in automatic naming numbers its tube (the numbering moves on
+  // once for a recording).
+  virtual void NumberSavedTube() = 0;
   // Automatic operation restarts once the tube is saved.
   virtual void RequestAutomaticRestart() = 0;
 
   // ----- the frame's values -----
   virtual bool IsAutomatic() const = 0;
   virtual std::string StartupDirectory() const = 0;
-  virtual int32_t TubeNumber() const = 0;
-  virtual std::string ControlNumber() const = 0;
+  // The tube and control numbers of the recording on show (not the next tube's).
+  virtual int32_t RecordTubeNumber() const = 0;
+  virtual std::string RecordControlNumber() const = 0;
   virtual CPlanirovanieDlg* PlanningSheet() const = 0;
   virtual CAcquisition* AcquisitionObject() const = 0;
   // The time sweep is open (the protocol prints the analysed recording).

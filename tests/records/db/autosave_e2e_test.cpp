@@ -8,6 +8,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -135,6 +137,29 @@ TEST_F(AutoSaveSeriesRun, StopEntersTheSeriesAndAStoppedServerCostsNothingButOne
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT"), "2\n");
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT_FULL"),
             std::to_string(first.size() + third.size() - second.size()) + "\n");
+}
+
+// The rows of a recording carry the tube recorded: the operator types the
+// next tube into the toolbar while the tube still passes.
+TEST_F(AutoSaveSeriesRun, TheRowsCarryTheTubeRecordedNotTheOneTypedMeanwhile) {
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->m_pControlNumberEdit->setText("7");
+  frame->UpdateCommandUI();
+  frame->CommandAction(vz::res::ID_START)->trigger();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  frame->Live().processor.recordsPerPart = 16;
+  for (int t = 0; t < 40; ++t) Tick(6);
+  frame->UpdateCommandUI();
+  ASSERT_TRUE(frame->m_pTubeNumberEdit->isEnabled());
+  frame->m_pTubeNumberEdit->selectAll();
+  QTest::keyClicks(frame->m_pTubeNumberEdit, "50");
+  frame->m_pControlNumberEdit->selectAll();
+  QTest::keyClicks(frame->m_pControlNumberEdit, "9");
+  for (int t = 0; t < 40; ++t) Tick(6);
+  frame->CommandAction(vz::res::ID_STOP)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+  EXPECT_EQ(Sql("SELECT Tube_no, Control_no FROM TUBE"), "41\t7\n");
 }
 
 // The password lives in its own file, readable by the user alone, and

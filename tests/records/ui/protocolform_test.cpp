@@ -359,6 +359,50 @@ TEST_F(ProtocolTest, SaveAndOpenAProtocolFile) {
   vz::DisplayHost::SetFileDialogHook({});
 }
 
+TEST_F(ProtocolTest, AProtocolTextTheCodePageLacksIsRefusedWhenSaved) {
+  vz::AppProfile().WriteString("PlanConfiguration", "Operator", "Иванов");
+  RecordAndStop();
+  frame->OnCommand(ID_FILE_PRINT);
+  ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+  const fs::path prt = fs::path(vz::test::TestHome()) / "texts.prt";
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return prt.string(); });
+  struct Case {
+    int index;
+    int reset;
+    const char* typed;
+    const char* field;
+    const char* first;
+  } cases[] = {
+      {12, 1428, "Müller Ωμέγα 漢字", "Оператор", "ü"},
+      {0, 1416, "Завод 漢字", "Предприятие", "漢"},
+      {21, 1449, "№ 5 «Ω»", "Партия", "Ω"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    QLineEdit* edit = Page().FieldEdit(c.index);
+    edit->selectAll();
+    edit->insert(QString::fromUtf8(c.typed));
+    fs::remove(prt);
+    messages.Clear();
+    QTest::mouseClick(Button(1394), Qt::LeftButton);  // "Сохранить протокол"
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string("Текст поля \"") + c.field +
+                                                         "\" содержит символ \"" + c.first +
+                                                         "\", который невозможно сохранить. Исправьте текст."});
+    EXPECT_FALSE(fs::exists(prt));
+    EXPECT_EQ(edit->text().toStdString(), c.typed) << "the text stays for the operator to correct";
+    QTest::mouseClick(qobject_cast<QPushButton*>(Page().Control(c.reset)), Qt::LeftButton);
+  }
+  messages.Clear();
+  QTest::mouseClick(Button(1394), Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().empty());
+  ASSERT_TRUE(fs::exists(prt));
+  std::ifstream in(prt, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 2600u);
+  EXPECT_EQ(vz::Cp1251ToUtf8(std::string(bytes.data() + bytes.size() - 2600 + 12 * 100)), "Иванов");
+  vz::DisplayHost::SetFileDialogHook({});
+}
+
 TEST_F(ProtocolTest, CommandNeedsTheTimeSweep) {
   RecordAndStop();
   ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
