@@ -36,6 +36,7 @@ bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
       const std::string name = m_pHost->SavedFileName();
       SetPlanText(plan.BZavNum, name);
       vz::ProfileFile& profile = vz::AppProfile();
+      vz::ProfileBatch batch(profile);
       profile.WriteString("PlanConfiguration", "ATip", date);
       profile.WriteString("PlanConfiguration", "BTip", time);
       profile.WriteString("PlanConfiguration", "BZavNum", PlanText(plan.BZavNum));

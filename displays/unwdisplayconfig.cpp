@@ -114,6 +114,7 @@ void ReadTraceLists(std::string_view textX, std::string_view textY, TraceFlags* 
 }
 
 void SaveDisplayRecordToProfile(const UnwDisplayConfig& live, ProfileFile& profile) {
+  ProfileBatch batch(profile);  // the record is written at once
   const std::string_view s = kUnwProfileSection;
   profile.WriteInt(s, CexBackColorKey(0), static_cast<int32_t>(live.CexWindows[0].BackColor));
   profile.WriteInt(s, CexMainChannelKey(0), live.CexWindows[0].MainChannel);

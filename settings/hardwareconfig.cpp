@@ -125,6 +125,7 @@ void ReadHardwareProfile(const HardwarePages& pages, const vz::ProfileFile& p) {
 }
 
 void WriteHardwareProfile(const HardwarePages& pages, vz::ProfileFile& p) {
+    vz::ProfileBatch batch(p);  // the pages are written at once
     if (const ChannelsPageData* c = pages.channels) {
         p.WriteInt(kChannels, "NChan", c->NChan);
         p.WriteInt(kChannels, "DopChan", c->DopChan);

@@ -282,6 +282,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
+  // Everything the exit keeps is written to the profile once, at the end.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
   if (m_pUpdateTimer) m_pUpdateTimer->stop();
   // 2. Leave analysis mode; 3. stop a running acquisition (it returns to
   // analysis mode); 4. save the window state; 5. leave analysis mode again.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "acquisition/fileproduction.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
@@ -157,6 +159,9 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 
 void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
+  // What the start writes to the profile is written once, before the board
+  // streams: a write of a large profile must not keep its ring from being read.
+  std::optional<vz::ProfileBatch> profileWrites(std::in_place, vz::AppProfile());
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   // A Start that cannot begin leaves the program exactly as it found it: the
@@ -199,6 +204,7 @@ void CMainFrame::OnStart() {
   // The recording is the tube whose numbers its header just got.
   TakeRecordNumbersFromPlan();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  profileWrites.reset();
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
   if (m_pAcquisition) m_pAcquisition->BeginRingReading();
 
@@ -291,6 +297,7 @@ void CMainFrame::ProcessBlock() {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   // No tick may come while Stop finishes the files, not even during a
   // message box that Stop raises (its event loop would run the timer).
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();

@@ -78,6 +78,7 @@ void ShowTimeSweepInAnalysisLayout(CTimeUnwrapper& sweep, bool analysis) {
 void CMainFrame::OnControlMode() { OnAnalysisMode(); }
 
 void CMainFrame::OnAnalysisMode() {
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   m_bAnalysisMode = m_bAnalysisMode ? 0 : 1;
   m_bBoardInit = m_bAnalysisMode;
   const bool entering = m_bAnalysisMode != 0;

@@ -111,5 +111,8 @@ void CVerlunRZApp::OnAppAbout() {
 void CVerlunRZApp::DeleteMainFrame() {
   CMainFrame* frame = m_pMainFrame;
   m_pMainFrame = nullptr;
+  // The display windows and the settings frame keep their state as they go:
+  // one write of the profile for all of them.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
   delete frame;
 }

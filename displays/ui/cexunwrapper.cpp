@@ -398,6 +398,7 @@ void CCexUnwrapper::TrackNormalRect() {
 
 void CCexUnwrapper::SaveWindowState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   const std::string section = Section(m_nNumber);
   const QRect r = m_rcNormal;
   vz::WriteProfileRect(vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, section, "Rectangle");

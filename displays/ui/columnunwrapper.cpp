@@ -105,6 +105,7 @@ void CColumnUnwrapper::RestoreWindowPosition() {
 
 void CColumnUnwrapper::SaveWindowPosition() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }

@@ -456,6 +456,7 @@ void CTimeUnwrapper::RestoreState() {
 
 void CTimeUnwrapper::SaveState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::ProfileFile& prof = vz::AppProfile();
   prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);

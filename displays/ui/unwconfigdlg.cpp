@@ -172,6 +172,7 @@ void CUnwConfigDlg::OnApply() {
 }
 
 void CUnwConfigDlg::OnOK() {
+  vz::ProfileBatch batch(vz::AppProfile());  // the record and what closing writes, at once
   OnApply();
   done(0);
   if (vz::DisplayFrame* frame = vz::DisplayHost::Frame()) frame->RedrawDisplays(0, 1);

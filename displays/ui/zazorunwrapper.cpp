@@ -75,6 +75,7 @@ void CZazorUnwrapper::RestoreState() {
 
 void CZazorUnwrapper::SaveState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }

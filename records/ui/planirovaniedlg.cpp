@@ -38,10 +38,9 @@ CPlanirovanieDlg::CPlanirovanieDlg(const QString& caption, QWidget* parent, int 
   // showing of the sheet and the next start of the program read it there.
   m_OborudPage.packetConsumed = [this] {
     // Only what the step took: the other values of the profile are those
-    // the header writer last put there, which the pages may not hold.
-    if (!::SavePacketStepToProfile(m_OborudPage.m, vz::AppProfile()))
-      vz::ShowMessage("Невозможно сохранить информацию о контроле в файл настроек программы.",
-                      vz::MsgIcon::Exclamation);
+    // the header writer last put there, which the pages may not hold. A
+    // profile that cannot be written says so itself, once a run.
+    ::SavePacketStepToProfile(m_OborudPage.m, vz::AppProfile());
   };
 }
 
@@ -60,9 +59,8 @@ void CPlanirovanieDlg::SetPlan(const PlanRecord& plan) {
 }
 
 void CPlanirovanieDlg::SavePlanToProfile() {
-  if (!::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile()))
-    vz::ShowMessage("Невозможно сохранить информацию о контроле в файл настроек программы.",
-                    vz::MsgIcon::Exclamation);
+  // A profile that cannot be written says so itself, once a run.
+  ::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile());
 }
 
 void CPlanirovanieDlg::LoadPlanFromProfile() {

@@ -130,6 +130,7 @@ void CConfigurationDlg::OnOK() {
         m_tabs->setCurrentWidget(&m_AutoSaveCfgDlg);
         return;  // the sheet stays open; nothing is put into force
     }
+    vz::ProfileBatch batch(vz::AppProfile());  // what the confirmation writes, at once
     m_open = false;
     BuildHardwareRecord();
     const auto& hooks = vz::Hooks();

@@ -70,6 +70,7 @@ CSysPropertyFrame::CSysPropertyFrame(QMdiArea* area) : QMdiSubWindow(nullptr) {
 }
 
 CSysPropertyFrame::~CSysPropertyFrame() {
+    vz::ProfileBatch batch(vz::AppProfile());
     SavePosition();
     if (m_pSheet) {
         m_pSheet->GatherSysConfig();
@@ -86,6 +87,7 @@ void CSysPropertyFrame::setVisible(bool visible) {
 }
 
 void CSysPropertyFrame::OnShowWindow(bool show) {
+    vz::ProfileBatch batch(vz::AppProfile());  // the flag and the sheet are written at once
     vz::AppProfile().WriteInt("MainFrame", "SysPropFrameOpened", show ? 1 : 0);
     if (!m_pSheet) return;
     if (show) {
@@ -113,6 +115,7 @@ void CSysPropertyFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CSysPropertyFrame::SavePosition() {
+    vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
     const QRect r = m_normalRect.isValid() ? m_normalRect : geometry();
     vz::WriteProfileRect(vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
                          kSection, "Rectangle");
