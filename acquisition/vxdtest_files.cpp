@@ -101,7 +101,7 @@ bool CAcquisition::ReadVrnHeader(bool apply) {
 bool CAcquisition::CreateSlotFile(std::unique_ptr<BinaryFile>& slot, const std::string& name) {
   slot.reset();
   auto file = std::make_unique<BinaryFile>();
-  if (!file->Open(vz::MapPathForWriting(name), BinaryFile::Mode::CreateTruncate)) return false;
+  if (!file->Open(vz::MapPathForWriting(name), BinaryFile::Mode::CreateFresh)) return false;
   slot = std::move(file);
   return true;
 }
@@ -151,7 +151,7 @@ bool CAcquisition::ChooseDataFile() {
 
 bool CAcquisition::OpenDataFile() {
   if (m_DataFileName.empty()) return false;
-  if (!m_DataFile.Open(vz::MapPath(m_DataFileName), BinaryFile::Mode::OpenReadWrite)) return false;
+  if (!m_DataFile.Open(vz::MapPath(m_DataFileName), BinaryFile::Mode::OpenChosenReadWrite)) return false;
   return m_DataFile.Seek(0);
 }
 

@@ -161,14 +161,9 @@ bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t byt
   return true;
 }
 
-bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes) {
+bool CopyFileHead(const std::filesystem::path& from, int out, uint64_t bytes) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
   uint64_t done = 0;
   bool inKernel = true;
   std::vector<uint8_t> buf;
@@ -204,13 +199,7 @@ bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path
     done += static_cast<uint64_t>(n);
   }
   ::close(in);
-  const bool closed = ::close(out) == 0;
-  if (done < bytes || !closed) {
-    std::error_code ec;
-    std::filesystem::remove(to, ec);
-    return false;
-  }
-  return true;
+  return done == bytes;
 }
 
 namespace {

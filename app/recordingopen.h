@@ -74,9 +74,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
 // and its length; false when it cannot be read.
 bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t bytes, std::vector<uint8_t>& out,
                   uint64_t& length);
-// The first `bytes` bytes of `from` as the new file `to` (an old one is
-// replaced), copied inside the system where it can. False when not all
-// could be read or written; a partial `to` is then removed.
-bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes);
+// The first `bytes` bytes of `from` into the open, empty file `to`, copied
+// inside the system where it can. False when not all could be read or
+// written; what became of `to` is then the caller's to drop.
+bool CopyFileHead(const std::filesystem::path& from, int to, uint64_t bytes);
 
 }  // namespace vz

@@ -69,7 +69,7 @@ void AppendFrames(BinaryFile& f) {
 // A recording of 100 MiB: a header and the frames.
 void WriteRecording(const std::filesystem::path& file) {
   BinaryFile f;
-  f.Open(file, BinaryFile::Mode::CreateTruncate);
+  f.Open(file, BinaryFile::Mode::CreateFresh);
   const std::vector<uint8_t> header(vz::kRecordingHeaderBytes, 0);
   f.Write(header.data(), header.size());
   AppendFrames(f);

@@ -115,7 +115,7 @@ class LiveAcquisition {
     // The files of a Start being prepared: temporary, raw, automatic.
     struct PreparedFile {
         std::unique_ptr<BinaryFile> file;
-        std::filesystem::path path;    // where it is made
+        std::filesystem::path path;    // where it is made (a temporary beside the target)
         std::filesystem::path target;  // the file it replaces
     };
     PreparedFile prepared_[3];

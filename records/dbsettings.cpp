@@ -12,6 +12,7 @@
 #include "platform/cp1251.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/safefile.h"
 
 namespace vz {
 
@@ -42,9 +43,9 @@ bool WritePassword(DbKind kind, const std::string& password) {
     return !ec;
   }
   if (!MakePrivateDirs(path.parent_path())) return false;
-  const std::filesystem::path temp = path.string() + ".new";
-  std::filesystem::remove(temp, ec);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // A password stays private whatever mode the file it replaces had.
+  std::filesystem::path temp;
+  const int fd = CreateTemporaryBeside(path, temp);
   if (fd < 0) return false;
   const std::string text = password + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "platform/cp1251.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "platform/profile.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/porogidlg.h"
@@ -134,18 +136,20 @@ void CMainFrame::OnFileOpen() {
   std::vector<uint8_t> texts;
   const fs::path tempPath = vz::MapPathForWriting(acq.m_TempFileName);
   const fs::path rawPath = vz::MapPathForWriting(CAcquisition::kDataVrnName);
-  const fs::path tempNew = tempPath.string() + ".new";
-  const fs::path rawNew = rawPath.string() + ".new";
+  // The copies lie beside their files under names of their own until they
+  // take their places; whatever returns before drops them.
+  std::optional<vz::ReplacementFile> tempNew, rawNew;
   auto dropCopies = [&] {
-    std::error_code ec;
-    fs::remove(tempNew, ec);
-    fs::remove(rawNew, ec);
+    tempNew.reset();
+    rawNew.reset();
   };
   if (!compressed) {
+    tempNew.emplace(tempPath);
+    rawNew.emplace(rawPath);
     uint64_t again = 0;
     bool rawCopied = false;
-    std::thread rawCopy([&] { rawCopied = vz::CopyFileHead(path, rawNew, recordingBytes); });
-    const bool tempCopied = vz::CopyFileHead(path, tempNew, recordingBytes);
+    std::thread rawCopy([&] { rawCopied = rawNew->IsOpen() && vz::CopyFileHead(path, rawNew->Fd(), recordingBytes); });
+    const bool tempCopied = tempNew->IsOpen() && vz::CopyFileHead(path, tempNew->Fd(), recordingBytes);
     rawCopy.join();
     if ((protocol && !vz::ReadFilePart(path, recordingBytes, vz::kProtocolTextsSize, texts, again)) ||
         !tempCopied || !rawCopied) {
@@ -192,7 +196,7 @@ void CMainFrame::OnFileOpen() {
   }
 
   // The recording's set-up into force (the header readers also write the profile).
-  bool inForce = acq.m_DataFile.Open(path, BinaryFile::Mode::OpenRead);
+  bool inForce = acq.m_DataFile.Open(path, BinaryFile::Mode::OpenChosenRead);
   inForce = inForce && (compressed ? acq.ReadCvrnHeader(acq.m_DataFile) : acq.ReadVrnHeader(true));
   acq.m_DataFile.Close();
   if (!inForce) {  // the reader said why
@@ -214,10 +218,8 @@ void CMainFrame::OnFileOpen() {
       return;
     }
   } else {
-    std::error_code ec;
-    fs::rename(tempNew, tempPath, ec);
-    if (!ec) fs::rename(rawNew, rawPath, ec);
-    if (ec) {
+    // Working copies, removed at exit: they need not wait for the disk.
+    if (!tempNew->Commit(false) || !rawNew->Commit(false)) {
       dropCopies();
       vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
       return;

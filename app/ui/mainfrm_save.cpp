@@ -39,17 +39,16 @@ bool MakeAutoSaveDir() {
 }
 
 // A file written beside its target and renamed over it once it is whole,
-// so that a failure leaves no partial file and an old file stays whole.
+// so that a failure leaves no partial file and an old file stays whole; it
+// takes the old file's mode.
 class WholeFile {
  public:
   explicit WholeFile(const fs::path& target) : target_(target) {
-    static int serial = 0;
-    temp_ = target;
-    temp_ += ".~" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    ok_ = file_.Open(temp_, BinaryFile::Mode::CreateExclusive);
+    made_ = ok_ = file_.OpenTemporaryBeside(target);
+    temp_ = file_.Path();
   }
   ~WholeFile() {
-    if (!committed_) {
+    if (made_ && !committed_) {
       file_.Close();
       std::error_code ec;
       fs::remove(temp_, ec);
@@ -59,11 +58,8 @@ class WholeFile {
   BinaryFile& file() { return file_; }
   bool Write(const void* data, size_t size) { return ok_ = ok_ && file_.Write(data, size); }
   bool Commit() {
-    if (!ok_ || !file_.Flush()) return false;
+    if (!ok_ || !file_.Flush() || !file_.ReplaceTarget(target_)) return false;
     file_.Close();
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec) return false;
     committed_ = true;
     return true;
   }
@@ -71,6 +67,7 @@ class WholeFile {
  private:
   fs::path target_, temp_;
   BinaryFile file_;
+  bool made_ = false;
   bool ok_ = false;
   bool committed_ = false;
 };

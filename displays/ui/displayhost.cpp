@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -15,6 +17,8 @@
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "platform/message.h"
+#include "platform/paths.h"
 #include "platform/ui/hostwindow.h"
 #include "settings/filefilter.h"
 
@@ -37,13 +41,61 @@ QString QtFilter(const std::string& filter) {
   return parts.join(";;");
 }
 
+// The program's file dialog: a name typed with a drive letter or
+// backslashes ("d:\\typed.cfg") is taken as the program's fixed paths are,
+// in the drive folders, instead of as a file of that name in the dialog's
+// folder. Such a name is checked here as the dialog checks its own: an
+// open needs an existing file, a save over an existing file asks first.
+class ProgramFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  // The mapped file, when the operator typed a Windows name.
+  const std::filesystem::path& Mapped() const { return mapped_; }
+
+  void accept() override {
+    mapped_.clear();
+    const QStringList files = selectedFiles();
+    const QString folder = directory().absolutePath();
+    if (files.isEmpty() || !files.front().startsWith(folder + '/')) return QFileDialog::accept();
+    const std::string typed = files.front().mid(folder.size() + 1).toStdString();
+    if (!NeedsDriveMapping(typed)) return QFileDialog::accept();
+    std::filesystem::path target = MapTypedFileName(typed, folder.toStdString());
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) {
+      setDirectory(QString::fromStdString(target.string()));
+      selectFile(QString());
+      return;
+    }
+    if (acceptMode() == AcceptSave) target = WithDefaultExtension(target.string(), defaultSuffix().toStdString());
+    if (acceptMode() == AcceptOpen) {
+      if (!std::filesystem::is_regular_file(target, ec)) {
+        ShowMessage("Файл " + typed + " не найден (" + target.string() + ").", MsgIcon::Exclamation);
+        return;
+      }
+    } else if (std::filesystem::exists(target, ec)) {
+      if (ShowMessage("Файл " + typed + " уже существует. Заменить его?", MsgIcon::Question, MsgButtons::YesNo) !=
+          MsgAnswer::Yes)
+        return;
+    } else if (!MakePrivateDirs(target.parent_path())) {
+      ShowMessage("Невозможно создать папку " + target.parent_path().string() + ".", MsgIcon::Exclamation);
+      return;
+    }
+    mapped_ = target;
+    QDialog::accept();
+  }
+
+ private:
+  std::filesystem::path mapped_;
+};
+
 std::string AskFileName(bool save, const std::string& filter, const std::string& initialName = {}) {
   if (g_dialogHook) {
     std::string name = g_dialogHook(save, filter);
     if (save) name = WithDefaultExtension(name, DefaultExtensionOfFilter(filter));
     return name;
   }
-  QFileDialog dialog(nullptr);
+  ProgramFileDialog dialog(nullptr);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);  // the typed names are read here
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(QtFilter(filter));
@@ -52,8 +104,9 @@ std::string AskFileName(bool save, const std::string& filter, const std::string&
   const std::string ext = DefaultExtensionOfFilter(filter);
   if (!ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(ext));
   if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  std::string name = dialog.selectedFiles().front().toStdString();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.Mapped().empty() && dialog.selectedFiles().isEmpty()) return {};
+  std::string name = dialog.Mapped().empty() ? dialog.selectedFiles().front().toStdString() : dialog.Mapped().string();
   if (save) name = WithDefaultExtension(name, ext);
   return name;
 }

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <unistd.h>
 
 #include "acquisition/vxdtest.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "processing/dataprocessing.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "records/ui/painterpagecanvas.h"
@@ -176,26 +178,41 @@ std::filesystem::path CPrintProtocolView::FallbackPdfPath(const vz::RecordsHost&
 bool CPrintProtocolView::PrintProtocol(vz::RecordsHost* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
-  std::filesystem::path pdf;
+  std::filesystem::path pdf, pdfTemporary;
   if (frame && frame->IdentificationConfirmed()) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // file just saved, its folder made when it is missing.
+      // file just saved, its folder made when it is missing; printed beside
+      // it under a name of its own and put in its place when whole.
       pdf = FallbackPdfPath(*frame);
       std::error_code ec;
       if (pdf.has_parent_path() && !std::filesystem::is_directory(pdf.parent_path(), ec))
         vz::MakePrivateDirs(pdf.parent_path());
+      // A folder in the file's place is left for the printing to refuse.
+      if (!std::filesystem::is_directory(pdf, ec)) {
+        const int fd = vz::CreateTemporaryBeside(pdf, pdfTemporary);
+        if (fd >= 0) ::close(fd);
+      }
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(pdf.string()));
+      printer->setOutputFileName(QString::fromStdString(pdfTemporary.empty() ? pdf.string() : pdfTemporary.string()));
     }
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!hooks.printDialog || !hooks.printDialog(*printer, frame ? frame->HostWidget() : nullptr)) return false;
   }
-  const bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  if (!pdfTemporary.empty()) {
+    printer.reset();  // the file is complete once its printer is gone
+    if (printed && !vz::ReplaceWithTemporary(pdfTemporary, pdf)) {
+      vz::ShowMessage(kCannotPrint, vz::MsgIcon::Exclamation);
+      printed = false;
+    }
+    std::error_code ec;
+    if (!printed) std::filesystem::remove(pdfTemporary, ec);
+  }
   // The status bar tells of a file only once it is there.
   std::error_code ec;
   if (printed && !pdf.empty() && std::filesystem::is_regular_file(pdf, ec))

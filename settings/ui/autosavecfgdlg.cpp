@@ -6,6 +6,7 @@
 #include <QSpinBox>
 
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "settings/settingshooks.h"
 
 namespace {
@@ -86,10 +87,19 @@ void CAutoSaveCfgDlg::UpdateControls() {
 }
 
 bool CAutoSaveCfgDlg::CheckDirectory() {
-    if (!use || dir.find_first_not_of(" \t") != std::string::npos) return true;
-    vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
-                    "сохраняются данные.",
-                    vz::MsgIcon::Exclamation);
+    if (!use) return true;
+    if (dir.find_first_not_of(" \t") == std::string::npos) {
+        vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
+                        "сохраняются данные.",
+                        vz::MsgIcon::Exclamation);
+    } else if (!vz::MapPathInsideDrives(dir)) {
+        // The parts are never written outside the drive folders.
+        vz::ShowMessage(vz::OutsideDrivesText("\"Каталог сохранения\"", dir) +
+                            " Укажите каталог на одном из дисков, например " + GetDefaultAutoSaveDir() + ".",
+                        vz::MsgIcon::Exclamation);
+    } else {
+        return true;
+    }
     m_dir->setFocus();
     return false;
 }

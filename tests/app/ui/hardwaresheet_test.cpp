@@ -162,6 +162,37 @@ TEST_F(HardwareSheetTest, AutomaticCompressionIsShownAndKeptByOK) {
   EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSavePortionTime", -1), 240);
 }
 
+// A "Каталог сохранения" typed outside the drive folders is refused by "OK"
+// with a message naming it; the sheet stays open and nothing is put into
+// force. A drive path with ".." is taken: it stays on its drive.
+TEST_F(HardwareSheetTest, ATypedAutoSaveFolderOutsideTheDrivesIsRefused) {
+  const std::string outside = (std::filesystem::path(vz::test::TestHome()) / "elsewhere").string();
+  const std::string kept = sheet->m_AutoSaveSettings.AutoSaveDir;
+  bool stayedOpen = false;
+  RunSheet([&] {
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    QLineEdit* dir = sheet->m_AutoSaveCfgDlg.DirEdit();
+    dir->setFocus();
+    dir->selectAll();
+    QTest::keyClicks(dir, QString::fromStdString(outside));
+    SheetButton(3)->click();  // "OK"
+    stayedOpen = sheet->isVisible();
+    dir->selectAll();
+    QTest::keyClicks(dir, "D:\\Parts\\..\\..\\Series");
+    SheetButton(3)->click();
+  });
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(outside), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find("Каталог сохранения"), std::string::npos) << messages.Texts()[0];
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_NE(kept, "D:\\Parts\\..\\..\\Series");
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSaveDir, "D:\\Parts\\..\\..\\Series");
+  EXPECT_EQ(vz::AppProfile().GetString("AutoSaveCfg", "AutoSaveDir"), "D:\\Parts\\..\\..\\Series");
+  EXPECT_TRUE(std::filesystem::is_directory(vz::DriveRoot() / "d" / "Series"));
+}
+
 TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {
   const std::filesystem::path folder = std::filesystem::path(vz::test::TestHome()) / "board.v2";
   std::filesystem::create_directories(folder);

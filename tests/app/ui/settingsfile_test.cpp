@@ -5,7 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -312,6 +318,104 @@ TEST_F(SettingsFileTest, ASaveThatFailsKeepsTheOldFileAndSaysSo) {
   // No temporary file is left beside the target.
   for (const auto& e : fs::directory_iterator(file.parent_path()))
     EXPECT_EQ(e.path().filename().string().find(".setup.cfg"), std::string::npos) << e.path();
+}
+
+// The operator types a name into the real file dialog and presses Enter;
+// whatever modal box follows instead of the dialog's end is closed, so that
+// a refused name fails the test instead of holding it.
+void TypeIntoNextFileDialog(const QString& name, bool* typed) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, typed, ticks] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog && !*typed) {
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!edit) return;
+      edit->setFocus();
+      edit->clear();
+      QTest::keyClicks(edit, name);
+      *typed = true;
+      // Enter from a tick of its own: a box it opens is closed by this poll.
+      QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+      return;
+    }
+    if (*typed && modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->reject();
+      else if (dialog) dialog->reject();
+      return;
+    }
+    if ((*typed && !modal) || ++*ticks > 2000) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start();
+}
+
+// Names typed with a drive letter or backslashes land in the drive folders,
+// as the program's fixed paths do, for saving and for loading.
+TEST_F(SettingsFileTest, NamesTypedWithADriveLetterLandInTheDriveFolders) {
+  const fs::path work = fs::path(vz::test::TestHome()) / "work";
+  fs::create_directories(work);
+  const fs::path kept = fs::current_path();
+  fs::current_path(work);  // where the dialog opens
+  vz::DisplayHost::SetFileDialogHook(nullptr);
+  struct Case {
+    const char* typed;
+    fs::path expected;
+  } cases[] = {
+      {"d:\\typed.cfg", vz::DriveRoot() / "d" / "typed.cfg"},
+      {"C:\\Sets\\..\\..\\x.cfg", vz::DriveRoot() / "c" / "x.cfg"},
+      {"\\top", vz::DriveRoot() / "c" / "top.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool typed = false;
+    TypeIntoNextFileDialog(QString::fromUtf8(c.typed), &typed);
+    Run(r::ID_SAVE_SETTINGS);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(fs::exists(c.expected));
+    if (fs::exists(c.expected)) {
+      EXPECT_EQ(fs::file_size(c.expected), 53724u);
+    }
+  }
+  for (const auto& e : fs::directory_iterator(work)) ADD_FAILURE() << "written in the working folder: " << e.path();
+
+  // Loading by a typed drive name takes that file.
+  SetUpRecords(1);
+  bool typed = false;
+  TypeIntoNextFileDialog("d:\\typed.cfg", &typed);
+  Run(r::ID_SAVE_SETTINGS);
+  SetUpRecords(2);
+  ASSERT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 102);
+  typed = false;
+  TypeIntoNextFileDialog("D:\\typed.cfg", &typed);
+  Run(r::ID_LOAD_SETTINGS);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 101);
+  EXPECT_EQ(vz::FieldToUtf8(Host().GetPlanRecord().Operator), "Петров");
+  // Saving over the file typed again asked first.
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл d:\\typed.cfg уже существует. Заменить его?"});
+  fs::current_path(kept);
+}
+
+// A settings file takes the mode of the file it replaces; a new one is private.
+TEST_F(SettingsFileTest, ASavedFileKeepsTheModeOfTheFileItReplaces) {
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  answer = file.string();
+  Run(r::ID_SAVE_SETTINGS);
+  EXPECT_EQ(mode(file), 0600u) << "a new file";
+  for (unsigned m : {0640u, 0644u, 0600u}) {
+    ::chmod(file.c_str(), m);
+    Run(r::ID_SAVE_SETTINGS);
+    EXPECT_EQ(mode(file), m);
+  }
+  EXPECT_TRUE(messages.Texts().empty());
 }
 
 TEST_F(SettingsFileTest, InControlModeLoadingClearsTheWindows) {

@@ -189,7 +189,7 @@ TEST(CgrAndDataFileHeader, ASavedCgrIsTheTailOfTheHeaderWrittenWithTheSameRecord
     SCOPED_TRACE(mode == 1 ? "header of a new recording" : "header rewritten at Stop");
     const std::filesystem::path vrn = base + std::to_string(mode) + ".vrn";
     BinaryFile file;
-    ASSERT_TRUE(file.Open(vrn, BinaryFile::Mode::CreateTruncate));
+    ASSERT_TRUE(file.Open(vrn, BinaryFile::Mode::CreateFresh));
     if (mode == 0) {
       const std::vector<char> zeros(kVrnHeaderSize, 0);
       ASSERT_TRUE(file.Write(zeros.data(), zeros.size()));

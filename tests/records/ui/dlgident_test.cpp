@@ -4,6 +4,7 @@
 // refusals, a full disk) and automatic operation tube after tube.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QPrinter>
 #include <QProgressBar>
@@ -258,6 +259,40 @@ TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   EXPECT_EQ(proposed, Page().Edit(1384)->text() + ".vrn");
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+// A recording saved over a file takes that file's mode; a new one is private.
+TEST_F(IdentTest, ASavedRecordingKeepsTheModeOfTheFileItReplaces) {
+  RecordAndStop(40);
+  const fs::path dir = vz::MapPath("C:\\modes");
+  fs::create_directories(dir);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  struct Case {
+    const char* name;
+    unsigned before;  // 0: no file yet
+    unsigned after;
+  } cases[] = {{"new.vrn", 0, 0600}, {"shared.vrn", 0644, 0644}, {"group.vrn", 0640, 0640}, {"own.vrn", 0600, 0600}};
+  for (const Case& c : cases) {
+    answer = (dir / c.name).string();
+    if (c.before) {
+      { std::ofstream(answer) << "old"; }
+      ::chmod(answer.c_str(), c.before);
+    }
+    messages.Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"}) << c.name;
+    EXPECT_GT(fs::file_size(answer), 3u) << c.name;
+    EXPECT_EQ(mode(answer), c.after) << c.name;
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, std::size(cases)) << "no temporary is left";
 }
 
 TEST_F(IdentTest, AManualSaveCarriesTheNumbersOfTheRecordingNotTheNextTube) {
