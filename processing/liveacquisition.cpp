@@ -241,15 +241,16 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
         }
     }
     const AutoSaveSettings autoSave = AutoSaveOf(services);
+    bool enterSeries = false;
     if (autoSave.AutoSaveUse && autoSave_.PartOpen()) {
         if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
         if (!acq_->CloseResultsFile(true, 1)) ok = false;
-        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+        enterSeries = autoSave.AutoSaveUseMySQL != 0;
     } else if (autoSave.AutoSaveUse && processor.AutoSaveDisabled() && processor.AutoSavePartStarted() &&
                !acq_->m_SeriesName.empty()) {
         // Autosave stopped during the recording: the parts it wrote are
         // still entered, up to the last one.
-        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+        enterSeries = autoSave.AutoSaveUseMySQL != 0;
     }
     bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());
     acq_->CloseTempFile(false);
@@ -263,6 +264,9 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
                     MsgIcon::Exclamation);
         ok = false;
     }
+    // The series goes to the database once the recording's files are
+    // finished, so that however long the server takes, they are whole.
+    if (enterSeries && seriesDone) seriesDone();
     return ok;
 }
 

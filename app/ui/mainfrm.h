@@ -130,6 +130,10 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   // ----- users' rights (set once at start-up) -----
   // The user's groups from the group database, each followed by ";".
   static std::string GetUserGroups();
+  // The rights check on a group list ("name;" each): the administrator
+  // flag, then the settings sheets, the centring page and the commands
+  // that follow it.
+  void SetUserRights(const std::string& groupList);
 
   // ----- start-up steps that reach other folders (CVerlunRZApp::InitInstance) -----
   void SetAutoSaveDirectory(const std::string& dir);  // into the hardware sheet's AutoSaveSettings

@@ -60,6 +60,7 @@ void CMainFrame::OnSaveSettings() {
 }
 
 void CMainFrame::OnLoadSettings() {
+  if (!m_bAdministrator) return;  // its command is disabled for an operator
   const std::string name = AskOpenFileName(kSettingsFilter);
   if (name.empty()) return;
   std::vector<uint8_t> bytes;

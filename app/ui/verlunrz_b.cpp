@@ -9,7 +9,6 @@
 #include "app/commandline.h"
 #include "app/ui/aboutdlg.h"
 #include "app/ui/mainfrm.h"
-#include "app/userrights.h"
 #include "platform/instance.h"
 #include "platform/message.h"
 #include "platform/paths.h"
@@ -110,9 +109,7 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   frame->update();
   frame->RepaintAllWindows();
   // 13. Rights from the group database.
-  frame->m_bAdministrator = vz::AdministratorFlagFromGroupList(CMainFrame::GetUserGroups());
-  frame->ApplyUserRights();
-  frame->EnableCentringPage(frame->m_bAdministrator != 0);
+  frame->SetUserRights(CMainFrame::GetUserGroups());
   // 14. The program starts in analysis mode.
   frame->OnAnalysisMode();
   frame->UpdateCommandUI();

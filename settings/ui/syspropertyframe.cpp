@@ -157,7 +157,14 @@ void CSysPropertyFrame::OnSaveSysParams() {
     if (!WriteClpFile(name, block, error)) vz::ShowMessage(error, vz::MsgIcon::Exclamation);
 }
 
+void CSysPropertyFrame::SetAdministrator(bool administrator) {
+    m_administrator = administrator;
+    if (m_pSheet) m_pSheet->SetAdministrator(administrator);
+    m_pLoadButton->setEnabled(administrator);
+}
+
 void CSysPropertyFrame::OnLoadSysParams() {
+    if (m_administrator == false) return;
     const std::string name = AskFileName(false);
     if (name.empty() || !m_pSheet) return;
     SysConfiguration block;

@@ -23,6 +23,7 @@
 #include "acquisition/vxdtest.h"
 #include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
@@ -76,7 +77,7 @@ class AnalysisEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(frame->SetUpBoard());
     frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
     frame->CreateHiddenSettingsFrame();
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
     sheet.m_CompressDlg.compressV = 3;
     FilterDesign& filter = sheet.m_CompressDlg.filter;

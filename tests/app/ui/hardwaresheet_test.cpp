@@ -23,6 +23,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -62,8 +63,7 @@ class HardwareSheetTest : public ::testing::Test {
     sheet = frame->m_pConfigurationDlg;
     ASSERT_NE(sheet, nullptr);
     // An administrator: the pages are enabled.
-    frame->m_bAdministrator = 1;
-    frame->ApplyUserRights();
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     // The hardware sections as the start-up left them.
     sheet->WriteProfileSettings();
   }

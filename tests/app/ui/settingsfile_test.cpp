@@ -26,6 +26,7 @@
 #include "app/settingsfile.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -49,7 +50,7 @@ namespace r = vz::res;
 
 // Runs the independent reader on a file: its "name=value" lines.
 std::map<std::string, std::string> ReadWithPython(const fs::path& file) {
-  const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "cfgfile_reader.py";
+  const fs::path script = fs::path(VZ_SOURCE_DIR) / "tests" / "app" / "cfgfile_reader.py";
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'";
   std::map<std::string, std::string> fields;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -82,6 +83,8 @@ class SettingsFileTest : public ::testing::Test {
     frame = theApp.m_pMainFrame;
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_bAnalysisMode, 1);
+    // Loading settings files is an administrator's.
+    frame->SetUserRights(vz::JoinGroupList({"users", "dk904-admins"}));
     frame->showNormal();
     frame->resize(1400, 1000);
     QApplication::processEvents();
