@@ -29,7 +29,7 @@
 
 #include "acquisition/binaryfile.h"
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "bench/benchrecords.h"
 #include "bench/benchwindow.h"

@@ -144,12 +144,6 @@ std::filesystem::path SystemSchemePath(std::string_view startupDir) {
   return dir / std::string(kSystemSchemeName);
 }
 
-double ValueToSchemePosition(double v) {
-  if (v == 0.0) return 0.5;
-  v = std::clamp(v, -20.0, 20.0);
-  return (20.0 - v) / 20.0 / 2.0;
-}
-
 CGradient MakeThresholdScheme(int32_t y1mV, int32_t y2mV) {
   constexpr COLORREF red = 0x0000FF, yellow = 0x00FFFF, blue = 0xFF0000;
   const double y1 = y1mV * 4.0 / 1000.0;

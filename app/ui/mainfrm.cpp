@@ -21,7 +21,7 @@
 #include "app/numberedits.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/rangecombo.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/clock.h"
 #include "platform/message.h"

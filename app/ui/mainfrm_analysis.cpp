@@ -13,7 +13,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/analysismode.h"
 #include "app/serialthread.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/columnunwrapper.h"

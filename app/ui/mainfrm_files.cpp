@@ -18,7 +18,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/analysismode.h"
 #include "app/recordingopen.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/windowplacement.h"

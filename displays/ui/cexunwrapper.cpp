@@ -24,9 +24,8 @@
 #include "acquisition/fileproduction.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/ui/cellheightfont.h"
-#include "app/ui/dlgbar.h"
-#include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "displays/ui/dlgbar.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -39,6 +38,7 @@
 #include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
+using vz::DisplayFrame;
 using vz::DisplayHost;
 using namespace vz::res;
 
@@ -191,11 +191,11 @@ CCexUnwrapper::CCexUnwrapper(int number, QWidget* parent) : QMdiSubWindow(parent
   m_bNewData = 0;
   m_bClearRequest = 1;
   m_nScale = 1;
-  if (CMainFrame* f = DisplayHost::Frame()) {
+  if (DisplayFrame* f = DisplayHost::Frame()) {
     // Far outside any client area, so that the next showing puts the marker
     // at its default place.
-    f->m_ptCalibrMarker = QPoint(640 / 2, 480 / 2 + 32) + QPoint(100000, 100000);
-    if (f->MdiArea()) f->MdiArea()->addSubWindow(this);
+    f->SetCalibrationMarker(QPoint(640 / 2, 480 / 2 + 32) + QPoint(100000, 100000));
+    f->AdoptDisplayWindow(this);
   }
   m_ZonePen = QPen(QColor::fromRgb(kGray), 2, Qt::SolidLine);
   m_nAnalysisCompression = 1;
@@ -237,8 +237,8 @@ void CCexUnwrapper::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   SaveWindowState();
-  if (CMainFrame* f = DisplayHost::Frame()) {
-    if (m_nNumber >= 1 && m_nNumber <= 4 && f->m_pCexUnwrapper[m_nNumber] == this) f->m_pCexUnwrapper[m_nNumber] = nullptr;
+  if (DisplayFrame* f = DisplayHost::Frame()) {
+    if (m_nNumber >= 1 && m_nNumber <= 4 && f->ComplexPlane(m_nNumber) == this) f->ForgetDisplayWindow(this);
   }
   delete m_pChannelLabel;
   m_pChannelLabel = nullptr;
@@ -352,22 +352,22 @@ void CCexUnwrapper::SetCompressionFactor(int value) {
 }
 
 int CCexUnwrapper::CurrentPlane() {
-  if (CMainFrame* f = DisplayHost::Frame()) return f->m_nActiveCex;
+  if (DisplayFrame* f = DisplayHost::Frame()) return f->ActivePlane();
   return g_currentPlane;
 }
 
 void CCexUnwrapper::SetCurrentPlane(int number) {
-  if (CMainFrame* f = DisplayHost::Frame()) f->m_nActiveCex = number;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->SetActivePlane(number);
   g_currentPlane = number;
 }
 
 QPoint CCexUnwrapper::MarkerPosition() {
-  if (CMainFrame* f = DisplayHost::Frame()) return f->m_ptCalibrMarker;
+  if (DisplayFrame* f = DisplayHost::Frame()) return f->CalibrationMarker();
   return g_marker;
 }
 
 void CCexUnwrapper::SetMarkerPosition(QPoint p) {
-  if (CMainFrame* f = DisplayHost::Frame()) f->m_ptCalibrMarker = p;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->SetCalibrationMarker(p);
   g_marker = p;
 }
 
@@ -527,8 +527,8 @@ void CCexUnwrapper::OnSetFocus() {
   vz::CexSettingsAccess* s = DisplayHost::CexSettings();
   if (IsCalibrationPageActive() && s && s->MarkerSwitch()) {
     const int current = CurrentPlane();
-    CMainFrame* f = DisplayHost::Frame();
-    if (current != 0 && f && current <= 4 && f->m_pCexUnwrapper[current]) f->m_pCexUnwrapper[current]->ShowCalibrationMarker(true);
+    DisplayFrame* f = DisplayHost::Frame();
+    if (current != 0 && f && current <= 4 && f->ComplexPlane(current)) f->ComplexPlane(current)->ShowCalibrationMarker(true);
     ShowCalibrationMarker(true);
   }
   SetCurrentPlane(m_nNumber);
@@ -542,16 +542,16 @@ void CCexUnwrapper::OnKillFocus() { m_bFocus = 0; }
 void CCexUnwrapper::OnClearWindow() {
   m_bClearRequest = 1;
   if (DisplayHost::AnalysisMode()) {
-    if (CMainFrame* f = DisplayHost::Frame()) f->RedrawUnwrappers(m_nNumber, 0);
+    if (DisplayFrame* f = DisplayHost::Frame()) f->RedrawDisplays(m_nNumber, 0);
   }
 }
 
 void CCexUnwrapper::OnTogglePeakToPeak() {
   if (!DisplayHost::AnalysisMode()) return;
   m_bPeakToPeak = !m_bPeakToPeak;
-  if (CMainFrame* f = DisplayHost::Frame()) {
-    f->RedrawUnwrappers(m_nNumber, 0);
-    f->RedrawUnwrappers(f->m_pFragmentUnwrapper ? 6 : 5, 0);
+  if (DisplayFrame* f = DisplayHost::Frame()) {
+    f->RedrawDisplays(m_nNumber, 0);
+    f->RedrawDisplays(f->Fragment() ? 6 : 5, 0);
   }
 }
 
@@ -1172,7 +1172,7 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
       dc.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
     }
     dc.restore();
-    if (CMainFrame* frame = DisplayHost::Frame()) frame->RedrawUnwrappers(6, 0);
+    if (DisplayFrame* frame = DisplayHost::Frame()) frame->RedrawDisplays(6, 0);
   }
   copy();
 }

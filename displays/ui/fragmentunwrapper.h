@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/fragment.h"
 #include "displays/timesweep.h"
 #include "displays/ui/canvasimage.h"

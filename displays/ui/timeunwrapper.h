@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/gradient.h"
 #include "displays/sorting.h"
 #include "displays/timesweep.h"
@@ -57,7 +57,7 @@ struct TimeSweepServices {
   std::function<bool()> filteredFileOpen;
   // The record length in raw frames, kept by the main frame.
   std::function<void(int64_t)> storeRecordLength;
-  // CMainFrame::RedrawUnwrappers(kind, reset).
+  // The main frame's redraw of the open windows of a kind.
   std::function<void(int kind, int reset)> redraw;
   // Clears complex plane 1's peak-to-peak flag when it is set.
   std::function<void()> clearPeakToPeak;

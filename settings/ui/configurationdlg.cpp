@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"

@@ -6,13 +6,15 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "displays/filefilter.h"
-#include "displays/ui/windowplacement.h"
+#include "settings/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"
 #include "settings/settingshooks.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfigsheet.h"
+#include "settings/ui/settingshost.h"
+#include "settings/ui/settingspage.h"
 #include "settings/ui/systemconfigdlg.h"
 
 namespace {
@@ -134,14 +136,18 @@ void CSysPropertyFrame::RestorePosition() {
         return;
     }
     // The frame never gets smaller than its sheet and buttons need, so that
-    // nothing of them is cut off.
-    // Within the main window's client area as far as that allows.
-    vz::PlaceStoredRect(*this, r, sizeHint());
+    // nothing of them is cut off; within the main window's client area as
+    // far as that allows.
+    if (vz::SettingsHost* host = CSettingsPage::MainFrame()) {
+        host->PlaceAtStoredRect(*this, r, sizeHint());
+    } else {
+        setGeometry(QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint())));
+    }
     m_normalRect = geometry();
 }
 
 void CSysPropertyFrame::ShowAsRestored() {
-    switch (vz::StoredShowState(kSection, 1)) {
+    switch (vz::InStoredRange(vz::AppProfile().GetInt(kSection, "WinState", 1), vz::kShowStateRange, 1)) {
         case 0: hide(); break;
         case 2: showMinimized(); break;
         case 3: showMaximized(); break;
@@ -228,7 +234,7 @@ void CSysPropertyFrame::ApplySettings() {
     if (!hooks.isAnalysisMode || !hooks.isAnalysisMode()) return;
     const bool nothingRecorded = hooks.boardStopped && hooks.boardStopped() &&
                                  !(hooks.openedFromFile && hooks.openedFromFile());
-    // Analysis hook: CMainFrame::ProcessRecord and the time sweep's
+    // Analysis hook: the main frame's ProcessRecord and the time sweep's
     // CTimeUnwrapper::CompressData(0), installed by the main frame.
     if (!nothingRecorded && m_bReprocess == 1 && hooks.processRecordAgain) hooks.processRecordAgain();
     if (hooks.redrawUnwrappers) {

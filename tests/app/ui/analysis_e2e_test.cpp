@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"

@@ -11,7 +11,7 @@
 
 #include "acquisition/vrnheader.h"
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"

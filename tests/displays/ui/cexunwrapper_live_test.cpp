@@ -21,7 +21,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"

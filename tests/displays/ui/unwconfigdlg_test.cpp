@@ -15,7 +15,7 @@
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/cexunwrapper.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/userrights.h"
 #include <QComboBox>
 #include "framesheet_fixture.h"
