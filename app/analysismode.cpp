@@ -50,7 +50,7 @@ bool PrepareDisplayFile(CAcquisition& acquisition, std::string& error) {
   }
   if (!slot) {
     auto file = std::make_unique<BinaryFile>();
-    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateTruncate)) {
+    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateFresh)) {
       error = std::string("Невозможно создать файл ") + CAcquisition::kCompDataName + ": " +
               SystemErrorText(file->LastOpenError());
       return false;

@@ -15,6 +15,7 @@
 #include "platform/cp1251.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 
 namespace fs = std::filesystem;
 
@@ -689,7 +690,7 @@ bool ProfileFile::SaveLocked(Notices& notices) {
     if (fd < 0) {
       err = errno;
     } else {
-      if (exists) ::fchmod(fd, st.st_mode & 07777);
+      ::fchmod(fd, ReplacementMode(path_));  // the replaced file's mode, 0600 for a new one
       std::string text = image_->Text(false);
       size_t left = 0;
       const bool trimmed = text.size() > kMaxProfileBytes;

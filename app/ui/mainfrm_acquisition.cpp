@@ -393,7 +393,20 @@ bool CMainFrame::DecimateAndFilter(int mode) {
       vz::ShowMessage(kCannotOpenTempFile);
   };
   const std::filesystem::path tempPath = acq ? vz::MapPath(acq->m_TempFileName) : std::filesystem::path();
-  const std::filesystem::path newPath = tempPath.string() + ".new";
+  // The new recording is written beside the old one and takes its place
+  // only when whole.
+  BinaryFile out;
+  auto replaceOrDrop = [&](bool whole) {
+    const std::filesystem::path made = out.Path();
+    if (whole) {
+      acq->CloseTempFile(false);
+      whole = out.ReplaceTarget(tempPath);
+    }
+    out.Close();
+    std::error_code ec;
+    if (!whole && !made.empty()) std::filesystem::remove(made, ec);
+    return whole;
+  };
 
   if (mode == 1) {
     if (cfg.Filter.DecimateV <= 1) return true;
@@ -408,21 +421,12 @@ bool CMainFrame::DecimateAndFilter(int mode) {
       return true;
     }
     if (progress) progress->SetProgressPosition(1);
-    // The thinned recording is written beside the old one and takes its
-    // place only when whole.
     vz::BinaryRecordingFile source(acq->m_pTempFile.get());
-    BinaryFile out;
-    bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+    bool ok = out.OpenTemporaryBeside(tempPath);
     vz::BinaryRecordingFile target(&out);
     ok = ok && vz::ThinRecording(source, target, job);
-    out.Close();
     endProgress();
-    std::error_code ec;
-    if (ok) {
-      acq->CloseTempFile(false);
-      std::filesystem::rename(newPath, tempPath, ec);
-    } else {
-      std::filesystem::remove(newPath, ec);
+    if (!replaceOrDrop(ok)) {
       vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись сохранена без децимации.",
                       vz::MsgIcon::Exclamation);
     }
@@ -440,8 +444,7 @@ bool CMainFrame::DecimateAndFilter(int mode) {
   }
   if (!acq->m_pDataVrnFile) acq->OpenDataVrnFile();
   vz::BinaryRecordingFile source(acq->m_pDataVrnFile.get());
-  BinaryFile out;
-  bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+  bool ok = out.OpenTemporaryBeside(tempPath);
   const uint64_t frames = vz::RecordingFrames(source.Length(), channels);
   if (progress) progress->PostTextCommand("Фильтрация сигнала", static_cast<int>(std::min<uint64_t>(frames + 2, INT32_MAX)), 0);
   job.progress = [progress](uint64_t done) {
@@ -451,16 +454,11 @@ bool CMainFrame::DecimateAndFilter(int mode) {
                                       cfg.Filter.ZazorPassVkl != 0};
   vz::BinaryRecordingFile target(&out);
   ok = ok && vz::RefilterRecording(source, target, cfg.Filter, switches, Live().filters, job);
-  out.Close();
   if (acq->m_pDataVrnFile) acq->m_pDataVrnFile->Close();
   endProgress();
-  std::error_code ec;
-  if (ok) {
-    acq->CloseTempFile(false);
-    std::filesystem::rename(newPath, tempPath, ec);
+  if (replaceOrDrop(ok)) {
     if (!acq->m_pTempFile) acq->m_pTempFile = std::make_unique<BinaryFile>();
   } else {
-    std::filesystem::remove(newPath, ec);
     vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись не отфильтрована заново.",
                     vz::MsgIcon::Exclamation);
   }

@@ -15,6 +15,7 @@
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/workerbridge.h"
+#include "app/userrights.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
@@ -268,9 +269,15 @@ void CMainFrame::EnableCentringPage(bool enable) {
     m_pSysPropertyFrame->Sheet()->m_CentreDlg.setEnabled(enable);
 }
 
+void CMainFrame::SetUserRights(const std::string& groupList) {
+  m_bAdministrator = vz::AdministratorFlagFromGroupList(groupList);
+  ApplyUserRights();
+  EnableCentringPage(m_bAdministrator != 0);
+  RequestCommandUpdate();
+}
+
 void CMainFrame::ApplyUserRights() {
   const bool administrator = m_bAdministrator != 0;
-  if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
-    m_pSysPropertyFrame->Sheet()->SetAdministrator(administrator);
+  if (m_pSysPropertyFrame) m_pSysPropertyFrame->SetAdministrator(administrator);
   if (m_pConfigurationDlg) m_pConfigurationDlg->SetAdministrator(administrator);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "displays/columnchart.h"
+#include "displays/ui/canvasimage.h"
 #include "displays/unwdisplayconfig.h"
 
 class CColumnUnwrapper;
@@ -107,5 +108,6 @@ class CColumnUnwrapper : public QMdiSubWindow {
   CColumnClient* m_pClient = nullptr;
   QScrollBar* m_pScroll = nullptr;
   QImage m_Canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bMessagePosted = false;  // the time-sweep message waits in the queue or was shown
 };

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ui/mainfrm.h"
 #include "displays/gapchart.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
@@ -22,6 +21,7 @@
 #include "settings/pagevalues.h"
 #include "settings/sysconfiguration.h"
 
+using vz::DisplayFrame;
 using vz::DisplayHost;
 
 namespace {
@@ -57,7 +57,7 @@ CZazorUnwrapper::CZazorUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   m_fontBold.setBold(true);
   m_pClient = new CZazorClient(this);
   setWidget(m_pClient);
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->AdoptDisplayWindow(this);
   resize(kWidth, 450);
   hide();
 }
@@ -65,11 +65,11 @@ CZazorUnwrapper::CZazorUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
 CZazorUnwrapper::~CZazorUnwrapper() {
   NotifyStop();
   SaveState();
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pZazorUnwrapper == this) f->m_pZazorUnwrapper = nullptr;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->ForgetDisplayWindow(this);
 }
 
 void CZazorUnwrapper::RestoreState() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::AppProfile().GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Зазор", m_rcRestore);
 }
 
@@ -119,10 +119,7 @@ void CZazorUnwrapper::RedrawNow() {
 
 void CZazorUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
-  }
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
 }
 
 bool CZazorUnwrapper::TakeSettings(UnwDisplayConfig& cfg) const {
@@ -230,8 +227,8 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
     if (DisplayHost::ReadAnalysisData(one.data(), m * 6 * n, int64_t{6} * n) > 0)
       y = one[3 * vz::DopChanPairIndex(n) + 1];
     const int v = -y;
-    CMainFrame* f = DisplayHost::Frame();
-    const int field = f ? f->GapCorrection(v) : vz::GapCorrection(v, sys);
+    DisplayFrame* f = DisplayHost::Frame();
+    const int field = f ? f->CorrectGap(v) : vz::GapCorrection(v, sys);
     PaintBar(mem, v, vz::ShownCorrection(field), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr);
   }
   mem.end();
@@ -240,6 +237,7 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
 
 void CZazorUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   QPainter dc(&m_Canvas);
   if (m_bNewData && m_bClear) {
     m_bClear = 0;

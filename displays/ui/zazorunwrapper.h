@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "displays/ui/canvasimage.h"
 #include "displays/unwdisplayconfig.h"
 
 class CZazorUnwrapper;
@@ -77,5 +78,6 @@ class CZazorUnwrapper : public QMdiSubWindow {
 
   CZazorClient* m_pClient = nullptr;
   QImage m_Canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bSizing = false;
 };

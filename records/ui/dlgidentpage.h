@@ -8,7 +8,9 @@
 #include <ctime>
 #include <string>
 
-class CMainFrame;
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -21,7 +23,7 @@ class CDlgIdentPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CDlgIdentPage(CMainFrame* frame, QWidget* parent = nullptr);
+  explicit CDlgIdentPage(vz::RecordsHost* frame, QWidget* parent = nullptr);
 
   // 1: manual operation (file mode 1, "Сохранить в файл"); 0: automatic
   // operation ("Сохранить в базу", "Выход из авторежима").
@@ -65,7 +67,7 @@ class CDlgIdentPage : public QWidget {
   void Report(const std::string& text, int icon);
   std::string RegistryPath() const;
 
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
   int m_nFileMode = 1;
   bool filling_ = false;
   QProgressBar* progress_ = nullptr;

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "platform/message.h"
+#include "platform/ui/digitsvalidator.h"
 #include "records/tubenumbering.h"
 #include "settings/ui/spinbutton.h"
 
@@ -84,7 +84,7 @@ COborudPage::COborudPage(QWidget* parent) : QWidget(parent) {
   numbers->addRow("Тип нумерации труб", modeCombo_);
   tubeEdit_ = edit(1243);
   // The page's range check: digits only, 0..999999.
-  tubeEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), tubeEdit_));
+  tubeEdit_->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, tubeEdit_));
   numbers->addRow("№ трубы", tubeEdit_);
   controlEdit_ = edit(10001);
   numbers->addRow("№ контроля", controlEdit_);

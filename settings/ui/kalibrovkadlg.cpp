@@ -17,13 +17,6 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/serialthread.h"
-#include "app/ui/mainfrm.h"
-#include "displays/cexplane.h"
-#include "displays/ui/cexunwrapper.h"
-#include "displays/ui/displayhost.h"
-#include "displays/ui/unwconfigdlg.h"
-#include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "settings/calibration.h"
@@ -72,6 +65,7 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     auto* signal = new QGroupBox("Сигнал", this);
     auto* sg = new QGridLayout(signal);
     m_edKoef = AddEdit(sg, 0, 0, "Коэффициент", "Koef", &m_spKoef);
+    m_edKoef->SetDigitsOnly(true);  // digits only from the keyboard
     m_btReset = AddButton(sg, 0, 3, "Сброс", "Reset");
     m_edSdvig = AddEdit(sg, 1, 0, "Сдвиг", "Sdvig", &m_spSdvig);
     m_btResetAll = AddButton(sg, 1, 3, "Сброс всех", "ResetAll");
@@ -95,20 +89,20 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     m_cbChannel->addItem("все");
 
     connect(m_cbMethod, &QComboBox::activated, this, [this](int index) {
-        CCexUnwrapper* plane = ActivePlane();
-        if (plane && showMarker) plane->ShowCalibrationMarker(true);
+        vz::SettingsHost* plane = ActivePlane();
+        if (plane && showMarker) plane->ShowActivePlaneMarker(true);
         method = std::clamp(index, 0, 2);
         UpdateMethodControls();
         UpdatePage(channelIndex, method);
     });
     connect(m_cbChannel, &QComboBox::activated, this, [this](int index) {
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         const bool marker = method == 0 && plane && showMarker;
-        if (marker) plane->ShowCalibrationMarker(true);
+        if (marker) plane->ShowActivePlaneMarker(true);
         channelIndex = std::clamp(index, 0, channelCount);
         UpdatePage(channelIndex, method);
         UpdateMethodControls();
-        if (marker) plane->ShowCalibrationMarker(true);
+        if (marker) plane->ShowActivePlaneMarker(true);
     });
     connect(m_edAmplitude, &QLineEdit::textEdited, this, [this] { OnChangeReferenceAmplitude(); });
     connect(m_edAmplitude, &CValueEdit::focusLost, this, [this] {
@@ -186,10 +180,10 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
         tables[method][0].amp = tables[method][0].phase = 0;
         phase = 0;
         UpdateControls();
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         if (method == 0 && plane) {
-            const QRect c = plane->ClientRect();
-            plane->DrawCalibrationMarker(c.width() / 2, (c.height() + 10) / 2);
+            const QRect c = plane->ActivePlaneClientRect();
+            plane->DrawActivePlaneMarker(c.width() / 2, (c.height() + 10) / 2);
         }
     });
     connect(m_chCalibratePhase, &QCheckBox::clicked, this, [this] {
@@ -201,14 +195,14 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
         UpdateControls();
     });
     connect(m_chShowMarker, &QCheckBox::clicked, this, [this] {
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         if (!plane) {
             UpdateControls();
             return;
         }
         showMarker = showMarker ? 0 : 1;
         UpdateControls();
-        plane->ShowCalibrationMarker(!showMarker);
+        plane->ShowActivePlaneMarker(!showMarker);
     });
     connect(m_btCalibrate, &QPushButton::clicked, this, [this] { OnCalibrate(); });
 }
@@ -237,8 +231,8 @@ void CKalibrovkaDlg::hideEvent(QHideEvent* event) {
 
 void CKalibrovkaDlg::OnShowWindow(bool shown) {
     if (!windowFlag) return;
-    if (CCexUnwrapper* plane = ActivePlane()) {
-        if (showMarker && method == 0) plane->ShowCalibrationMarker(!shown);
+    if (vz::SettingsHost* plane = ActivePlane()) {
+        if (showMarker && method == 0) plane->ShowActivePlaneMarker(!shown);
         if (shown) UpdateMethodControls();
     }
     UpdateMethodControls();
@@ -246,10 +240,10 @@ void CKalibrovkaDlg::OnShowWindow(bool shown) {
 
 int CKalibrovkaDlg::Entry() const { return channelIndex >= channelCount ? 15 : std::clamp(channelIndex, 0, 16); }
 
-CCexUnwrapper* CKalibrovkaDlg::ActivePlane() const {
-    CMainFrame* f = MainFrame();
-    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return nullptr;
-    return f->m_pCexUnwrapper[f->m_nActiveCex];
+vz::SettingsHost* CKalibrovkaDlg::ActivePlane() const {
+    vz::SettingsHost* f = MainFrame();
+    if (!f || f->ActivePlaneNumber() < 1 || f->ActivePlaneNumber() > 4) return nullptr;
+    return f->ActivePlaneOpen() ? f : nullptr;
 }
 
 void CKalibrovkaDlg::UpdatePage(int channel, int m) {
@@ -344,19 +338,19 @@ void CKalibrovkaDlg::Marker() {
 }
 
 bool CKalibrovkaDlg::PlaceReferenceMarker(int32_t amplitude, int) {
-    CMainFrame* f = MainFrame();
-    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return false;
-    CCexUnwrapper* plane = f->m_pCexUnwrapper[f->m_nActiveCex];
+    vz::SettingsHost* f = MainFrame();
+    if (!f || f->ActivePlaneNumber() < 1 || f->ActivePlaneNumber() > 4) return false;
+    vz::SettingsHost* plane = ActivePlane();
     if (!plane) return true;
-    const int scale = f->DiapazonToScale(f->m_nDiapazonIndex);
-    QRect c = plane->ClientRect();
+    const int scale = f->CurrentRangeScale();
+    QRect c = plane->ActivePlaneClientRect();
     c.setTop(c.top() - 30);
     c.setBottom(c.bottom() - 19);
     const double cx = c.width() / 2.0, cy = c.height() / 2.0;
     const double h = c.height() - 60;
     const double r = amplitude * h * scale / 65536.0;
     const double theta = tables[0][0].phase * 3.141592653589793 / 180.0;
-    plane->DrawCalibrationMarker(static_cast<int>(std::trunc(r * std::cos(theta) + cx)),
+    plane->DrawActivePlaneMarker(static_cast<int>(std::trunc(r * std::cos(theta) + cx)),
                                  static_cast<int>(cy - std::trunc(r * std::sin(theta))));
     return true;
 }
@@ -364,46 +358,54 @@ bool CKalibrovkaDlg::PlaceReferenceMarker(int32_t amplitude, int) {
 // ----- the calibration -----
 
 QPoint CKalibrovkaDlg::CurrentPoint(int channel, bool rotateDopChan) {
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return {};
-    if (!f->m_bAnalysisMode) return f->GetChannelPoint(static_cast<uint8_t>(channel));
+    if (!f->InAnalysisMode()) return f->ChannelPoint(channel);
     SysConfiguration cfg{};
-    if (f->m_pSysPropertyFrame && f->m_pSysPropertyFrame->Sheet()) f->m_pSysPropertyFrame->Sheet()->GetSysConfig(cfg);
-    const QPoint span = f->GetTimeSweepSpan();
-    const int64_t m = (static_cast<int64_t>(span.x()) + span.y()) / 2;
+    if (f->SettingsFrame() && f->SettingsFrame()->Sheet()) f->SettingsFrame()->Sheet()->GetSysConfig(cfg);
+    const auto span = f->MarkedSpan();
+    const int64_t m = (static_cast<int64_t>(span.first) + span.second) / 2;
     const int n = Count(1, 16);
     cfg.DopChan.GapKorrKoef = 1000;
-    if (!f->m_pAcquisition) return {};
+    CAcquisition* acquisition = f->AcquisitionObject();
+    if (!acquisition) return {};
     // The raw samples of the recording (the temporary file), turned once by
     // the configuration; the processed display file holds them turned
     // already, and turning those again would count centre and gain twice.
     if (cfg.DopChan.DopVklKorr && CurrentChannelLayout.DopChan == 1) {
         const int index = vz::FrameValueIndex(m, n, vz::DopChanPairIndex(n));
-        const int y = rotateDopChan ? f->m_pAcquisition->ReadTempSamples(index, 1).y
-                                    : f->m_pAcquisition->ReadTempSamples(index, 0).y;
-        cfg.DopChan.GapKorrKoef = f->GapCorrection(y);
+        const int y = rotateDopChan ? acquisition->ReadTempSamples(index, 1).y
+                                    : acquisition->ReadTempSamples(index, 0).y;
+        cfg.DopChan.GapKorrKoef = f->CorrectGap(y);
     }
-    const SamplePair s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 0);
-    return f->RotateChannel(s.x, s.y, channel, cfg);
+    const SamplePair s = acquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 0);
+    return f->RotatedChannel(s.x, s.y, channel, cfg);
 }
 
 CKalibrovkaDlg::SpanRead CKalibrovkaDlg::ReadSpan() {
     m_span.clear();
     m_spanFrames = 0;
-    CMainFrame* f = MainFrame();
-    CCexUnwrapper* plane = ActivePlane();
+    vz::SettingsHost* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
     const int n = Count(1, 16);
-    if (!f || !plane || !f->m_pAcquisition || n <= 0) return SpanRead::Empty;
-    const QPoint span = f->GetTimeSweepSpan();
+    CAcquisition* acquisition = f ? f->AcquisitionObject() : nullptr;
+    if (!f || !plane || !acquisition || n <= 0) return SpanRead::Empty;
+    const auto span = f->MarkedSpan();
     const int64_t frameBytes = int64_t{6} * n;
     const size_t stride = size_t(3) * static_cast<size_t>(n);
-    int64_t a = std::max(0, span.x()), b = std::max(span.x(), span.y());
+    int64_t a = std::max(0, span.first), b = std::max(span.first, span.second);
     // Never more than the processed file holds.
-    if (const int64_t held = vz::DisplayHost::ProcessedFileFrames(); held >= 0) b = std::min(b, std::max(a, held));
+    if (acquisition->m_pSecondTempFile) {
+        const int64_t length = acquisition->m_pSecondTempFile->Length();
+        if (length >= 0) {
+            const int64_t held = std::max<int64_t>(0, (length - CAcquisition::GetVrnHeaderSize()) / frameBytes);
+            b = std::min(b, std::max(a, held));
+        }
+    }
     const int64_t frames = b - a;
     if (frames <= 0) return SpanRead::Empty;
     // The plane keeps two frames of every whole group of 2c, or every frame.
-    const int c = plane->CompressionFactor();
+    const int c = plane->ActivePlaneCompression();
     const int64_t group = c <= 1 ? 1 : int64_t{2} * c;
     const int64_t kept = c <= 1 ? frames : frames / group * 2;
     if (kept * frameBytes > kMeasuredSpanBytes || b * frameBytes > INT32_MAX) return SpanRead::TooLong;
@@ -414,14 +416,14 @@ CKalibrovkaDlg::SpanRead CKalibrovkaDlg::ReadSpan() {
         std::vector<int16_t> piece(static_cast<size_t>(pieceFrames) * stride);
         for (int64_t done = 0; done < frames && m_spanFrames < kept;) {
             const int64_t want = std::min(pieceFrames, frames - done);
-            int got = f->m_pAcquisition->ReadTempFrames(piece.data(), static_cast<int>((a + done) * frameBytes),
-                                                        static_cast<int>(want * frameBytes), 1);
+            int got = acquisition->ReadTempFrames(piece.data(), static_cast<int>((a + done) * frameBytes),
+                                                  static_cast<int>(want * frameBytes), 1);
             got = std::clamp<int>(got, 0, static_cast<int>(want));
-            const int out = c <= 1 ? got : plane->DecimateMinMax(piece.data(), got);
+            const int out = c <= 1 ? got : plane->DecimateForActivePlane(piece.data(), got);
             const int room = static_cast<int>(kept) - m_spanFrames;
-            std::copy_n(piece.data(), static_cast<size_t>(std::min(out, room)) * stride,
+            std::copy_n(piece.data(), static_cast<size_t>(std::clamp(out, 0, room)) * stride,
                         m_span.data() + static_cast<size_t>(m_spanFrames) * stride);
-            m_spanFrames += std::min(out, room);
+            m_spanFrames += std::clamp(out, 0, room);
             done += got;
             if (got < want) break;  // the file ends here
         }
@@ -449,8 +451,8 @@ void CKalibrovkaDlg::ReleaseSpan() {
 }
 
 bool CKalibrovkaDlg::CalibrateGain(int k) {
-    CCexUnwrapper* plane = ActivePlane();
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
+    vz::SettingsHost* f = MainFrame();
     if (!plane || !f) {
         vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
         return false;
@@ -460,29 +462,28 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
         const QPoint p = CurrentPoint(k, true);
         const double ax = static_cast<int16_t>(p.x()), ay = static_cast<int16_t>(p.y());
         const double a = std::trunc(std::sqrt(ax * ax + ay * ay));
-        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        const QPoint marker = f->CalibrationMarker();
         if (marker == kNoMarkerPoint) {
             vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
             return false;
         }
-        const QPoint q = f->ScreenToPlane(marker, static_cast<uint8_t>(f->m_nActiveCex));
+        const QPoint q = f->PlaneCounts(marker, f->ActivePlaneNumber());
         const double qx = std::abs(q.x()), qy = std::abs(q.y());
         e.koef = vz::CalibratedGain(e.koef, std::trunc(std::sqrt(qx * qx + qy * qy)), a);
     } else if (method == 1 || method == 2) {
         if (!TakeSpan()) return false;
         const int ch = std::clamp(k, 0, 15);
         double measured = 0;  // a span without signal measures 0: the gain goes back to 1
-        bool found = false;
         if (method == 1) {
-            plane->FindPeakToPeak(m_span.data(), m_spanFrames, ch, &found);
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlanePeakToPeak(m_span.data(), m_spanFrames, ch);
             // The distance of the two peaks in counts, not the read-out's millivolts.
-            const double dx = plane->m_ptPeak2[ch].x - plane->m_ptPeak1[ch].x;
-            const double dy = plane->m_ptPeak2[ch].y - plane->m_ptPeak1[ch].y;
-            if (found) measured = std::sqrt(dx * dx + dy * dy);
+            const double dx = found.peak2.x() - found.peak1.x();
+            const double dy = found.peak2.y() - found.peak1.y();
+            if (found.found) measured = std::sqrt(dx * dx + dy * dy);
         } else {
-            plane->FindMaxPoint(m_span.data(), m_spanFrames, ch, &found);
-            const double x = plane->m_ptPeak1[ch].x, y = plane->m_ptPeak1[ch].y;
-            if (found) measured = std::sqrt(x * x + y * y);
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlaneMaxPoint(m_span.data(), m_spanFrames, ch);
+            const double x = found.peak1.x(), y = found.peak1.y();
+            if (found.found) measured = std::sqrt(x * x + y * y);
         }
         ReleaseSpan();
         e.koef = vz::CalibratedGain(e.koef, tables[method][0].amp, measured);
@@ -494,8 +495,8 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
 }
 
 bool CKalibrovkaDlg::CalibratePhase(int k) {
-    CCexUnwrapper* plane = ActivePlane();
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
+    vz::SettingsHost* f = MainFrame();
     if (!plane || !f) {
         vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
         return false;
@@ -503,35 +504,36 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
     CalibrationEntry& e = tables[0][std::clamp(k, 0, 16)];
     if (method == 0) {
         const QPoint p = CurrentPoint(k, false);
-        const int32_t x = plane->ValueToPixels(static_cast<int16_t>(p.x()));
-        const int32_t y = plane->ValueToPixels(static_cast<int16_t>(p.y()));
+        const int32_t x = plane->ActivePlaneValueToPixels(static_cast<int16_t>(p.x()));
+        const int32_t y = plane->ActivePlaneValueToPixels(static_cast<int16_t>(p.y()));
         const int32_t alpha = vz::CalibrationAngle(x, y);
-        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        const QPoint marker = f->CalibrationMarker();
         if (marker == kNoMarkerPoint) {
             vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
             return false;
         }
-        QRect c = plane->ClientRect();
+        QRect c = plane->ActivePlaneClientRect();
         c.setBottom(c.bottom() + 19);
         const int32_t beta = vz::CalibrationAngle(marker.x() - c.width() / 2, marker.y() - c.height() / 2);
         e.sdvig = vz::WrapDegreesOnce(e.sdvig - (alpha - beta));
     } else if (method == 1 || method == 2) {
-        if (!f->m_bAnalysisMode) return false;
+        if (!f->InAnalysisMode()) return false;
         if (!TakeSpan()) return false;
         const int ch = std::clamp(k, 0, 15);
-        bool found = false;
-        const vz::PlanePoint r = method == 1 ? plane->FindPeakToPeak(m_span.data(), m_spanFrames, ch, &found)
-                                             : plane->FindMaxPoint(m_span.data(), m_spanFrames, ch, &found);
+        const vz::SettingsHost::PlaneSearch found =
+            method == 1 ? plane->ActivePlanePeakToPeak(m_span.data(), m_spanFrames, ch)
+                        : plane->ActivePlaneMaxPoint(m_span.data(), m_spanFrames, ch);
         ReleaseSpan();
         // A span without signal has no phase: the shift stays.
-        if (!found) return false;
+        if (!found.found) return false;
+        const QPoint r = found.result;
         if (method == 1) {
             // The channel is centred on the midpoint of the two peaks first.
-            CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+            CSystemConfigDlg* sheet = f->SettingsFrame() ? f->SettingsFrame()->Sheet() : nullptr;
             if (sheet) {
                 CCentreDlg& centring = sheet->m_CentreDlg;
-                centring.target = CfgPoint{(plane->m_ptPeak1[ch].x + plane->m_ptPeak2[ch].x) / 2,
-                                           (plane->m_ptPeak1[ch].y + plane->m_ptPeak2[ch].y) / 2};
+                centring.target = CfgPoint{(found.peak1.x() + found.peak2.x()) / 2,
+                                           (found.peak1.y() + found.peak2.y()) / 2};
                 const int selected = centring.selectedChannel;
                 centring.selectedChannel = k;
                 centring.CentreChannel();
@@ -539,7 +541,7 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
                 centring.target = CfgPoint{-5, -5};
             }
         }
-        e.sdvig = vz::CalibratedShift(e.sdvig, r.y, tables[method][0].phase);
+        e.sdvig = vz::CalibratedShift(e.sdvig, r.y(), tables[method][0].phase);
     } else {
         return false;
     }
@@ -548,39 +550,37 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
 }
 
 void CKalibrovkaDlg::OnCalibrate() {
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return;
     const bool all = channelIndex >= channelCount;
     const int c = all ? 15 : channelIndex;
-    CAcquisition* acq = f->m_pAcquisition;
+    CAcquisition* acq = f->AcquisitionObject();
     if (!acq || !acq->m_pSecondTempFile || !acq->m_pSecondTempFile->IsOpen()) {
         vz::ShowMessage(kNoData, vz::MsgIcon::Stop);
         return;
     }
-    if (!f->m_bAcquiring && !f->m_bAnalysisMode) return;
+    if (!f->IsAcquiring() && !f->InAnalysisMode()) return;
     // Everything is checked before anything changes.
-    CCexUnwrapper* plane = ActivePlane();
+    vz::SettingsHost* plane = ActivePlane();
     if (!plane) {
         vz::ShowMessage(kNoPlane, vz::MsgIcon::Stop);
         return;
     }
     if (!all) {
-        UnwDisplayConfig display{};
-        if (CUnwConfigDlg* sheet = vz::DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(display);
-        const int planeIndex = std::clamp(f->m_nActiveCex - 1, 0, 3);
-        if (display.CexWindows[planeIndex].MainChannel != channelIndex + 1) {
+        const int planeIndex = std::clamp(f->ActivePlaneNumber() - 1, 0, 3);
+        if (f->PlaneMainChannel(planeIndex) != channelIndex + 1) {
             vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
             return;
         }
     }
-    if (method == 0 && CCexUnwrapper::MarkerPosition() == kNoMarkerPoint) {
+    if (method == 0 && f->CalibrationMarker() == kNoMarkerPoint) {
         vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
         return;
     }
     const int n = std::clamp(Count(2, 15), 0, 15);
     // The offsets of the calibrated channels go, so that they do not move the
     // measured points.
-    CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+    CSystemConfigDlg* sheet = f->SettingsFrame() ? f->SettingsFrame()->Sheet() : nullptr;
     CfgPoint offsets[std::extent_v<decltype(CentrePageData::smesh)>] = {};
     if (sheet) {
         CCentreDlg& centring = sheet->m_CentreDlg;
@@ -592,14 +592,14 @@ void CKalibrovkaDlg::OnCalibrate() {
         }
         if (centring.windowFlag) centring.SelectChannel(centring.selectedChannel);
     }
-    if (f->m_bAnalysisMode) {
-        f->RedrawUnwrappers(0, 0);
-        f->RedrawUnwrappers(5, 0);
+    if (f->InAnalysisMode()) {
+        f->RedrawDisplays(0, 0);
+        f->RedrawDisplays(5, 0);
     }
     // Peak-to-peak and maximum measure the span once for every channel, as
     // the plane thins it now; a span that cannot be measured is refused
     // before any channel changes, and the offsets come back.
-    if ((method == 1 || method == 2) && (calibrateGain || (calibratePhase && f->m_bAnalysisMode))) {
+    if ((method == 1 || method == 2) && (calibrateGain || (calibratePhase && f->InAnalysisMode()))) {
         if (!TakeSpan()) {
             if (sheet) {
                 CCentreDlg& centring = sheet->m_CentreDlg;
@@ -610,25 +610,24 @@ void CKalibrovkaDlg::OnCalibrate() {
         }
         m_spanHeld = true;
     }
-    SerialThread* progress = f->m_pProgressThread;
-    if (progress) progress->PostTextCommand("Калибровка сигнала", 2 * n, 0);
-    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 0;
+    f->ShowProgress("Калибровка сигнала", 2 * n, 0);
+    if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 0;
     if (all) {
         for (int k = 0; k < n; ++k) {
-            if (progress) progress->SetProgressPosition(2 * k);
+            f->SetProgressPosition(2 * k);
             if (calibratePhase) CalibratePhase(k);
-            if (progress) progress->SetProgressPosition(2 * k + 1);
+            f->SetProgressPosition(2 * k + 1);
             if (calibrateGain) CalibrateGain(k);
         }
         UpdatePage(channelIndex, method);
     } else {
         if (calibratePhase) CalibratePhase(c);
-        if (progress) progress->SetProgressPosition(n);
+        f->SetProgressPosition(n);
         if (calibrateGain) CalibrateGain(c);
     }
     m_spanHeld = false;
     ReleaseSpan();
-    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 1;
-    if (progress) progress->EndProgress();
+    if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 1;
+    f->EndProgress();
     Finish();
 }

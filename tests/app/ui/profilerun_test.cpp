@@ -26,7 +26,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"

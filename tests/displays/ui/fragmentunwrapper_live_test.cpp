@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/fragmentunwrapper.h"
@@ -121,7 +122,7 @@ TEST_F(FragmentLiveRun, StripChartLinesFollowTheRangeListAndTheWindowSize) {
 // row layout: the fragment starts its sweep again on an empty frame in the
 // new rows instead of joining the old rows' traces to the new ones.
 TEST_F(FragmentLiveRun, ApplyOfTheDisplaySheetStartsTheSweepAgainInTheNewRows) {
-  frame->m_bAdministrator = 1;
+  frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
   frame->OnFragment();
   CFragmentUnwrapper* w = frame->m_pFragmentUnwrapper;
   ASSERT_NE(w, nullptr);

@@ -4,6 +4,7 @@
 // refusals, a full disk) and automatic operation tube after tube.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QPrinter>
 #include <QProgressBar>
@@ -24,6 +25,7 @@
 #include "records/ui/dlgidentchildwnd.h"
 #include "resources/resource.h"
 #include "tests/records/ui/planframe_fixture.h"
+#include "tests/support/fullfilesystem.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -190,6 +192,26 @@ TEST_F(IdentTest, ComposedNameAndRegistryDayByDay) {
   vz::SetTimeSourceForTests({});
 }
 
+// The window's tube number keeps the range of the planning page: a digit
+// that would pass 999999 is refused with that page's message, and the name
+// keeps the number typed so far.
+TEST_F(IdentTest, ATubeNumberBeyondItsRangeIsRefused) {
+  RecordAndStop();
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QLineEdit* tube = Page().Edit(1380);
+  tube->setFocus();
+  tube->selectAll();
+  QTest::keyClicks(tube, "123456");
+  QApplication::processEvents();
+  messages.Clear();
+  QTest::keyClicks(tube, "7");
+  QApplication::processEvents();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите целое число от 0 до 999999."});
+  EXPECT_EQ(tube->text(), "123456");
+  EXPECT_NE(Page().Edit(1384)->text().indexOf("Т123456Н"), -1) << Page().Edit(1384)->text().toStdString();
+}
+
 TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   host.config.Filter.LowPassVkl = 1;
   host.config.Filter.ZazorPassVkl = 1;
@@ -258,6 +280,40 @@ TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   EXPECT_EQ(proposed, Page().Edit(1384)->text() + ".vrn");
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+// A recording saved over a file takes that file's mode; a new one is private.
+TEST_F(IdentTest, ASavedRecordingKeepsTheModeOfTheFileItReplaces) {
+  RecordAndStop(40);
+  const fs::path dir = vz::MapPath("C:\\modes");
+  fs::create_directories(dir);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  struct Case {
+    const char* name;
+    unsigned before;  // 0: no file yet
+    unsigned after;
+  } cases[] = {{"new.vrn", 0, 0600}, {"shared.vrn", 0644, 0644}, {"group.vrn", 0640, 0640}, {"own.vrn", 0600, 0600}};
+  for (const Case& c : cases) {
+    answer = (dir / c.name).string();
+    if (c.before) {
+      { std::ofstream(answer) << "old"; }
+      ::chmod(answer.c_str(), c.before);
+    }
+    messages.Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"}) << c.name;
+    EXPECT_GT(fs::file_size(answer), 3u) << c.name;
+    EXPECT_EQ(mode(answer), c.after) << c.name;
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, std::size(cases)) << "no temporary is left";
 }
 
 TEST_F(IdentTest, AManualSaveCarriesTheNumbersOfTheRecordingNotTheNextTube) {
@@ -445,6 +501,65 @@ TEST_F(IdentTest, AFullDiskLeavesNoFileTheOldOneWholeAndFileModeZero) {
   frame->m_nFileMode = 1;
   EXPECT_FALSE(frame->SaveData(false));  // no protocol form open
   EXPECT_EQ(frame->m_nFileMode, 0);
+}
+
+// A save that cannot be written on a full file system leaves the plan as
+// the last save left it: the record and the profile keep that save's file
+// name, date and time, so the protocol form names no file that does not
+// exist.
+TEST_F(IdentTest, AFailedSaveOnAFullFileSystemChangesNoPlanValue) {
+  vz::SetTimeSourceForTests([] { return Day20(); });
+  RecordAndStop(200);
+  ASSERT_GT(fs::file_size(vz::MapPath("c:\\verluntemp.tmp")), 60000u);
+  const fs::path saved = vz::MapPath("C:\\saved");
+  fs::create_directories(saved);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  answer = (saved / "good.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"});
+  const PlanRecord plan = Sheet().m_Plan;
+  const char* keys[] = {"BZavNum", "ATip", "BTip"};
+  std::vector<std::string> profile;
+  for (const char* key : keys) profile.push_back(vz::AppProfile().GetString("PlanConfiguration", key));
+  EXPECT_EQ(profile[0], PlanText(plan.BZavNum));
+  EXPECT_EQ(profile[1], "20.12.2026");
+
+  // The next day, under another name, onto a file system that holds the
+  // header and not the frames.
+  vz::SetTimeSourceForTests([] { return Day20() + 86400 + 3723; });
+  SaveCommand();
+  Page().Edit(1382)->selectAll();
+  Type(Page().Edit(1382), "8");
+  ASSERT_NE(Page().ComposedName(), PlanText(plan.BZavNum));
+  const fs::path full = vz::MapPath("C:\\full");
+  {
+    vz::test::FullFileSystem disk(full, 60000);
+    SCOPED_TRACE(disk.Kind());
+    answer = (full / "bad.vrn").string();
+    messages.Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Невозможно сохранить данные в файл."});
+    EXPECT_FALSE(fs::exists(answer));
+  }
+  EXPECT_EQ(PlanText(Sheet().m_Plan.BZavNum), PlanText(plan.BZavNum));
+  EXPECT_EQ(PlanText(Sheet().m_Plan.ATip), PlanText(plan.ATip));
+  EXPECT_EQ(PlanText(Sheet().m_Plan.BTip), PlanText(plan.BTip));
+  for (size_t i = 0; i < std::size(keys); ++i)
+    EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", keys[i]), profile[i]) << keys[i];
+  const vz::ProtocolFields form = vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow());
+  EXPECT_EQ(form[15], PlanText(plan.BZavNum)) << "the form's file is the one saved";
+  // The same save where it fits takes the new name and the new day.
+  answer = (saved / "next.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"});
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "ATip"), "21.12.2026");
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "BZavNum"), PlanText(Sheet().m_Plan.BZavNum));
+  EXPECT_NE(PlanText(Sheet().m_Plan.BZavNum), PlanText(plan.BZavNum));
+  vz::SetTimeSourceForTests({});
 }
 
 TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperation) {

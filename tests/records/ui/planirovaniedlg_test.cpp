@@ -1,6 +1,7 @@
 // The planning sheet "Информация о контроле" in the main frame: its pages,
 // spins and messages, the tube numbering at "Стоп", the packet, the plan
 // files and the toolbar's number edits.
+#include <QClipboard>
 #include <QTimer>
 #include <cerrno>
 #include <cstring>
@@ -315,6 +316,47 @@ TEST_F(PlanFrameTest, PlanFilesThroughTheSheetButtons) {
   messages.Clear();
   QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
   EXPECT_TRUE(messages.Texts().empty());
+  Sheet().hide();
+}
+
+// A digit that makes a tube number beyond 999999 is refused with the
+// message of the planning page's range check; the number stays what it was
+// and no shorter number is taken in its place.
+TEST_F(PlanFrameTest, ATubeNumberBeyondItsRangeIsRefusedWithTheMessage) {
+  Sheet().show();
+  QApplication::processEvents();
+  const std::vector<std::string> refused{"Введите целое число от 0 до 999999."};
+  for (QLineEdit* edit : {frame->m_pTubeNumberEdit, Object().Edit(1243)}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    edit->setFocus();
+    edit->selectAll();
+    messages.Clear();
+    QTest::keyClicks(edit, "654321");
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    QTest::keyClicks(edit, "7");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    EXPECT_EQ(frame->m_nTubeNumber, 654321);
+    EXPECT_EQ(Object().m.OborNomTrubi, 654321);
+    // A digit in front of the number, and a longer number pasted in.
+    messages.Clear();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "9");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    messages.Clear();
+    edit->selectAll();
+    QApplication::clipboard()->setText("12345678");
+    edit->paste();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    EXPECT_EQ(frame->m_nTubeNumber, 654321);
+    EXPECT_EQ(ProfileValue("OborNomTrubi"), "654321");
+  }
   Sheet().hide();
 }
 

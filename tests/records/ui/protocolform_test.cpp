@@ -2,6 +2,8 @@
 // the simulated board: the command, the form, printing to PDF (read back
 // with pdftotext and pdftoppm), the default printer of a confirmed
 // identification, the preview's mapping and the window's end at "Старт".
+#include <sys/stat.h>
+
 #include <QDateEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -199,6 +201,12 @@ TEST_F(ProtocolTest, ConfirmedIdentificationUsesTheDefaultPrinter) {
   EXPECT_TRUE(vz::ProtocolFormHooks().printNow());
   const fs::path beside = vz::MapPath("d:\\AutoSave\\201226П12Т345Н7_1.pdf");
   EXPECT_TRUE(fs::exists(beside));
+  struct stat st {};
+  ASSERT_EQ(::lstat(beside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, as the recordings";
+  for (const auto& e : fs::directory_iterator(beside.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind("." + beside.filename().string(), 0), 0u)
+        << "a temporary is left beside it: " << e.path();
   EXPECT_NE(frame->m_pStatusBar->currentMessage().toStdString().find(beside.string()), std::string::npos);
   EXPECT_EQ(dialogs, 0);
   // Without the confirmation the dialog asks; cancelled, nothing is said.
