@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"

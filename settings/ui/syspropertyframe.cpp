@@ -14,7 +14,7 @@
 #include "settings/storedranges.h"
 #include "settings/sysconfigsheet.h"
 #include "settings/ui/settingshost.h"
-#include "settings/ui/settingspage.h"
+#include "platform/ui/hostwindow.h"
 #include "settings/ui/systemconfigdlg.h"
 
 namespace {
@@ -138,7 +138,7 @@ void CSysPropertyFrame::RestorePosition() {
     // The frame never gets smaller than its sheet and buttons need, so that
     // nothing of them is cut off; within the main window's client area as
     // far as that allows.
-    if (vz::SettingsHost* host = CSettingsPage::MainFrame()) {
+    if (vz::SettingsHost* host = vz::FindHost<vz::SettingsHost>()) {
         host->PlaceAtStoredRect(*this, r, sizeHint());
     } else {
         setGeometry(QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint())));
