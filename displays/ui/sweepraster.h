@@ -5,10 +5,46 @@
 #include <QImage>
 #include <QRect>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include "displays/timesweep.h"
 
 namespace vz {
+
+// A canvas for traces drawn column by column. Rows a multiple of 128 bytes
+// long fall into few sets of the processor's first-level cache, so that a
+// column's pixels keep evicting each other; such rows get 64 bytes more.
+// The picture is the same; a size the image cannot have gives a null image,
+// as QImage itself does.
+inline QImage MakeTraceCanvas(const QSize& size) {
+  if (size.isEmpty()) return QImage();
+  const int64_t rowBytes = int64_t{size.width()} * 4;
+  if (rowBytes % 128 != 0) return QImage(size, QImage::Format_RGB32);
+  auto* wide = new QImage(size.width() + 16, size.height(), QImage::Format_RGB32);
+  if (wide->isNull()) {
+    delete wide;
+    return QImage();
+  }
+  return QImage(
+      wide->bits(), size.width(), size.height(), wide->bytesPerLine(), QImage::Format_RGB32,
+      [](void* owner) { delete static_cast<QImage*>(owner); }, wide);
+}
+
+// A rectangle of one opaque colour, clipped to the image: the pixels that a
+// painter's fillRect of that colour gives, written directly (a painter hands
+// large fills to its thread pool, whose wake-ups cost more than the fill).
+inline void FillSolid(QImage& img, const QRect& r, QRgb c) {
+  const QRect a = r & img.rect();
+  if (a.isEmpty()) return;
+  c |= 0xFF000000u;
+  for (int y = a.top(); y <= a.bottom(); ++y) {
+    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y)) + a.left();
+    std::fill(row, row + a.width(), c);
+  }
+}
 
 // The traces are drawn straight into the canvas's pixels: a paint draws
 // thousands of lines of one or a few pixels, where a painter call per line
@@ -24,10 +60,29 @@ class SweepRaster {
     b_ = c.bottom();
   }
   QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<ptrdiff_t>(y) * bpl_); }
-  void Point(int x, int y, QRgb c) {
+  // From now on every pixel written on the rows first, first + step, ...
+  // (`count` of them, image coordinates) is noted: cover[k x stride + x] = 1
+  // for a pixel at column x of the k-th of these rows.
+  void WatchRows(int first, int step, int count, uint8_t* cover, int stride) {
+    wFirst_ = first;
+    wStep_ = std::max(step, 1);
+    wCount_ = count;
+    cover_ = count > 0 ? cover : nullptr;
+    coverStride_ = stride;
+    // For each image row, the first watched row at or below it.
+    next_.assign(static_cast<size_t>(std::max(b_ + 2, 1)), count);
+    for (int y = b_ + 1, k = count; y >= 0; --y) {
+      while (k > 0 && wFirst_ + (k - 1) * wStep_ >= y) --k;
+      if (y <= b_ + 1) next_[static_cast<size_t>(y)] = k;
+    }
+  }
+  [[gnu::always_inline]] void Point(int x, int y, QRgb c) {
     x += ox_;
     y += oy_;
-    if (x >= l_ && x <= r_ && y >= t_ && y <= b_) Row(y)[x] = c;
+    if (x >= l_ && x <= r_ && y >= t_ && y <= b_) {
+      Row(y)[x] = c;
+      if (cover_) Note(x, y, y);
+    }
   }
   // A line with both end points, as a one-pixel pen draws it.
   void Line(int x0, int y0, int x1, int y1, QRgb c) {
@@ -37,6 +92,7 @@ class SweepRaster {
       if (x < l_ || x > r_) return;
       const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
       for (int y = from; y <= to; ++y) Row(y)[x] = c;
+      if (cover_) Note(x, from, to);
       return;
     }
     if (y0 == y1) {
@@ -46,6 +102,8 @@ class SweepRaster {
       QRgb* row = Row(y);
       const int from = std::max(x0 + ox_, l_), to = std::min(x1 + ox_, r_);
       for (int x = from; x <= to; ++x) row[x] = c;
+      if (cover_)
+        for (int x = from; x <= to; ++x) Note(x, y, y);
       return;
     }
     // Clamp far ends into a band around the clip so the walk stays short.
@@ -83,8 +141,57 @@ class SweepRaster {
       }
     }
   }
+  // The segment from (x - 1, y0) to (x, y1): the pixels Line draws.
+  [[gnu::always_inline]] void Step(int x, int y0, int y1, QRgb c) {
+    if (y0 != y1) {
+      // Far ends clamped into a band around the clip, as Line does.
+      const int lo = t_ - oy_ - 2, hi = b_ - oy_ + 2;
+      y0 = std::clamp(y0, lo, hi);
+      y1 = std::clamp(y1, lo, hi);
+    }
+    if (y0 == y1) {
+      Point(x - 1, y0, c);
+      Point(x, y1, c);
+      return;
+    }
+    const int sy = y0 < y1 ? 1 : -1;
+    const int split = y0 + sy * ((std::abs(y1 - y0) - 1) / 2);
+    Column(x - 1, y0, split, c);
+    Column(x, split + sy, y1, c);
+  }
+  // The same segment in the colours of the threshold zones it passes:
+  // colours[0] between the threshold-1 rows, [1] beyond them, [2] beyond the
+  // threshold-2 rows. The pixels are those of the pieces ThresholdSegments
+  // gives, each drawn by Line in turn.
+  [[gnu::always_inline]] void ZonedStep(int x, int y0, int y1, const ZoneRows& z, const QRgb* colours) {
+    int zone = ZoneAt(y0, z);
+    const int target = ZoneAt(y1, z);
+    if (zone == target) {
+      Step(x, y0, y1, colours[std::abs(zone)]);
+      return;
+    }
+    const int dir = target < zone ? -1 : 1;
+    // The row between a zone and the next one in the direction of travel.
+    auto boundary = [&z, dir](int from) {
+      switch (dir < 0 ? from : from + 1) {
+        case 2: return z.y2u;
+        case 1: return z.y1u;
+        case 0: return z.y1d;
+        default: return z.y2d;
+      }
+    };
+    int at = boundary(zone);
+    Step(x, y0, at, colours[std::abs(zone)]);
+    zone += dir;
+    for (int pieces = 1; zone != target && pieces < 4; ++pieces, zone += dir) {
+      const int next = boundary(zone);
+      Column(x, at, next, colours[std::abs(zone)]);
+      at = next;
+    }
+    Column(x, at, y1, colours[std::abs(zone)]);
+  }
   // The pixels of column x from row y0 to row y1, both included.
-  void Column(int x, int y0, int y1, QRgb c) {
+  [[gnu::always_inline]] void Column(int x, int y0, int y1, QRgb c) {
     x += ox_;
     if (x < l_ || x > r_) return;
     if (y0 > y1) std::swap(y0, y1);
@@ -92,6 +199,7 @@ class SweepRaster {
     if (from > to) return;
     uchar* p = bits_ + static_cast<ptrdiff_t>(from) * bpl_ + static_cast<ptrdiff_t>(x) * 4;
     for (int y = from; y <= to; ++y, p += bpl_) *reinterpret_cast<QRgb*>(p) = c;
+    if (cover_) Note(x, from, to);
   }
   // Every other pixel of a horizontal line (a dotted one-pixel pen).
   void DottedHLine(int x0, int x1, int y, QRgb c) {
@@ -112,10 +220,30 @@ class SweepRaster {
     }
   }
 
+  // ZoneOfY, here where the drawing can take it in.
+  static int ZoneAt(int y, const ZoneRows& r) {
+    if (y < r.y2u) return 2;
+    if (y < r.y1u) return 1;
+    if (y <= r.y1d) return 0;
+    if (y <= r.y2d) return -1;
+    return -2;
+  }
+
  private:
+  // Column x (image coordinates) written from row `from` to row `to`.
+  void Note(int x, int from, int to) {
+    if (from > to || to < wFirst_) return;
+    int k = next_[static_cast<size_t>(from)];
+    for (int y = wFirst_ + k * wStep_; k < wCount_ && y <= to; ++k, y += wStep_)
+      cover_[static_cast<ptrdiff_t>(k) * coverStride_ + x] = 1;
+  }
+
   uchar* bits_;
   qsizetype bpl_;
   int ox_, oy_;
   int l_ = 0, t_ = 0, r_ = -1, b_ = -1;
+  uint8_t* cover_ = nullptr;
+  int wFirst_ = 0, wStep_ = 1, wCount_ = 0, coverStride_ = 0;
+  std::vector<int> next_;
 };
 }  // namespace vz

@@ -12,6 +12,7 @@
 #include "displays/gapchart.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/message.h"
@@ -37,8 +38,7 @@ CZazorClient::CZazorClient(CZazorUnwrapper* owner) : QWidget(owner), owner_(owne
 
 void CZazorClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const QRect r = event->rect();
-  p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), owner_->m_Canvas, r);
 }
 
 void CZazorClient::resizeEvent(QResizeEvent* event) {
@@ -113,7 +113,12 @@ void CZazorUnwrapper::ResetData() {
 
 void CZazorUnwrapper::RedrawNow() {
   OnPaint();
-  m_pClient->repaint();
+  if (!m_bLivePaint) {
+    m_pClient->repaint();
+  } else if (!m_changed.isEmpty()) {
+    // A live paint changes only what differs from the last one.
+    m_pClient->repaint(m_changed);
+  }
 }
 
 void CZazorUnwrapper::EnsureCanvas() {
@@ -121,6 +126,7 @@ void CZazorUnwrapper::EnsureCanvas() {
   if (m_Canvas.size() != s) {
     m_Canvas = QImage(s, QImage::Format_RGB32);
     m_Canvas.fill(Qt::black);
+    m_live.valid = false;
   }
 }
 
@@ -159,7 +165,7 @@ void CZazorUnwrapper::DrawBackground(QPainter& dc, uint32_t back, int32_t minZaz
 }
 
 void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisplayConfig& cfg, int32_t minZazor,
-                               int32_t maxKorr) {
+                               int32_t maxKorr, bool live) {
   m_nGapScale = vz::kGapScale;
   const int W = m_pClient->width(), H = m_pClient->height();
   const int B = std::max(0, H - 40);
@@ -172,15 +178,38 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
   const uint32_t colour = limits.redCounts > v ? channel : kRed;
   const QColor back = vz::ColorFromRef(cfg.TimeFragment.BackColor);
   const int width = std::max(0, 3 * q - (q + 1));
-  dc.fillRect(QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
-  dc.fillRect(QRect(q + 1, 0, width, m_nBarTop), back);
-  dc.setFont(m_fontBold);
   const QString text = QString::fromStdString(vz::GapValueText(vz::ShownGap(v, limits), factor));
+  // What the last live paint left stays where it is the same.
+  const bool same = live && m_live.valid && m_live.width == W && m_live.height == H &&
+                    m_live.back == cfg.TimeFragment.BackColor;
+  if (same && m_live.colour == colour) {
+    // Only the top of the bar moved: the rows in between take the bar's
+    // colour or the background, as the whole fill would.
+    if (m_nBarTop < m_live.top) {
+      const QRect r(q + 1, m_nBarTop, width, m_live.top - m_nBarTop);
+      vz::FillSolid(m_Canvas, r, vz::ColorFromRef(colour).rgb());
+      m_changed += r;
+    } else if (m_nBarTop > m_live.top) {
+      const QRect r(q + 1, m_live.top, width, m_nBarTop - m_live.top);
+      vz::FillSolid(m_Canvas, r, back.rgb());
+      m_changed += r;
+    }
+  } else {
+    dc.fillRect(QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
+    dc.fillRect(QRect(q + 1, 0, width, m_nBarTop), back);
+    m_changed += QRect(q + 1, 0, width, B);
+  }
+  dc.setFont(m_fontBold);
   const QFontMetrics fm = dc.fontMetrics();
-  // The line's own background, so that a shorter value leaves nothing behind.
-  dc.fillRect(QRect(0, H - 30, W, fm.height()), back);
-  dc.setPen(vz::ColorFromRef(kText));
-  dc.drawText(5, H - 30 + fm.ascent(), text);
+  if (!same || m_live.text != text) {
+    // The line's own background, so that a shorter value leaves nothing behind.
+    const QRect line(0, H - 30, W, fm.height());
+    dc.fillRect(line, back);
+    dc.setPen(vz::ColorFromRef(kText));
+    dc.drawText(5, H - 30 + fm.ascent(), text);
+    m_changed += line.adjusted(0, -2, 0, 2);  // with what a glyph may reach beyond the line
+  }
+  if (live) m_live = LiveGap{true, W, H, m_nBarTop, colour, cfg.TimeFragment.BackColor, text};
 }
 
 void CZazorUnwrapper::DrawGapValues(QPainter& dc) {
@@ -196,7 +225,8 @@ void CZazorUnwrapper::DrawGapValues(QPainter& dc) {
   DisplayHost::GetSysConfig(sys);
   const int a = vz::DopChanPairIndex(n);
   const int v = -static_cast<int>(m_samples[size_t(c - 1) * 3 * n + 3 * a + 1]);
-  PaintBar(dc, v, vz::ShownCorrection(sys.DopChan.GapKorrKoef), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr);
+  PaintBar(dc, v, vz::ShownCorrection(sys.DopChan.GapKorrKoef), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr,
+           true);
 }
 
 void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
@@ -230,6 +260,10 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
 void CZazorUnwrapper::OnPaint() {
   EnsureCanvas();
   QPainter dc(&m_Canvas);
+  m_changed = QRegion();
+  m_bLivePaint = m_bNewData && !m_bClear;
+  // Whatever else is drawn covers the live bar and value.
+  if (!m_bLivePaint) m_live.valid = false;
   if (m_bNewData && m_bClear) {
     m_bClear = 0;
     UnwDisplayConfig cfg;
