@@ -37,7 +37,7 @@ CColumnClient::CColumnClient(CColumnUnwrapper* owner) : QWidget(owner), owner_(o
 
 void CColumnClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) vz::BlitCanvas(p, owner_->m_Canvas, r);
 }
 
 void CColumnClient::resizeEvent(QResizeEvent* event) {
@@ -140,8 +140,9 @@ void CColumnUnwrapper::RedrawNow(bool reset) {
   if (!m_bLivePaint) {
     m_pClient->repaint();
   } else if (!m_changed.isEmpty()) {
-    // A live paint changes only the rows where the bars moved.
-    m_pClient->repaint(m_changed);
+    // A live paint changes only the rows where the bars moved; they are
+    // shown with the other windows' changes of the same block.
+    m_pClient->update(m_changed);
   }
 }
 
@@ -294,8 +295,8 @@ void CColumnUnwrapper::DrawAnalysisBackground(QPainter& dc, const UnwDisplayConf
 
 void CColumnUnwrapper::PaintBar(QPainter& dc, const vz::BarGeometry& g, int x, int top, uint32_t colour,
                                 uint32_t back) {
-  dc.fillRect(QRect(x, top, g.barWidth, g.bottom - top), vz::ColorFromRef(colour));
-  dc.fillRect(QRect(x, 0, g.barWidth, top), vz::ColorFromRef(back));
+  vz::FillOpaque(dc, QRect(x, top, g.barWidth, g.bottom - top), vz::ColorFromRef(colour));
+  vz::FillOpaque(dc, QRect(x, 0, g.barWidth, top), vz::ColorFromRef(back));
 }
 
 void CColumnUnwrapper::DrawLiveBars(QPainter& dc, const UnwDisplayConfig& cfg) {

@@ -364,7 +364,7 @@ bool CFragmentUnwrapper::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Paint: {
         QPainter p(m_client);
-        p.drawImage(0, 0, m_canvas);
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) vz::BlitCanvas(p, m_canvas, r);
         return true;
       }
       case QEvent::Resize:

@@ -3,6 +3,7 @@
 // into a canvas's pixels, clipped, with an origin. Shared by the time sweep
 // and the fragment window.
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <algorithm>
 #include <cstdint>
@@ -44,6 +45,27 @@ inline void FillSolid(QImage& img, const QRect& r, QRgb c) {
     QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y)) + a.left();
     std::fill(row, row + a.width(), c);
   }
+}
+
+// A painter's fillRect of an opaque colour; on an image without a clip or
+// a transform written directly (FillSolid).
+inline void FillOpaque(QPainter& p, const QRect& r, const QColor& c) {
+  QPaintDevice* device = p.device();
+  if (device && device->devType() == QInternal::Image && !p.hasClipping() && p.transform().isIdentity() &&
+      c.alpha() == 255 && r.width() >= 0 && r.height() >= 0) {
+    FillSolid(*static_cast<QImage*>(device), r, c.rgb());
+    return;
+  }
+  p.fillRect(r, c);
+}
+
+// Copies the part `r` of a canvas to where a window's painter draws, in
+// bands of at most 64 rows: a painter hands a copy of more rows to its
+// thread pool, whose wake-ups cost more than the copy itself.
+inline void BlitCanvas(QPainter& p, const QImage& canvas, const QRect& r) {
+  const QRect a = r & canvas.rect();
+  for (int y = a.top(); y <= a.bottom(); y += 64)
+    p.drawImage(QPoint(a.left(), y), canvas, QRect(a.left(), y, a.width(), std::min(64, a.bottom() - y + 1)));
 }
 
 // The traces are drawn straight into the canvas's pixels: a paint draws
@@ -171,35 +193,34 @@ class SweepRaster {
       return;
     }
     const int dir = target < zone ? -1 : 1;
-    // The row between a zone and the next one in the direction of travel.
-    auto boundary = [&z, dir](int from) {
-      switch (dir < 0 ? from : from + 1) {
-        case 2: return z.y2u;
-        case 1: return z.y1u;
-        case 0: return z.y1d;
-        default: return z.y2d;
-      }
-    };
-    int at = boundary(zone);
+    int at = Boundary(z, zone, dir);
     Step(x, y0, at, colours[std::abs(zone)]);
     zone += dir;
+    // The other pieces lie in column x: clipped there once.
+    const int cx = x + ox_;
+    if (cx < l_ || cx > r_) return;
+    uchar* column = bits_ + static_cast<ptrdiff_t>(cx) * 4;
     for (int pieces = 1; zone != target && pieces < 4; ++pieces, zone += dir) {
-      const int next = boundary(zone);
-      Column(x, at, next, colours[std::abs(zone)]);
+      const int next = Boundary(z, zone, dir);
+      Run(column, cx, at, next, colours[std::abs(zone)]);
       at = next;
     }
-    Column(x, at, y1, colours[std::abs(zone)]);
+    Run(column, cx, at, y1, colours[std::abs(zone)]);
+  }
+  // The row between zone `from` and the next one in direction `dir`.
+  static int Boundary(const ZoneRows& z, int from, int dir) {
+    switch (dir < 0 ? from : from + 1) {
+      case 2: return z.y2u;
+      case 1: return z.y1u;
+      case 0: return z.y1d;
+      default: return z.y2d;
+    }
   }
   // The pixels of column x from row y0 to row y1, both included.
   [[gnu::always_inline]] void Column(int x, int y0, int y1, QRgb c) {
     x += ox_;
     if (x < l_ || x > r_) return;
-    if (y0 > y1) std::swap(y0, y1);
-    const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
-    if (from > to) return;
-    uchar* p = bits_ + static_cast<ptrdiff_t>(from) * bpl_ + static_cast<ptrdiff_t>(x) * 4;
-    for (int y = from; y <= to; ++y, p += bpl_) *reinterpret_cast<QRgb*>(p) = c;
-    if (cover_) Note(x, from, to);
+    Run(bits_ + static_cast<ptrdiff_t>(x) * 4, x, y0, y1, c);
   }
   // Every other pixel of a horizontal line (a dotted one-pixel pen).
   void DottedHLine(int x0, int x1, int y, QRgb c) {
@@ -230,6 +251,16 @@ class SweepRaster {
   }
 
  private:
+  // Rows y0 to y1 (either order) of the column at `column` (image column x,
+  // within the clip), clipped.
+  [[gnu::always_inline]] void Run(uchar* column, int x, int y0, int y1, QRgb c) {
+    if (y0 > y1) std::swap(y0, y1);
+    const int from = std::max(y0 + oy_, t_), to = std::min(y1 + oy_, b_);
+    if (from > to) return;
+    uchar* p = column + static_cast<ptrdiff_t>(from) * bpl_;
+    for (int y = from; y <= to; ++y, p += bpl_) *reinterpret_cast<QRgb*>(p) = c;
+    if (cover_) Note(x, from, to);
+  }
   // Column x (image coordinates) written from row `from` to row `to`.
   void Note(int x, int from, int to) {
     if (from > to || to < wFirst_) return;

@@ -554,9 +554,8 @@ bool CTimeUnwrapper::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Paint: {
         // Only the part of the canvas the paint asks for is copied.
-        const QRect r = static_cast<QPaintEvent*>(event)->rect();
         QPainter p(m_client);
-        p.drawImage(r.topLeft(), m_canvas, r);
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) vz::BlitCanvas(p, m_canvas, r);
         return true;
       }
       case QEvent::Resize:
@@ -791,13 +790,31 @@ void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
   p.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
   const int h = vz::SweepRowHeight(bottom, m_nRows);
   vz::SweepRaster plot(m_canvas, 0, 0, QRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft, bottom - vz::kSweepTop));
-  p.setFont(SweepFont(true));
+  // The labels lie in the left margin alone (each clipped to its
+  // rectangle): a margin drawn from the same labels, rows and colour is put
+  // back as it was.
+  const bool keptMargin = p.device() == &m_canvas && right >= vz::kSweepLeft && m_labelMargin.height() == bottom &&
+                          m_labelMargin.width() == vz::kSweepLeft && m_marginRowHeight == h &&
+                          m_marginFace == face.rgb() && m_marginLabels == in.rows.labels;
+  if (!keptMargin) p.setFont(SweepFont(true));
   for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     plot.DottedHLine(vz::kSweepLeft, right - 1, centre, Px(kGrey));
+    if (keptMargin) continue;
     p.setPen(Pen(kRed));
     p.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
                QString::fromStdString(in.rows.labels[r]));
+  }
+  if (keptMargin) {
+    for (int y = 0; y < bottom; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(m_labelMargin.constScanLine(y));
+      std::copy(from, from + vz::kSweepLeft, reinterpret_cast<QRgb*>(m_canvas.scanLine(y)));
+    }
+  } else if (right >= vz::kSweepLeft && bottom > 0 && p.device() == &m_canvas) {
+    m_labelMargin = m_canvas.copy(0, 0, vz::kSweepLeft, bottom);
+    m_marginLabels = in.rows.labels;
+    m_marginRowHeight = h;
+    m_marginFace = face.rgb();
   }
   DrawThresholdLines(plot, in, vz::kSweepLeft, right, h);
 }

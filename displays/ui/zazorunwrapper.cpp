@@ -38,7 +38,7 @@ CZazorClient::CZazorClient(CZazorUnwrapper* owner) : QWidget(owner), owner_(owne
 
 void CZazorClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  for (const QRect& r : event->region()) p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) vz::BlitCanvas(p, owner_->m_Canvas, r);
 }
 
 void CZazorClient::resizeEvent(QResizeEvent* event) {
@@ -116,8 +116,9 @@ void CZazorUnwrapper::RedrawNow() {
   if (!m_bLivePaint) {
     m_pClient->repaint();
   } else if (!m_changed.isEmpty()) {
-    // A live paint changes only what differs from the last one.
-    m_pClient->repaint(m_changed);
+    // A live paint changes only what differs from the last one; it is shown
+    // with the other windows' changes of the same block.
+    m_pClient->update(m_changed);
   }
 }
 
@@ -195,8 +196,8 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
       m_changed += r;
     }
   } else {
-    dc.fillRect(QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
-    dc.fillRect(QRect(q + 1, 0, width, m_nBarTop), back);
+    vz::FillOpaque(dc, QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
+    vz::FillOpaque(dc, QRect(q + 1, 0, width, m_nBarTop), back);
     m_changed += QRect(q + 1, 0, width, B);
   }
   dc.setFont(m_fontBold);
@@ -204,7 +205,7 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
   if (!same || m_live.text != text) {
     // The line's own background, so that a shorter value leaves nothing behind.
     const QRect line(0, H - 30, W, fm.height());
-    dc.fillRect(line, back);
+    vz::FillOpaque(dc, line, back);
     dc.setPen(vz::ColorFromRef(kText));
     dc.drawText(5, H - 30 + fm.ascent(), text);
     m_changed += line.adjusted(0, -2, 0, 2);  // with what a glyph may reach beyond the line
