@@ -41,6 +41,10 @@ class AcquisitionHost {
   // The identification window is open, and the name given in it (UTF-8).
   virtual bool IdentificationWindowOpen() = 0;
   virtual std::string SavedFileName() = 0;
+  // While a save writes its file: the tube and control numbers (UTF-8) that
+  // the file carries in place of the plan's, those of the recording saved.
+  // False at every other header.
+  virtual bool SavedFileNumbers(int32_t& /*tube*/, std::string& /*control*/) { return false; }
   // Block processing's count of records in the autosave part.
   virtual void SetPartRecordCount(int count) = 0;
   // An open-file dialog; nullopt when cancelled.

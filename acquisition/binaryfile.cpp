@@ -6,18 +6,22 @@
 
 #include <cerrno>
 
+#include "platform/safefile.h"
+
 BinaryFile::~BinaryFile() { Close(); }
 
 bool BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
   Close();
   int flags = O_CLOEXEC;
   switch (mode) {
-    case Mode::CreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::CreateFresh: break;
     case Mode::CreateExclusive: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case Mode::OpenReadWrite: flags |= O_RDWR; break;
-    case Mode::OpenRead: flags |= O_RDONLY; break;
+    case Mode::OpenReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
+    case Mode::OpenRead: flags |= O_RDONLY | O_NOFOLLOW; break;
+    case Mode::OpenChosenReadWrite: flags |= O_RDWR; break;
+    case Mode::OpenChosenRead: flags |= O_RDONLY; break;
   }
-  const int fd = ::open(path.c_str(), flags, 0600);
+  const int fd = mode == Mode::CreateFresh ? vz::CreateFreshFile(path) : ::open(path.c_str(), flags, 0600);
   if (fd < 0) {
     openError_ = errno;
     return false;
@@ -25,6 +29,26 @@ bool BinaryFile::Open(const std::filesystem::path& path, Mode mode) {
   openError_ = 0;
   fd_ = fd;
   path_ = path;
+  return true;
+}
+
+bool BinaryFile::OpenTemporaryBeside(const std::filesystem::path& target) {
+  Close();
+  std::filesystem::path temporary;
+  const int fd = vz::CreateTemporaryBeside(target, temporary);
+  if (fd < 0) {
+    openError_ = errno;
+    return false;
+  }
+  openError_ = 0;
+  fd_ = fd;
+  path_ = temporary;
+  return true;
+}
+
+bool BinaryFile::ReplaceTarget(const std::filesystem::path& target) {
+  if (fd_ < 0 || !vz::ReplaceWithTemporary(fd_, path_, target, false)) return false;
+  path_ = target;
   return true;
 }
 

@@ -7,11 +7,16 @@
 
 class BinaryFile {
  public:
+  // The program's own files are never opened through a link: a link at
+  // their name fails to open (ELOOP), or is removed by CreateFresh. Files
+  // the operator chose are opened as the system finds them.
   enum class Mode {
-    CreateTruncate,   // create or empty an existing file, read and write
-    CreateExclusive,  // create; fails when the file exists
-    OpenReadWrite,    // existing file, read and write
-    OpenRead,         // existing file, read only
+    CreateFresh,          // made anew, read and write, mode 0600: whatever has the name goes first
+    CreateExclusive,      // create, mode 0600; fails when the name exists
+    OpenReadWrite,        // existing file of the program's own, read and write
+    OpenRead,             // existing file of the program's own, read only
+    OpenChosenReadWrite,  // existing file the operator chose, read and write
+    OpenChosenRead,       // existing file the operator chose, read only
   };
 
   BinaryFile() = default;
@@ -21,6 +26,14 @@ class BinaryFile {
 
   // Opens (closing what was open). False on failure; errno then tells why.
   bool Open(const std::filesystem::path& path, Mode mode);
+  // Opens a new private file beside `target` under an unpredictable name,
+  // to be written whole and then put in the target's place by ReplaceTarget.
+  bool OpenTemporaryBeside(const std::filesystem::path& target);
+  // Gives the open file the mode of the file it replaces (0600 for a new
+  // one) and renames it over `target`; it stays open, under its new name.
+  // A file that must reach the disk first is flushed by its writer. False
+  // (and nothing renamed) on failure.
+  bool ReplaceTarget(const std::filesystem::path& target);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   const std::filesystem::path& Path() const { return path_; }

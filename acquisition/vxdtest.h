@@ -142,6 +142,14 @@ class CAcquisition : public CHardEcp {
   // display records rewritten (bytes 3556 to 53583); other modes nothing.
   // False only when a write failed (a missing or closed file is skipped).
   bool WriteVrnHeader(int mode, BinaryFile* file);
+  // The full header of mode 1 as it stands now, without keeping anything:
+  // the plan it carries (with the date, the time and, while the
+  // identification window is open, the saved file name) comes back in
+  // `plan`. KeepHeaderPlan then keeps that plan as mode 1 does: it becomes
+  // the plan record, and with the identification window open its date, time
+  // and file name go to the profile. A save keeps it once its file is whole.
+  void ComposeVrnHeader(VrnHeader& header, PlanRecord& plan);
+  void KeepHeaderPlan(const PlanRecord& plan);
   // On the data file. apply = false: skips the header. apply = true: reads
   // and checks the whole header, then puts each record into force; a short
   // or corrupt header is refused with a message and changes nothing.

@@ -64,6 +64,12 @@ bool CAcquisition::CreateResultsFile(bool automatic, bool firstPart) {
     vz::ShowMessage(kCannotCreatePart, vz::MsgIcon::Stop);
     return false;
   }
+  if (!vz::MapPathInsideDrives(dir)) {
+    // The parts are never written outside the drive folders.
+    endSeriesAtPrevious();
+    vz::ShowMessage(vz::OutsideDrivesText("AutoSaveDir", dir) + " " + kCannotCreatePart, vz::MsgIcon::Stop);
+    return false;
+  }
   const std::string base = MakePartName(dir, automatic, vz::LocalTimeNow());
   // Exclusive creation: a part of the same name (two parts within one
   // second) is never truncated; the new part takes a suffix.

@@ -21,30 +21,47 @@ std::string FormatTime(const char* format, const std::tm& when) {
 
 }  // namespace
 
+void CAcquisition::ComposeVrnHeader(VrnHeader& header, PlanRecord& plan) {
+  if (!m_pHost) return;
+  header.SetHardware(m_pHost->GetHardwareRecord());
+  plan = m_pHost->GatherPlan();
+  const std::tm now = vz::LocalTimeNow();
+  SetPlanText(plan.ATip, FormatTime("%d.%m.%Y", now));
+  SetPlanText(plan.BTip, FormatTime("%H:%M:%S", now));
+  if (m_pHost->IdentificationWindowOpen()) SetPlanText(plan.BZavNum, m_pHost->SavedFileName());
+  // A saved file carries the numbers of the recording, not the next tube's;
+  // the plan kept has the numbers as they are.
+  PlanRecord carried = plan;
+  int32_t tube = 0;
+  std::string control;
+  if (m_pHost->SavedFileNumbers(tube, control)) {
+    carried.OborNomTrubi = tube;
+    SetPlanText(carried.OborNomKontrola, control);
+  }
+  header.SetPlan(carried);
+  header.SetConfig(m_pHost->GetSysConfig());
+  header.SetDisplay(m_pHost->GetDisplaySettings());
+}
+
+void CAcquisition::KeepHeaderPlan(const PlanRecord& plan) {
+  if (!m_pHost) return;
+  if (m_pHost->IdentificationWindowOpen()) {
+    vz::ProfileFile& profile = vz::AppProfile();
+    vz::ProfileBatch batch(profile);
+    profile.WriteString("PlanConfiguration", "ATip", PlanText(plan.ATip));
+    profile.WriteString("PlanConfiguration", "BTip", PlanText(plan.BTip));
+    profile.WriteString("PlanConfiguration", "BZavNum", PlanText(plan.BZavNum));
+  }
+  m_pHost->StorePlanRecord(plan);
+}
+
 bool CAcquisition::WriteVrnHeader(int mode, BinaryFile* file) {
   if (!file || !file->IsOpen() || !m_pHost) return true;
   if (mode == 1) {
     VrnHeader header;
-    header.SetHardware(m_pHost->GetHardwareRecord());
-    PlanRecord plan = m_pHost->GatherPlan();
-    const std::tm now = vz::LocalTimeNow();
-    const std::string date = FormatTime("%d.%m.%Y", now);
-    const std::string time = FormatTime("%H:%M:%S", now);
-    SetPlanText(plan.ATip, date);
-    SetPlanText(plan.BTip, time);
-    if (m_pHost->IdentificationWindowOpen()) {
-      const std::string name = m_pHost->SavedFileName();
-      SetPlanText(plan.BZavNum, name);
-      vz::ProfileFile& profile = vz::AppProfile();
-      profile.WriteString("PlanConfiguration", "ATip", date);
-      profile.WriteString("PlanConfiguration", "BTip", time);
-      profile.WriteString("PlanConfiguration", "BZavNum",
-PlanText(plan.BZavNum));
-    }
-    m_pHost->StorePlanRecord(plan);
-    header.SetPlan(plan);
-    header.SetConfig(m_pHost->GetSysConfig());
-    header.SetDisplay(m_pHost->GetDisplaySettings());
+    PlanRecord plan;
+    ComposeVrnHeader(header, plan);
+    KeepHeaderPlan(plan);
     return file->Write(header.bytes, sizeof header.bytes);
   }
   if (mode == 0) {
@@ -94,7 +111,7 @@ bool CAcquisition::ReadVrnHeader(bool apply) {
 bool CAcquisition::CreateSlotFile(std::unique_ptr<BinaryFile>& slot, const std::string& name) {
   slot.reset();
   auto file = std::make_unique<BinaryFile>();
-  if (!file->Open(vz::MapPathForWriting(name), BinaryFile::Mode::CreateTruncate)) return false;
+  if (!file->Open(vz::MapPathForWriting(name), BinaryFile::Mode::CreateFresh)) return false;
   slot = std::move(file);
   return true;
 }
@@ -144,7 +161,7 @@ bool CAcquisition::ChooseDataFile() {
 
 bool CAcquisition::OpenDataFile() {
   if (m_DataFileName.empty()) return false;
-  if (!m_DataFile.Open(vz::MapPath(m_DataFileName), BinaryFile::Mode::OpenReadWrite)) return false;
+  if (!m_DataFile.Open(vz::MapPath(m_DataFileName), BinaryFile::Mode::OpenChosenReadWrite)) return false;
   return m_DataFile.Seek(0);
 }
 

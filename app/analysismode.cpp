@@ -13,6 +13,7 @@
 #include "acquisition/vxdtest.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/syserror.h"
 
 namespace vz {
 namespace {
@@ -20,10 +21,6 @@ namespace {
 constexpr const char* kCannotOpenTempFile = "Невозможно открыть временный файл";
 constexpr const char* kCopyFailed = "Ошибка копирования файла автоматического режима";
 constexpr int kMaxControlCompression = 1000;
-
-std::string SystemText(int error) {
-  return error != 0 ? std::string(std::strerror(error)) : std::string("неизвестная ошибка");
-}
 
 }  // namespace
 
@@ -53,9 +50,9 @@ bool PrepareDisplayFile(CAcquisition& acquisition, std::string& error) {
   }
   if (!slot) {
     auto file = std::make_unique<BinaryFile>();
-    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateTruncate)) {
+    if (!file->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateFresh)) {
       error = std::string("Невозможно создать файл ") + CAcquisition::kCompDataName + ": " +
-              SystemText(file->LastOpenError());
+              SystemErrorText(file->LastOpenError());
       return false;
     }
     slot = std::move(file);

@@ -101,8 +101,12 @@ CommandUi EvaluateCommand(int id, const CommandState& s) {
     case ID_INDICATOR_TUBE:
       ui.enabled = !s.analysisMode && s.tubePresent;
       break;
+    case ID_LOAD_SETTINGS:
+      // Loading a settings file changes the settings: administrators only.
+      ui.enabled = s.administrator;
+      break;
     default:
-      // 130, 212, 213, 1097, 32780, 32781, 32783, 32784, 32804, 32806, 32809,
+      // 130, 212, 213, 1097, 32780, 32781, 32784, 32804, 32806, 32809,
       // 32829, 32830, 32832, the labels, 57600, 57650, 57664, 57680, 57681,
       // 102 and 104: enabled, nothing ticked.
       break;

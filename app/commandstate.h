@@ -28,6 +28,7 @@ struct CommandState {
   bool fragmentOpen = false;
   bool gapOpen = false;
   bool barChartOpen = false;
+  bool administrator = false;       // the user's rights: loading settings files
 };
 
 struct CommandUi {

@@ -71,6 +71,16 @@ int CvrnPartMainChannels(const uint8_t* data, size_t size) {
   return CAcquisition::GetChannelCount(2, CvrnHardware(header), true);
 }
 
+std::vector<int16_t> CvrnPartPoints(const uint8_t* data, size_t size, int mainChannels) {
+  if (!data || mainChannels < 1 || size <= sizeof(CvrnHeader)) return {};
+  const size_t frameBytes = 4 * static_cast<size_t>(mainChannels);
+  const size_t frames = (size - sizeof(CvrnHeader)) / frameBytes;
+  if (frames == 0) return {};
+  std::vector<int16_t> points(frames * 2 * static_cast<size_t>(mainChannels));
+  std::memcpy(points.data(), data + sizeof(CvrnHeader), frames * frameBytes);
+  return points;
+}
+
 std::vector<std::string> ProtocolTexts(const uint8_t* tail) {
   std::vector<std::string> texts(kProtocolTextCount);
   for (size_t i = 0; i < kProtocolTextCount; ++i) {
@@ -161,14 +171,9 @@ bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t byt
   return true;
 }
 
-bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes) {
+bool CopyFileHead(const std::filesystem::path& from, int out, uint64_t bytes) {
   const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
   uint64_t done = 0;
   bool inKernel = true;
   std::vector<uint8_t> buf;
@@ -204,13 +209,7 @@ bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path
     done += static_cast<uint64_t>(n);
   }
   ::close(in);
-  const bool closed = ::close(out) == 0;
-  if (done < bytes || !closed) {
-    std::error_code ec;
-    std::filesystem::remove(to, ec);
-    return false;
-  }
-  return true;
+  return done == bytes;
 }
 
 namespace {
@@ -234,10 +233,7 @@ Part PartOf(const uint8_t* data, size_t size, int mainChannels) {
   Part p;
   p.first = FlagAt(data, offsetof(CvrnHeader, FirstPart));
   p.last = FlagAt(data, offsetof(CvrnHeader, LastPart));
-  const size_t frameBytes = 4 * static_cast<size_t>(mainChannels);
-  const size_t frames = (size - kCvrnHeader) / frameBytes;
-  p.points.resize(frames * 2 * static_cast<size_t>(mainChannels));
-  std::memcpy(p.points.data(), data + kCvrnHeader, frames * frameBytes);
+  p.points = CvrnPartPoints(data, size, mainChannels);
   return p;
 }
 

@@ -39,6 +39,10 @@ std::string CheckCvrnPartBytes(const uint8_t* data, size_t size, const SysConfig
 // The main channels of a part's layout (0 for bytes too short for a header).
 int CvrnPartMainChannels(const uint8_t* data, size_t size);
 
+// The whole point frames (X, Y per main channel) behind a part's header;
+// none for a part that holds its header alone or less.
+std::vector<int16_t> CvrnPartPoints(const uint8_t* data, size_t size, int mainChannels);
+
 // Text i of the 2600-byte tail: the bytes of slot i up to its first zero
 // byte, code page 1251 turned into UTF-8.
 std::vector<std::string> ProtocolTexts(const uint8_t* tail);
@@ -74,9 +78,9 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
 // and its length; false when it cannot be read.
 bool ReadFilePart(const std::filesystem::path& path, uint64_t offset, size_t bytes, std::vector<uint8_t>& out,
                   uint64_t& length);
-// The first `bytes` bytes of `from` as the new file `to` (an old one is
-// replaced), copied inside the system where it can. False when not all
-// could be read or written; a partial `to` is then removed.
-bool CopyFileHead(const std::filesystem::path& from, const std::filesystem::path& to, uint64_t bytes);
+// The first `bytes` bytes of `from` into the open, empty file `to`, copied
+// inside the system where it can. False when not all could be read or
+// written; what became of `to` is then the caller's to drop.
+bool CopyFileHead(const std::filesystem::path& from, int to, uint64_t bytes);
 
 }  // namespace vz

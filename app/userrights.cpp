@@ -18,8 +18,8 @@ int AdministratorFlagFromGroupList(std::string_view list) {
     if (end == std::string_view::npos) end = list.size();
     const std::string_view piece = list.substr(pos, end - pos);
     if (!piece.empty()) {
-      if (piece == kOperatorsGroup) return 0;
-      if (piece == kAdministratorsGroup) return 1;
+      if (piece == kOperatorsGroup || piece == kOperatorsLinuxGroup) return 0;
+      if (piece == kAdministratorsGroup || piece == kAdministratorsLinuxGroup) return 1;
     }
     pos = end + 1;
   }

@@ -1,8 +1,11 @@
 #pragma once
-// The users' rights: the first of the group names "Операторы ДК-904" and
-// "Администраторы ДК-904" met in the user's group list decides; a user in
-// neither group has the operators' rights. Names are compared exactly: a
-// name that differs in letter case or carries trailing blanks does not match.
+// The users' rights: the first group of the user's group list that names the
+// operators or the administrators decides; a user in neither group has the
+// operators' rights. Each role has two names: the one of the installation's
+// directory ("Операторы ДК-904", "Администраторы ДК-904") and one that the
+// system's tools can create ("dk904-operators", "dk904-admins"). Names are
+// compared exactly: a name that differs in letter case or carries trailing
+// blanks does not match.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +14,8 @@ namespace vz {
 
 inline constexpr std::string_view kOperatorsGroup = "Операторы ДК-904";
 inline constexpr std::string_view kAdministratorsGroup = "Администраторы ДК-904";
+inline constexpr std::string_view kOperatorsLinuxGroup = "dk904-operators";
+inline constexpr std::string_view kAdministratorsLinuxGroup = "dk904-admins";
 
 // The group list as the frame keeps it: each name followed by ";" (empty
 // for no groups).

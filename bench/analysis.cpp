@@ -29,7 +29,7 @@
 
 #include "acquisition/binaryfile.h"
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "bench/benchrecords.h"
 #include "bench/benchwindow.h"
@@ -69,7 +69,7 @@ void AppendFrames(BinaryFile& f) {
 // A recording of 100 MiB: a header and the frames.
 void WriteRecording(const std::filesystem::path& file) {
   BinaryFile f;
-  f.Open(file, BinaryFile::Mode::CreateTruncate);
+  f.Open(file, BinaryFile::Mode::CreateFresh);
   const std::vector<uint8_t> header(vz::kRecordingHeaderBytes, 0);
   f.Write(header.data(), header.size());
   AppendFrames(f);

@@ -51,7 +51,9 @@ struct Setup {
     const int64_t frames = (100ll << 20) / (2 * kFrameValues);
     recording.resize(static_cast<size_t>(frames) * kFrameValues);
     for (size_t i = 0; i < recording.size(); ++i) recording[i] = static_cast<int16_t>(9000 * std::sin(i * 0.0007));
-    h.timeSweepSpan = [frames] { return std::pair<int32_t, int32_t>{0, static_cast<int32_t>(frames)}; };
+    h.timeSweepSpan = h.timeSweepMarkerSpan = [frames] {
+      return std::pair<int32_t, int32_t>{0, static_cast<int32_t>(frames)};
+    };
     h.analysisFileReadable = [] { return true; };
     h.openTempFileForReading = [this](void* dest, int64_t offset, int64_t bytes, int) {
       const int64_t have = static_cast<int64_t>(recording.size()) * 2 - offset;

@@ -56,7 +56,7 @@ bool CopyOnce(const fs::path& from, const fs::path& to) {
   std::vector<uint8_t> bytes;
   if (!vz::ReadWholeFile(from, bytes)) return false;
   BinaryFile out;
-  return out.Open(to, BinaryFile::Mode::CreateTruncate) && out.Write(bytes.data(), bytes.size());
+  return out.Open(to, BinaryFile::Mode::CreateFresh) && out.Write(bytes.data(), bytes.size());
 }
 
 double TimeCopy() {
@@ -114,7 +114,7 @@ void BM_OpenRecording(benchmark::State& state) {
   // A recording of 100 MiB: the header of the program's set-up and noise.
   {
     BinaryFile f;
-    if (!f.Open(RecordingPath(), BinaryFile::Mode::CreateTruncate) ||
+    if (!f.Open(RecordingPath(), BinaryFile::Mode::CreateFresh) ||
         !frame->m_pAcquisition->WriteVrnHeader(1, &f)) {
       state.SkipWithError("the recording cannot be written");
       return;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "displays/sampleextremum.h"
+#include "processing/sampleextremum.h"
 #include "platform/profile.h"
 
 struct SysConfiguration;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/paths.h"
+#include "platform/safefile.h"
 
 namespace vz {
 namespace {
@@ -101,25 +102,9 @@ bool ParseScheme(const uint8_t* data, size_t size, CGradient& out, std::string* 
 bool WriteSchemeFile(const std::filesystem::path& path, const CGradient& scheme,
                      std::string* error) {
   const std::vector<uint8_t> bytes = SerializeScheme(scheme);
-  const std::string target = path.string();
-  std::filesystem::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    if (f) f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (f) f.flush();
-    if (!f) {
-      std::error_code ec;
-      std::filesystem::remove(tmp, ec);
-      SetError(error, "Невозможно записать файл цветовой схемы " + target);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(tmp, path, ec);
-  if (ec) {
-    std::filesystem::remove(tmp, ec);
-    SetError(error, "Невозможно записать файл цветовой схемы " + target);
+  std::string why;
+  if (!WriteFileAtomically(path, bytes.data(), bytes.size(), why)) {
+    SetError(error, "Невозможно записать файл цветовой схемы " + path.string());
     return false;
   }
   return true;
@@ -157,12 +142,6 @@ std::filesystem::path SystemSchemePath(std::string_view startupDir) {
   std::filesystem::path dir = startupDir.empty() ? std::filesystem::current_path()
                                                  : std::filesystem::path(std::string(startupDir));
   return dir / std::string(kSystemSchemeName);
-}
-
-double ValueToSchemePosition(double v) {
-  if (v == 0.0) return 0.5;
-  v = std::clamp(v, -20.0, 20.0);
-  return (20.0 - v) / 20.0 / 2.0;
 }
 
 CGradient MakeThresholdScheme(int32_t y1mV, int32_t y2mV) {

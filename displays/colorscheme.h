@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "displays/gradient.h"
+#include "settings/pagevalues.h"
 
 namespace vz {
 
@@ -49,9 +50,8 @@ std::filesystem::path SystemSchemePath(std::string_view startupDir);
 // threshold 2, blue at threshold 1, yellow at -threshold 1, red at
 // -threshold 2, red at 1.0; the other settings as a new scheme has them.
 CGradient MakeThresholdScheme(int32_t thresholdY1mV, int32_t thresholdY2mV);
-// Position of a value in shown units (mV x 4 / 1000) in that scheme: the
-// value clamped into -20 .. 20, +20 at 0.0, 0 at exactly 0.5, -20 at 1.0.
-double ValueToSchemePosition(double shown);
+// The position of a shown value in that scheme: ValueToSchemePosition
+// (settings/pagevalues.h), which the thresholds page shows too.
 
 // The 65537-entry C-scan colour table: entry i is the scheme's colour at
 // i / 65536, so entry 32768 + v colours a sample value v.

@@ -38,8 +38,13 @@ void PlaceSubMarker(SubMarker& m, int right) {
     m.pos = right / 2;
     m.halfWidth = 50;
   }
+  // The marker and both its edges stay on the plot, left of the read-out
+  // strip: in a plot narrower than the marker the marker is made narrower.
+  const int plot = std::max(0, right - 41);
+  if (2 * m.halfWidth > plot) m.halfWidth = plot / 2;
+  m.halfWidth = std::max(m.halfWidth, 0);
   m.pos = std::max(m.pos, m.halfWidth);
-  m.pos = std::min(m.pos, right - m.halfWidth - 41);
+  m.pos = std::min(m.pos, plot - m.halfWidth);
 }
 
 FragmentScale AnalysisScale(int64_t frames, int width) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/profile.h"
+#include "platform/safefile.h"
 #include "settings/storedranges.h"
 
 namespace vz {
@@ -114,6 +115,7 @@ void ReadTraceLists(std::string_view textX, std::string_view textY, TraceFlags* 
 }
 
 void SaveDisplayRecordToProfile(const UnwDisplayConfig& live, ProfileFile& profile) {
+  ProfileBatch batch(profile);  // the record is written at once
   const std::string_view s = kUnwProfileSection;
   profile.WriteInt(s, CexBackColorKey(0), static_cast<int32_t>(live.CexWindows[0].BackColor));
   profile.WriteInt(s, CexMainChannelKey(0), live.CexWindows[0].MainChannel);
@@ -163,23 +165,8 @@ UnwDisplayConfig LoadDisplayImage(const uint8_t* image) {
 bool WriteCgrFile(const std::filesystem::path& path, const UnwDisplayConfig& record, std::string* error) {
   uint8_t image[kUnwDisplayConfigSize];
   StoreDisplayImage(record, image);
-  std::filesystem::path tmp = path;
-  tmp += ".tmp~";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  bool ok = fd >= 0;
-  if (ok) {
-    size_t done = 0;
-    while (ok && done < sizeof image) {
-      ssize_t n = ::write(fd, image + done, sizeof image - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(tmp.c_str());
-  }
+  std::string why;
+  const bool ok = WriteFileAtomically(path, image, sizeof image, why);
   if (!ok && error) *error = "Невозможно сохранить файл настроек разверток.";
   return ok;
 }

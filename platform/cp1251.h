@@ -11,6 +11,9 @@ namespace vz {
 std::string Utf8ToCp1251(std::string_view utf8);
 // Code page 1251 to UTF-8; the one unassigned byte (0x98) becomes "?".
 std::string Cp1251ToUtf8(std::string_view cp1251);
+// The first character of a UTF-8 text that code page 1251 lacks (as UTF-8),
+// or an empty text when every character can be stored.
+std::string FirstCharacterOutsideCp1251(std::string_view utf8);
 
 // Copies a UTF-8 text into a fixed-width code page 1251 field: cut to
 // width - 1 bytes, zero-terminated, the rest of the field zeroed.

@@ -2,12 +2,15 @@
 // The application profile and WIN.INI with the semantics of Windows private
 // profiles: section and key names compared without regard to case, values
 // trimmed, surrounding quotes dropped on read, integers read like
-// GetPrivateProfileInt. The file is code page 1251 with CR LF lines; every
-// write reaches disk atomically (temporary file, flush, rename).
+// GetPrivateProfileInt. The file is code page 1251; its lines keep the ends
+// they were read with (CR LF in a new file). The file is held in memory,
+// indexed by section and key, and every write reaches disk atomically
+// (temporary file "<name>.XXXXXX" beside it, flush, rename); a batch of
+// changes is written once.
 // All texts in and out of this module are UTF-8.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,17 +52,22 @@ class ProfileFile {
   int GetInt(std::string_view section, std::string_view key, int def) const;
   bool HasKey(std::string_view section, std::string_view key) const;
 
-  // WritePrivateProfileString; returns false when the file cannot be written
-  // (the old file then stays whole).
+  // WritePrivateProfileString; returns false when the file cannot be
+  // written. The change is kept in memory all the same (the program goes on
+  // with it and a later write takes it along) and the old file stays whole;
+  // the first failure of a run is reported with the file and the reason.
+  // A read-only file is never replaced.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInt(std::string_view section, std::string_view key, int value);
   // Removes a key or (key empty) a whole section.
   bool Remove(std::string_view section, std::string_view key = {});
 
-  // Many writes in a row (a sheet saving its pages): while a batch is open
-  // the writes change the file's image in memory only, and closing the
+  // Many writes in a row (a page's OK, "Старт", the exit): while a batch is
+  // open the writes change the file's image in memory only, and closing the
   // outermost batch writes the file once, atomically as always. Returns
-  // false when that write failed.
+  // false when that write failed. A write that would grow the file past
+  // kMaxProfileBytes leaves out the lines the program has neither read nor
+  // written since it loaded the file, and says so once.
   void BeginBatch();
   bool EndBatch();
 
@@ -69,28 +77,44 @@ class ProfileFile {
   // of the profile; up to `count` items, missing ones take `def`.
   static std::vector<int> ParseIntList(std::string_view text, size_t count, int def);
 
- private:
-  // The file's lines (code page 1251, without line ends), read again
-  // whenever the file on disk changed.
-  const std::vector<std::string>& LinesLocked() const;
-  bool SaveLocked(const std::vector<std::string>& lines);
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+  ~ProfileFile();
 
-  // Shows the refusal of an oversized file once the lock is released.
-  class RefusalNotice;
-  friend class RefusalNotice;
+ private:
+  class Image;
+  class Notices;
+  struct Stamp {
+    bool present = false;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtimeSec = 0, mtimeNsec = 0, ctimeSec = 0, ctimeNsec = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  static Stamp StampOf(const std::filesystem::path& path);
+  static Stamp StampOfFd(int fd);
+
+  // Reads the file again when it changed on disk, unless the image holds
+  // changes the file does not have.
+  void SyncLocked(Notices& notices) const;
+  void LoadLocked(Notices& notices) const;
+  // A change made: written at once outside a batch.
+  bool ChangedLocked(Notices& notices);
+  bool SaveLocked(Notices& notices);
 
   std::filesystem::path path_;
   mutable std::mutex mutex_;
+  std::unique_ptr<Image> image_;
+  mutable bool loaded_ = false;
+  mutable Stamp stamp_;
   // The file on disk is larger than kMaxProfileBytes: it is read as empty
   // and never written over.
   mutable bool oversized_ = false;
-  mutable uintmax_t oversizedBytes_ = 0;
-  mutable std::string refusedStamp_;
-  mutable std::atomic<bool> refusalPending_{false};
-  mutable std::vector<std::string> lines_;
-  mutable std::string stamp_;
+  mutable Stamp refusedStamp_;
+  // The image holds changes the file does not have (a batch open, or a
+  // write that failed).
+  bool dirty_ = false;
+  bool failureReported_ = false;
   int batchDepth_ = 0;
-  bool batchDirty_ = false;
 };
 
 // Opens a batch of writes for its lifetime.

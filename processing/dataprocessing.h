@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "acquisition/framelayout.h"
-#include "displays/sampleextremum.h"
+#include "processing/sampleextremum.h"
 #include "settings/hardwarerecord.h"
 #include "processing/recordingio.h"
 #include "settings/sysconfiguration.h"

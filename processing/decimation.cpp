@@ -279,7 +279,7 @@ bool RecreateDisplayFile(CAcquisition& acquisition) {
     std::filesystem::remove(MapPath(CAcquisition::kCompDataName), ec);
   }
   auto display = std::make_unique<BinaryFile>();
-  if (!display->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateTruncate))
+  if (!display->Open(MapPathForWriting(CAcquisition::kCompDataName), BinaryFile::Mode::CreateFresh))
     return false;
   acquisition.m_pCompDataFile = std::move(display);
   return true;

@@ -123,14 +123,16 @@ LiveAcquisition::StartResult LiveAcquisition::PrepareRecording(bool automatic) {
     for (int i = 0; i < 3; ++i) {
         PreparedFile& p = prepared_[i];
         p.target = MapPathForWriting(names[i]);
-        p.path = p.target;
-        p.path += ".new";
         p.file = std::make_unique<BinaryFile>();
-        // A file can take the place of a file only (a folder in its place stays).
+        // A file can take the place of a file only (a folder in its place
+        // stays); a link in its place is replaced, never written through.
         std::error_code ec;
-        const bool replaceable = !std::filesystem::exists(p.target, ec) || std::filesystem::is_regular_file(p.target, ec);
-        if (!replaceable || !p.file->Open(p.path, BinaryFile::Mode::CreateTruncate) ||
-            !acq_->WriteVrnHeader(1, p.file.get())) {
+        const auto status = std::filesystem::symlink_status(p.target, ec);
+        const bool replaceable = !std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+                                 std::filesystem::is_symlink(status);
+        const bool made = replaceable && p.file->OpenTemporaryBeside(p.target);
+        if (made) p.path = p.file->Path();
+        if (!made || !acq_->WriteVrnHeader(1, p.file.get())) {
             AbandonRecording();
             return StartResult::FileFailed;
         }
@@ -144,7 +146,7 @@ void LiveAcquisition::AbandonRecording() {
             p.file->Close();
             p.file.reset();
             std::error_code ec;
-            std::filesystem::remove(p.path, ec);
+            if (!p.path.empty()) std::filesystem::remove(p.path, ec);
         }
         p = PreparedFile{};
     }
@@ -166,9 +168,7 @@ bool LiveAcquisition::CommitRecording(uint32_t tick) {
     std::unique_ptr<BinaryFile>* slots[3] = {&acq_->m_pTempFile, &acq_->m_pDataVrnFile, &acq_->m_pAutoDataFile};
     for (int i = 0; i < 3; ++i) {
         PreparedFile& p = prepared_[i];
-        std::error_code ec;
-        std::filesystem::rename(p.path, p.target, ec);
-        if (ec) {
+        if (!p.file->ReplaceTarget(p.target)) {
             AbandonRecording();
             return false;
         }
@@ -269,15 +269,16 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
         }
     }
     const AutoSaveSettings autoSave = AutoSaveOf(services);
+    bool enterSeries = false;
     if (autoSave.AutoSaveUse && autoSave_.PartOpen()) {
         if (!processor.FlushAutoSaveRecord(autoSave_, CurrentLayout().mainChannels)) ok = false;
         if (!acq_->CloseResultsFile(true, 1)) ok = false;
-        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+        enterSeries = autoSave.AutoSaveUseMySQL != 0;
     } else if (autoSave.AutoSaveUse && processor.AutoSaveDisabled() && processor.AutoSavePartStarted() &&
                !acq_->m_SeriesName.empty()) {
         // Autosave stopped during the recording: the parts it wrote are
         // still entered, up to the last one.
-        if (autoSave.AutoSaveUseMySQL && seriesDone) seriesDone();
+        enterSeries = autoSave.AutoSaveUseMySQL != 0;
     }
     bool headers = acq_->WriteVrnHeader(0, acq_->m_pTempFile.get());
     acq_->CloseTempFile(false);
@@ -291,6 +292,9 @@ bool LiveAcquisition::FinishRecording(const std::function<void()>& seriesDone) {
                     MsgIcon::Exclamation);
         ok = false;
     }
+    // The series goes to the database once the recording's files are
+    // finished, so that however long the server takes, they are whole.
+    if (enterSeries && seriesDone) seriesDone();
     return ok;
 }
 

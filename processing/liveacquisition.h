@@ -101,7 +101,8 @@ class LiveAcquisition {
     // Stop: puts an endless recording back into time order, completes the
     // autosave series, rewrites the headers and closes the three files.
     // False when a file operation failed (the message has been shown).
-    // `seriesDone` is called when a series was completed (for the database).
+    // `seriesDone` is called when a series was completed (for the database),
+    // after the headers are written and the files closed.
     bool FinishRecording(const std::function<void()>& seriesDone);
 
     // The output worker's write of the digital output word (its own thread).
@@ -136,7 +137,7 @@ class LiveAcquisition {
     // The files of a Start being prepared: temporary, raw, automatic.
     struct PreparedFile {
         std::unique_ptr<BinaryFile> file;
-        std::filesystem::path path;    // where it is made
+        std::filesystem::path path;    // where it is made (a temporary beside the target)
         std::filesystem::path target;  // the file it replaces
     };
     PreparedFile prepared_[3];

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -209,7 +210,12 @@ std::string TubeLengthText(const std::string& speed, long long seconds) {
 bool PrepareDatabaseDirectory(const std::string& dir) {
     namespace fs = std::filesystem;
     const std::string tail = ". Работа с базой данных невозможна";
-    const fs::path path = MapPath(dir);
+    const std::optional<fs::path> inside = MapPathInsideDrives(dir);
+    if (!inside) {
+        ShowMessage(OutsideDrivesText("AutoSaveDir", dir) + " Работа с базой данных невозможна", MsgIcon::Stop);
+        return false;
+    }
+    const fs::path path = *inside;
     std::error_code ec;
     fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) {

@@ -35,7 +35,21 @@ void CDbConnection::SetSettings(DbKind kind, const DbConnectionSettings& setting
 
 bool CDbConnection::Connect(DbKind kind, const DbConnectionSettings& settings, bool writable) {
   OdbcDatabase& db = Database(kind);
-  db.Open(BuildConnectText(settings), !writable);
+  db.Close();
+  if (const std::string problem = ConnectSettingsProblem(kind, settings); !problem.empty())
+    throw DbError(problem, false);
+  // The driver manager's trace hides a password only up to its first ";".
+  db.Open(BuildConnectText(settings), !writable, kDbConnectTimeoutSeconds,
+          settings.password.find(';') != std::string::npos);
+  // A lock that another client holds is waited for a bounded time only.
+  try {
+    db.Execute({"SET SESSION innodb_lock_wait_timeout=" + std::to_string(kDbLockWaitSeconds) +
+                    ", lock_wait_timeout=" + std::to_string(kDbLockWaitSeconds),
+                {}});
+  } catch (const DbError&) {
+    db.Close();
+    throw;
+  }
   return db.IsOpen();
 }
 

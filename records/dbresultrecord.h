@@ -16,7 +16,7 @@ struct DbResultRecord {
   PlanRecord plan{};
   HardwareRecord hardware{};
   SysConfiguration config{};
-  int32_t scale = 1;            // CMainFrame::DiapazonToScale of the range, 1..1000
+  int32_t scale = 1;            // the main frame's scale of the range, 1..1000
   int32_t level1 = 0;           // defects at threshold 1
   int32_t level2 = 0;           // defects at threshold 2
   std::vector<int16_t> data;    // processed frames (X, Y, time stamp per channel); read by no table

@@ -12,6 +12,7 @@
 #include "platform/cp1251.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/safefile.h"
 
 namespace vz {
 
@@ -19,16 +20,21 @@ namespace {
 
 constexpr const char* kDefaultAutoSaveName = "mopren_sak";
 
-std::filesystem::path PasswordPath(DbKind kind) {
-  return ConfigDir() / (kind == DbKind::AutoSave ? "autosave-database.pwd" : "results-database.pwd");
+const char* PasswordFileName(DbKind kind) {
+  return kind == DbKind::AutoSave ? "autosave-database.pwd" : "results-database.pwd";
 }
 
-// The password file's first line, or nothing when there is no file.
+std::filesystem::path PasswordPath(DbKind kind) { return ConfigDir() / PasswordFileName(kind); }
+
+// The password file's first line, or nothing when there is no file. A line
+// too long for any connection text is read only so far that it is still
+// too long, and refused when the connection is made.
 bool ReadPassword(DbKind kind, std::string& out) {
   std::ifstream in(PasswordPath(kind), std::ios::binary);
   if (!in) return false;
   std::string line;
-  std::getline(in, line);
+  char c;
+  while (line.size() <= kMaxConnectTextBytes + 1 && in.get(c) && c != '\n') line += c;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   out = line;
   return true;
@@ -42,9 +48,9 @@ bool WritePassword(DbKind kind, const std::string& password) {
     return !ec;
   }
   if (!MakePrivateDirs(path.parent_path())) return false;
-  const std::filesystem::path temp = path.string() + ".new";
-  std::filesystem::remove(temp, ec);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // A password stays private whatever mode the file it replaces had.
+  std::filesystem::path temp;
+  const int fd = CreateTemporaryBeside(path, temp);
   if (fd < 0) return false;
   const std::string text = password + "\n";
   bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -117,9 +123,39 @@ std::string BuildConnectText(const DbConnectionSettings& s) {
   } else {
     text += ";PORT=" + std::to_string(s.port);
   }
-  text += ";DATABASE=" + Braced(s.database) + ";USER=" + Braced(s.user) + ";PASSWORD=" + Braced(s.password) +
-          ";CHARSET={cp1251}";
+  text += ";DATABASE=" + Braced(s.database) + ";USER=" + Braced(s.user) + ";PWD=" + Braced(s.password) +
+          ";CHARSET={cp1251};CONN_TIMEOUT=" + std::to_string(kDbConnectTimeoutSeconds) +
+          ";READ_TIMEOUT=" + std::to_string(kDbReadTimeoutSeconds) +
+          ";WRITE_TIMEOUT=" + std::to_string(kDbWriteTimeoutSeconds);
   return text;
+}
+
+std::string ConnectSettingsProblem(DbKind kind, const DbConnectionSettings& s) {
+  struct Value {
+    const char* key;  // the profile key; nullptr for the password
+    const std::string* text;
+  };
+  const Value values[] = {{"Server", &s.server},
+                          {"Socket", &s.socket},
+                          {"Database", &s.database},
+                          {"User", &s.user},
+                          {nullptr, &s.password}};
+  auto named = [kind](const Value& v) {
+    if (v.key == nullptr) return std::string("Пароль базы данных (файл ") + PasswordFileName(kind) + ")";
+    return std::string("Настройка \"") + v.key + "\" базы данных (раздел [" + DbSettingsSection(kind) + "] профиля)";
+  };
+  for (const Value& v : values) {
+    if (v.text->find('\0') != std::string::npos)
+      return named(v) + " содержит нулевой байт. Подключение не выполнено.";
+  }
+  if (BuildConnectText(s).size() > kMaxConnectTextBytes) {
+    const Value* longest = &values[0];
+    for (const Value& v : values)
+      if (v.text->size() > longest->text->size()) longest = &v;
+    return named(*longest) + (longest->key ? " слишком длинная" : " слишком длинный") +
+           ": текст подключения длиннее " + std::to_string(kMaxConnectTextBytes) + " байт. Подключение не выполнено.";
+  }
+  return {};
 }
 
 }  // namespace vz

@@ -25,6 +25,7 @@ bool IsLostState(const std::string& state, SQLINTEGER native) {
 DbError ErrorOf(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
   std::string text;
   bool lost = false;
+  bool lockWaitOut = false;
   for (SQLSMALLINT i = 1; i <= 5; ++i) {
     SQLCHAR state[6] = {};
     SQLCHAR message[1024] = {};
@@ -33,11 +34,12 @@ DbError ErrorOf(SQLSMALLINT type, SQLHANDLE handle, const char* fallback) {
     const SQLRETURN r = SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length);
     if (!SQL_SUCCEEDED(r)) break;
     if (IsLostState(reinterpret_cast<const char*>(state), native)) lost = true;
+    if (native == 1205) lockWaitOut = true;  // lock wait timeout exceeded
     if (!text.empty()) text += "\n";
     text += Cp1251ToUtf8(reinterpret_cast<const char*>(message));
   }
   if (text.empty()) text = fallback;
-  return DbError(text, lost);
+  return DbError(text, lost, lockWaitOut);
 }
 
 struct StatementHandle {
@@ -63,7 +65,7 @@ OdbcDatabase::OdbcDatabase() = default;
 
 OdbcDatabase::~OdbcDatabase() { Close(); }
 
-void OdbcDatabase::Open(const std::string& connectText, bool readOnly) {
+void OdbcDatabase::Open(const std::string& connectText, bool readOnly, int loginTimeoutSeconds, bool untraced) {
   Close();
   UseProgramOdbcInst();
   SQLHENV env = SQL_NULL_HENV;
@@ -75,13 +77,30 @@ void OdbcDatabase::Open(const std::string& connectText, bool readOnly) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw DbError("Диспетчер драйверов ODBC недоступен", false);
   }
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(10), 0);
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   if (readOnly)
     SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  if (connectText.size() > 32767 || connectText.find('\0') != std::string::npos) {
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    throw DbError("Текст подключения к базе данных недопустим", false);
+  }
+  // The trace is the driver manager's and the process's own: paused for
+  // this one call, it goes on afterwards as the administrator set it.
+  SQLULEN traced = SQL_OPT_TRACE_OFF;
+  if (untraced && SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_TRACE, &traced, 0, nullptr)) &&
+      traced == SQL_OPT_TRACE_ON) {
+    SQLSetConnectAttr(dbc, SQL_ATTR_TRACE, reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_OFF), 0);
+  } else {
+    traced = SQL_OPT_TRACE_OFF;
+  }
   std::string text = connectText;
   const SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(text.data()),
                                        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, nullptr,
                                        SQL_DRIVER_NOPROMPT);
+  if (traced == SQL_OPT_TRACE_ON)
+    SQLSetConnectAttr(dbc, SQL_ATTR_TRACE, reinterpret_cast<SQLPOINTER>(SQL_OPT_TRACE_ON), 0);
   // The copy of the text with the password is wiped.
   std::memset(text.data(), 0, text.size());
   if (!SQL_SUCCEEDED(r)) {
@@ -117,10 +136,21 @@ void OdbcDatabase::Close() {
   }
   depth_ = 0;
   failed_ = false;
+  lockWaitOut_.reset();
 }
 
 DbResult OdbcDatabase::Execute(const DbStatement& statement) {
   if (dbc_ == nullptr) throw DbError("Нет соединения с базой данных", true);
+  if (depth_ > 0 && lockWaitOut_) throw *lockWaitOut_;
+  try {
+    return Run(statement);
+  } catch (const DbError& e) {
+    if (depth_ > 0 && e.LockWaitOut()) lockWaitOut_ = e;
+    throw;
+  }
+}
+
+DbResult OdbcDatabase::Run(const DbStatement& statement) {
   StatementHandle st;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &st.h)))
     throw ErrorOf(SQL_HANDLE_DBC, dbc_, "Невозможно выполнить запрос к базе данных");
@@ -229,12 +259,14 @@ bool OdbcDatabase::BeginTrans() {
 
 bool OdbcDatabase::CommitTrans() {
   if (dbc_ == nullptr || depth_ == 0) return false;
+  if (lockWaitOut_) failed_ = true;
   if (--depth_ > 0) return !failed_;
   bool ok = false;
   if (!failed_) ok = SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT));
   if (!ok) SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
   SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   failed_ = false;
+  lockWaitOut_.reset();
   return ok;
 }
 
@@ -245,6 +277,7 @@ void OdbcDatabase::Rollback() {
   SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
   SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   failed_ = false;
+  lockWaitOut_.reset();
 }
 
 }  // namespace vz

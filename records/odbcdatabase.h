@@ -32,16 +32,19 @@ struct DbResult {
   std::vector<std::vector<std::optional<std::string>>> rows;
 };
 
-// A database error: the driver's text (code page 1251 turned into UTF-8)
-// and whether the connection itself was lost.
+// A database error: the driver's text (code page 1251 turned into UTF-8),
+// whether the connection itself was lost, and whether a lock that another
+// client holds was waited for in vain.
 class DbError : public std::runtime_error {
  public:
-  DbError(const std::string& text, bool connectionLost)
-      : std::runtime_error(text), lost_(connectionLost) {}
+  DbError(const std::string& text, bool connectionLost, bool lockWaitOut = false)
+      : std::runtime_error(text), lost_(connectionLost), lockWaitOut_(lockWaitOut) {}
   bool ConnectionLost() const { return lost_; }
+  bool LockWaitOut() const { return lockWaitOut_; }
 
  private:
   bool lost_;
+  bool lockWaitOut_;
 };
 
 class OdbcDatabase {
@@ -51,14 +54,20 @@ class OdbcDatabase {
   OdbcDatabase(const OdbcDatabase&) = delete;
   OdbcDatabase& operator=(const OdbcDatabase&) = delete;
 
-  // Opens the connection without any dialog; throws DbError when it fails.
-  // The connection text holds the password: it is never kept or shown.
-  void Open(const std::string& connectText, bool readOnly);
+  // Opens the connection without any dialog, waiting at most
+  // `loginTimeoutSeconds`; throws DbError when it fails. The connection
+  // text holds the password: it is never kept or shown. With `untraced`
+  // the driver manager's trace, when it is on, is paused while the text is
+  // handed over (for a password that its masking cannot hide).
+  void Open(const std::string& connectText, bool readOnly, int loginTimeoutSeconds, bool untraced = false);
   bool IsOpen() const { return dbc_ != nullptr; }
   void Close();
   bool ReadOnly() const { return readOnly_; }
 
-  // Runs a statement; a SELECT gives its rows. Throws DbError.
+  // Runs a statement; a SELECT gives its rows. Throws DbError. Inside a
+  // transaction whose statement waited for a lock in vain, nothing more is
+  // sent: the statement fails at once with that wait's error, and the
+  // transaction can only be rolled back. So one save waits for locks once.
   DbResult Execute(const DbStatement& statement);
   // Whether the server still answers on this connection.
   bool Ping();
@@ -84,6 +93,8 @@ class OdbcDatabase {
   }
 
  private:
+  DbResult Run(const DbStatement& statement);
+
   std::vector<std::string> errors_;
   bool lost_ = false;
   void* env_ = nullptr;  // SQLHENV
@@ -91,6 +102,7 @@ class OdbcDatabase {
   bool readOnly_ = false;
   int depth_ = 0;
   bool failed_ = false;
+  std::optional<DbError> lockWaitOut_;  // of the current transaction
 };
 
 // The registration of the driver: unless ODBCSYSINI is set already, it is

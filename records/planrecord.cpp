@@ -1,9 +1,11 @@
 #include "records/planrecord.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/cp1251.h"
 #include "platform/profile.h"
+#include "records/storabletext.h"
 #include "settings/recordfile.h"
 
 std::string PlanTextOf(const char* field, size_t width) { return vz::FieldToUtf8(field, width); }
@@ -156,6 +158,47 @@ bool SavePlanToProfile(const PlanRecord& r, const OborudValues& numbering,
   text("Primemchan", r.Primemchan);
   text("BObozn", r.BObozn);
   return profile.EndBatch();
+}
+
+bool SavePacketStepToProfile(const OborudValues& numbering, vz::ProfileFile& profile) {
+  const char* s = kPlanSection;
+  PlanRecord cut = EmptyPlanRecord();
+  SetPlanText(cut.OborNomKontrola, numbering.OborNomKontrola);
+  profile.BeginBatch();
+  profile.WriteInt(s, "OborNomTrubi", numbering.OborNomTrubi);
+  profile.WriteString(s, "OborNomKontrola", PlanText(cut.OborNomKontrola));
+  const int count = static_cast<int>(numbering.Packet.size());
+  profile.WriteInt(s, "Packet", count);
+  for (int i = 0; i < count; ++i) profile.WriteString(s, PacketKey(i), numbering.Packet[i]);
+  return profile.EndBatch();
+}
+
+std::string UnstorablePlanText(const PlanValues& v) {
+  const PredpriyatieValues& g = v.general;
+  const OborudValues& o = v.object;
+  const PrimechValues& n = v.notes;
+  const std::pair<const char*, const std::string*> texts[] = {
+      // "Общие"
+      {"Предприятие", &g.Predpr}, {"Цех", &g.Obekt}, {"Участок", &g.Uchastok}, {"Смена", &g.Element},
+      {"Наладчик", &g.Ind4}, {"Оператор", &g.Operator}, {"Дата", &g.ATip}, {"Время", &g.BTip},
+      // "Объект"
+      {"Тип трубы", &o.AObozn}, {"Марка стали", &o.OborNum}, {"Диаметр трубы", &o.AZavNum},
+      {"Толщина стенки", &o.OborSkorost}, {"Длина трубы", &o.ObrazObozn},
+      {"Расчет длины по скорости", &o.Speed}, {"Партия", &o.OborPartia}, {"Плавка", &o.OborPlavka},
+      {"№ проката", &o.OborNomProkata}, {"№ контроля", &o.OborNomKontrola},
+      // "Прочее"
+      {"НД", &n.OborObozn}, {"СОП", &n.ObrazNum}, {"Группа прочности", &n.BObozn},
+      {"Допуск по дефектам", &n.Primemchan}, {"Имя файла", &n.BZavNum},
+  };
+  for (const auto& [label, text] : texts) {
+    const std::string message = vz::UnstorableTextMessage(label, *text);
+    if (!message.empty()) return message;
+  }
+  for (const std::string& entry : o.Packet) {
+    const std::string message = vz::UnstorableTextMessage("Список труба/контроль", entry);
+    if (!message.empty()) return message;
+  }
+  return {};
 }
 
 void LoadPlanFromProfile(const vz::ProfileFile& profile, PlanValues& v, bool noLengthMeasuredYet) {

@@ -166,6 +166,15 @@ void SetPlan(const PlanRecord& record, PlanValues& values);
 // write of the profile. False when the profile could not be written.
 bool SavePlanToProfile(const PlanRecord& record, const OborudValues& numbering,
                        vz::ProfileFile& profile);
+// A step of the numbering that took the packet's first entry: the numbers
+// it took ("OborNomTrubi", "OborNomKontrola") and the packet that is left
+// ("Packet", "Packet%03d"), nothing else of the section. False when the
+// profile could not be written.
+bool SavePacketStepToProfile(const OborudValues& numbering, vz::ProfileFile& profile);
+// The refusal of the first page text, in the order of the pages, that holds
+// a character code page 1251 lacks; empty when every text can be stored.
+std::string UnstorablePlanText(const PlanValues& values);
+
 // Reads the section into the page values (not into a record): texts default
 // empty, integers 0. With `noLengthMeasuredYet` (the board has not been
 // started since start-up or the last hardware set-up) and "SpeedCheck" set,

@@ -1,26 +1,38 @@
 #include "records/protocoltext.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp1251.h"
 #include "platform/profile.h"
+#include "records/storabletext.h"
 
 namespace vz {
 
-std::array<char, kProtocolTextBytes> BuildProtocolText(const ProtocolFields& fields,
-                                                       bool automaticSave) {
+std::array<char, kProtocolTextBytes> BuildProtocolText(const ProtocolFields& fields) {
   std::array<char, kProtocolTextBytes> out{};
-  for (int i = 0; i < kProtocolSlots; ++i) {
-    std::string text = fields[static_cast<size_t>(i)];
-    if (automaticSave && i == kProtocolTubeSlot) {
-      long tube = std::strtol(text.c_str(), nullptr, 10);
-      if (tube > 0) --tube;
-      text = std::to_string(tube);
-    }
-    CopyToField(out.data() + static_cast<size_t>(i) * kProtocolSlotWidth, kProtocolSlotWidth, text);
-  }
+  for (int i = 0; i < kProtocolSlots; ++i)
+    CopyToField(out.data() + static_cast<size_t>(i) * kProtocolSlotWidth, kProtocolSlotWidth,
+                fields[static_cast<size_t>(i)]);
   return out;
+}
+
+std::string ProtocolFieldLabel(int index) {
+  static const char* const kLabels[kProtocolSlots] = {
+      "Предприятие",   "Участок",   "Цех",         "Смена",           "Наладчик",
+      "Группа прочности", "Норм. документация на трубы", "Марка стали", "Тип трубы",
+      "Диаметр трубы", "Длина участка", "СОП",       "Оператор",        "Дата",
+      "Время",         "Обозначение файла", "Всего", "Порог 1",       "Толщина стенки",
+      "Допуск по дефектам", "№ трубы", "Партия",    "Плавка",          "№ проката",
+      "№ контроля",    "Порог 2"};
+  return index >= 0 && index < kProtocolSlots ? kLabels[index] : std::string();
+}
+
+std::string UnstorableProtocolText(const ProtocolFields& fields) {
+  for (int i = 0; i < kProtocolSlots; ++i) {
+    const std::string message = UnstorableTextMessage(ProtocolFieldLabel(i), fields[static_cast<size_t>(i)]);
+    if (!message.empty()) return message;
+  }
+  return {};
 }
 
 ProtocolFields InitialProtocolFields(const ProfileFile& profile, const std::tm& now) {

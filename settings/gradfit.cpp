@@ -9,6 +9,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/numtext.h"
+#include "platform/safefile.h"
 
 namespace vz {
 
@@ -243,23 +244,8 @@ std::string CsoText(const std::string& comment, const std::vector<GradMeasuremen
 bool WriteCsoFile(const std::filesystem::path& path, const std::string& comment,
                   const std::vector<GradMeasurement>& rows, std::string& error) {
     const std::string bytes = Utf8ToCp1251(CsoText(comment, rows));
-    std::filesystem::path temp = path;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(temp, ec);
-            error = "Невозможно сохранить данные в файл.\n";
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
+    std::string why;
+    if (!WriteFileAtomically(path, bytes.data(), bytes.size(), why)) {
         error = "Невозможно сохранить данные в файл.\n";
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/numtext.h"
+#include "platform/paths.h"
 #include "platform/profile.h"
 #include "settings/recordfile.h"
 
@@ -117,6 +118,9 @@ void ReadHardwareProfile(const HardwarePages& pages, const vz::ProfileFile& p) {
     if (AutoSavePageData* a = pages.autoSave) {
         a->use = p.GetInt(kAutoSave, "AutoSaveUse", 1);
         a->dir = p.GetString(kAutoSave, "AutoSaveDir", GetDefaultAutoSaveDir());
+        // A folder outside the drive folders is never taken (start-up says so).
+        if (a->dir.find_first_not_of(" \t") != std::string::npos && !vz::MapPathInsideDrives(a->dir))
+            a->dir = GetDefaultAutoSaveDir();
         a->portionTime = GetIntIn(p, kAutoSave, "AutoSavePortionTime", 120, 1, 86400);
         a->compressionAuto = p.GetInt(kAutoSave, "AutoSaveCompressionAuto", 1);
         a->compression = GetIntIn(p, kAutoSave, "AutoSaveCompression", 1, 1, 1000);
@@ -125,6 +129,7 @@ void ReadHardwareProfile(const HardwarePages& pages, const vz::ProfileFile& p) {
 }
 
 void WriteHardwareProfile(const HardwarePages& pages, vz::ProfileFile& p) {
+    vz::ProfileBatch batch(p);  // the pages are written at once
     if (const ChannelsPageData* c = pages.channels) {
         p.WriteInt(kChannels, "NChan", c->NChan);
         p.WriteInt(kChannels, "DopChan", c->DopChan);

@@ -1,5 +1,6 @@
 #include "settings/pagevalues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,6 +58,12 @@ double WrapDegreesOnce(double degrees) {
     if (degrees > 180) return degrees - 360;
     if (degrees < -180) return degrees + 360;
     return degrees;
+}
+
+double ValueToSchemePosition(double v) {
+    if (v == 0.0) return 0.5;
+    v = std::clamp(v, -20.0, 20.0);
+    return (20.0 - v) / 20.0 / 2.0;
 }
 
 }  // namespace vz

@@ -48,4 +48,9 @@ int FrameValueIndex(int64_t frame, int dataChannels, int channel);
 int WrapDegreesOnce(int degrees);
 double WrapDegreesOnce(double degrees);
 
+// Position of a value in shown units (mV x 4 / 1000) in the C-scan's
+// colour scheme of the thresholds: the value clamped into -20 .. 20, +20 at
+// 0.0, 0 at exactly 0.5, -20 at 1.0.
+double ValueToSchemePosition(double shown);
+
 }  // namespace vz

@@ -1,17 +1,14 @@
-// Raw record files (*.clp, *.clb): read whole, written atomically.
+// Raw record files (*.clp, *.clb): read whole, written atomically
+// (WriteFileAtomically of the platform).
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <string>
 
-namespace vz {
+#include "platform/safefile.h"
 
-// Writes `size` bytes to `path` through a temporary file in the same folder
-// that is flushed and renamed over the target, so that a failure leaves an
-// old file whole.  False with a Russian text in `error` on failure.
-bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
-                         std::string& error);
+namespace vz {
 
 // Reads a file of exactly `size` bytes into `out`.  False, `out` untouched
 // and a Russian text in `error` when the file cannot be read or has another

@@ -15,7 +15,7 @@ struct FilterDesign;
 namespace vz {
 
 struct SettingsHooks {
-    // CMainFrame::DesignFilters: designs both filters of the record in place.
+    // The main frame's DesignFilters: designs both filters of the record in place.
     std::function<void(FilterDesign&)> designFilters;
     // Prepares the autosave directory (created when missing); false on failure
     // (the message has been shown by the callee).
@@ -26,29 +26,29 @@ struct SettingsHooks {
     // the hardware sheet (nothing acquired since), recording opened from a file.
     std::function<bool()> boardStopped;
     std::function<bool()> openedFromFile;
-    // CMainFrame::AskSaveFileName / AskOpenFileName with a filter such as
+    // The main frame's AskSaveFileName / AskOpenFileName with a filter such as
     // "VERLUN Data Files (*.clp)|*.clp||"; an empty text means cancelled.
     std::function<std::string(const std::string& filter, const std::string& ext)> askSaveFileName;
     std::function<std::string(const std::string& filter, const std::string& ext)> askOpenFileName;
-    // CMainFrame::RedrawUnwrappers(kind, reset).
+    // The main frame's RedrawUnwrappers(kind, reset).
     std::function<void(int kind, int reset)> redrawUnwrappers;
-    // The recording is processed again (CMainFrame::ProcessRecord) and, when
+    // The recording is processed again (the main frame's ProcessRecord) and, when
     // the time sweep is open, its display data compressed again.
     std::function<void()> processRecordAgain;
     // The channel count of kind 1 / kind 2 of the current channel layout.
     std::function<int(int kind)> channelCount;
-    // CMainFrame::FreeFilterState / AllocFilterState.
+    // The main frame's FreeFilterState / AllocFilterState.
     std::function<void()> freeFilterState;
     std::function<void()> allocFilterState;
     // Analysis mode after a filter change of the filtering page: the
-    // recording is decimated and filtered again (CMainFrame::DecimateAndFilter(0)),
-    // processed again (CMainFrame::ProcessRecord), the time sweep's data
+    // recording is decimated and filtered again (the main frame's DecimateAndFilter(0)),
+    // processed again (the main frame's ProcessRecord), the time sweep's data
     // compressed again, and the settings frame's apply runs.
     std::function<void()> refilterRecording;
     // The autosave portion computation (compression from the portion) of the
     // autosave page, run when automatic compression is on.
     std::function<void()> computeAutoSaveCompression;
-    // CMainFrame::GetChannelPoint: the X, Y point of a data channel (0-based)
+    // The main frame's GetChannelPoint: the X, Y point of a data channel (0-based)
     // in the newest processed frame; false when there is none.
     std::function<bool(int channel, int32_t& x, int32_t& y)> channelPoint;
     // The filtering page's filter record; installed by the program-settings

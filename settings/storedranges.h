@@ -35,6 +35,16 @@ inline constexpr StoredRange kRangeIndexRange{0, 9};
 // additional channel.
 inline constexpr StoredRange kMainChannelRange{0, 16};
 
+// What the display windows keep in their own profile sections: a show
+// state (0 not shown, 1 normal, 2 minimised, 3 maximised), a complex
+// plane's compression, the time sweep's compression of control mode and
+// its fragment in frames (at most what 1000 frames a point can show across
+// a window of 100000 points).
+inline constexpr StoredRange kShowStateRange{0, 3};
+inline constexpr StoredRange kPlaneCompressionRange{1, 1000};
+inline constexpr StoredRange kControlCompressionRange{1, 500};
+inline constexpr StoredRange kFragmentFramesRange{1, 100000000};
+
 // The value when it lies in the range, else the default.
 constexpr int32_t InStoredRange(int64_t v, StoredRange r, int32_t def) {
     return r.Holds(v) ? static_cast<int32_t>(v) : def;

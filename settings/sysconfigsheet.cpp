@@ -218,6 +218,7 @@ void SpreadSysConfig(const SysConfiguration& block, const SheetPages& pages,
 }
 
 void SaveSheetToProfile(const SheetPages& pages, vz::ProfileFile& p) {
+    vz::ProfileBatch batch(p);  // the pages are written at once
     if (const CentrePageData* c = pages.centre) {
         p.WriteInt(kCentre, "CentChannelIndex", c->selectedChannel);
         for (int i = 0; i < kCentrePoints; ++i) {

@@ -17,7 +17,7 @@ namespace vz {
 class ProfileFile;
 }
 
-// Designs the filters of a record in place (CMainFrame::DesignFilters).
+// Designs the filters of a record in place (the main frame's DesignFilters).
 using FilterDesigner = std::function<void(FilterDesign&)>;
 
 // The pages of the sheet that carry configuration data.

@@ -4,6 +4,7 @@
 
 #include "app/ui/mainfrm.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "platform/profile.h"
 
@@ -67,7 +68,7 @@ void ToggleBarChart(CMainFrame& frame) {
   } else {
     // Opened by its command, the window is shown even when its section
     // keeps it hidden.
-    const int state = AppProfile().GetInt("ColumnUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("ColumnUnwrapper", 1);
     OpenBarChart(frame, state == 0 ? 1 : state);
   }
   frame.RequestCommandUpdate();
@@ -77,7 +78,7 @@ void ToggleGapWindow(CMainFrame& frame) {
   if (frame.m_pZazorUnwrapper) {
     CloseGapWindow(frame);
   } else {
-    const int state = AppProfile().GetInt("ZazorUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("ZazorUnwrapper", 1);
     OpenGapWindow(frame, state == 0 ? 1 : state);
   }
   frame.RequestCommandUpdate();
@@ -86,9 +87,9 @@ void ToggleGapWindow(CMainFrame& frame) {
 void RestoreBarWindows(CMainFrame& frame) {
   ProfileFile& profile = AppProfile();
   if (profile.GetInt("MainFrame", "ZazorUwOpened", 0) != 0)
-    OpenGapWindow(frame, profile.GetInt("ZazorUnwrapper", "WinState", 0));
+    OpenGapWindow(frame, vz::StoredShowState("ZazorUnwrapper", 0));
   if (profile.GetInt("MainFrame", "ColumnUwOpened", 0) != 0)
-    OpenBarChart(frame, profile.GetInt("ColumnUnwrapper", "WinState", 0));
+    OpenBarChart(frame, vz::StoredShowState("ColumnUnwrapper", 0));
 }
 
 }  // namespace vz

@@ -1,10 +1,14 @@
 #include "app/ui/frameacquisitionhost.h"
 
+#include <QComboBox>
+#include <algorithm>
 #include <cstring>
 
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -26,6 +30,12 @@ std::filesystem::path CFrameAcquisitionHost::StartupDirectory() { return frame_-
 int CFrameAcquisitionHost::FileMode() { return frame_->m_nFileMode; }
 bool CFrameAcquisitionHost::IdentificationWindowOpen() { return frame_->m_pIdentWnd != nullptr; }
 std::string CFrameAcquisitionHost::SavedFileName() { return frame_->m_strSaveName; }
+bool CFrameAcquisitionHost::SavedFileNumbers(int32_t& tube, std::string& control) {
+  if (!frame_->m_bWritingSave) return false;
+  tube = frame_->m_nRecordTubeNumber;
+  control = frame_->m_strRecordControlNumber;
+  return true;
+}
 // Block processing keeps its own count of the records in a part.
 void CFrameAcquisitionHost::SetPartRecordCount(int) {}
 
@@ -104,9 +114,12 @@ void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) {
   if (frame_->m_pPlanirovanieDlg) frame_->m_pPlanirovanieDlg->m_Plan = plan;
 }
 
-void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& plan) {
+void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& stored) {
   CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
   if (!sheet) return;
+  // The tube number within the planning page's range, as the profile's is taken.
+  PlanRecord plan = stored;
+  plan.OborNomTrubi = std::clamp<int32_t>(plan.OborNomTrubi, 0, vz::kMaxTubeNumber);
   sheet->m_Plan = plan;
   sheet->SetPlan(plan);
   sheet->SavePlanToProfile();
@@ -134,6 +147,18 @@ void CFrameAcquisitionHost::SetDisplaySettingsFromFile(const UnwDisplayConfig& d
   sheet->SetDisplaySettings(display);
   sheet->GatherDisplaySettings();
   sheet->SaveDisplaySettingsToProfile();
-  for (int n = 1; n <= 4; ++n)
-    if (frame_->m_pCexUnwrapper[n]) frame_->m_pCexUnwrapper[n]->UpdateChannelLabel();
+  // Every open complex plane shows the record's main channel in its channel
+  // list as in its caption, so that what the list gives back later (at the
+  // next change of mode) is the record's.
+  UnwDisplayConfig taken{};
+  sheet->GetDisplaySettings(taken);
+  for (int n = 1; n <= 4; ++n) {
+    CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n];
+    if (!plane) continue;
+    if (QComboBox* list = plane->m_pDlgBar ? plane->m_pDlgBar->m_ChannelCombo : nullptr) {
+      const int channel = taken.CexWindows[n - 1].MainChannel;
+      if (channel >= 0 && channel < list->count()) list->setCurrentIndex(channel);
+    }
+    plane->UpdateChannelLabel();
+  }
 }

@@ -16,6 +16,7 @@ class CFrameAcquisitionHost : public AcquisitionHost {
   int FileMode() override;
   bool IdentificationWindowOpen() override;
   std::string SavedFileName() override;
+  bool SavedFileNumbers(int32_t& tube, std::string& control) override;
   void SetPartRecordCount(int count) override;
   std::optional<std::string> ChooseOpenFile(const FileDialogRequest& request) override;
 

@@ -11,7 +11,6 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -22,11 +21,14 @@
 #include "app/numberedits.h"
 #include "app/ui/maintoolbar.h"
 #include "app/ui/rangecombo.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "platform/ui/digitsvalidator.h"
 #include "platform/usergroups.h"
+#include "records/tubenumbering.h"
 #include "app/userrights.h"
 #include "resources/resource.h"
 #include "settings/settingshooks.h"
@@ -52,6 +54,9 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   m_pMdiArea = new QMdiArea(this);
   m_pMdiArea->setObjectName("MdiArea");
   setCentralWidget(m_pMdiArea);
+  // Windows placed at stored rectangles stay within the client area as it
+  // takes its size.
+  vz::KeepStoredRectsInArea(*m_pMdiArea->viewport());
   // 2. Board stopped (member initialiser). 3.-4. Sheets and the alarm window;
   // 5. the acquisition object; 11. the database connection holder.
   CreateOwnedObjects();
@@ -157,8 +162,7 @@ bool CMainFrame::CreateToolBarControls() {
   m_pTubeNumberEdit->setFixedWidth(40);
   m_pTubeNumberEdit->setText(QString::number(m_nTubeNumber));
   // Digits only, within the planning page's range 0..999999.
-  m_pTubeNumberEdit->setValidator(
-      new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), m_pTubeNumberEdit));
+  m_pTubeNumberEdit->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, m_pTubeNumberEdit));
   // 12. Control number.
   m_pControlNumberLabel = new QLabel("Номер контроля: ", m_pToolBar);
   m_pControlNumberLabel->setObjectName("ControlNumberLabel");
@@ -282,6 +286,8 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
+  // Everything the exit keeps is written to the profile once, at the end.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
   if (m_pUpdateTimer) m_pUpdateTimer->stop();
   // 2. Leave analysis mode; 3. stop a running acquisition (it returns to
   // analysis mode); 4. save the window state; 5. leave analysis mode again.

@@ -22,6 +22,8 @@
 //   mainfrm_database.cpp     the autosave series into the database at Stop
 //   mainfrm_wiring.cpp       where the frame meets the classes of other folders
 //                            (sheets, acquisition object, workers)
+//   mainfrm_hosts.cpp        the frame as the host of the display windows,
+//                            the settings pages and the records windows
 // Other developers: add members and methods with small edits inside the block
 // of your concern below; keep the blocks tidy.
 #include <QMainWindow>
@@ -35,6 +37,9 @@
 #include <vector>
 
 #include "app/commandstate.h"
+#include "displays/ui/displayhost.h"
+#include "records/ui/recordshost.h"
+#include "settings/ui/settingshost.h"
 
 class QAction;
 class QComboBox;
@@ -65,7 +70,7 @@ class CDlgIdentChildWnd;       // identification window (records/ui)
 class CPrintProtocolChildWnd;  // protocol preparation window (records/ui)
 class CPrintProtocolView;      // print view (records/ui)
 class SerialThread;            // worker threads (app/serialthread.h)
-class CStatusLabel;            // app/ui/statuslabel.h
+class CStatusLabel;            // platform/ui/statuslabel.h
 class CMainToolBar;            // app/ui/maintoolbar.h
 class CWorkerBridge;           // app/ui/workerbridge.h
 class CFrameAcquisitionHost;   // app/ui/frameacquisitionhost.h
@@ -82,7 +87,7 @@ struct FilterDesign;
 struct WindowLayout;
 namespace vz { struct DefectCounts; struct ProgressSink; }
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::SettingsHost, public vz::RecordsHost {
   Q_OBJECT
 
  public:
@@ -125,6 +130,10 @@ class CMainFrame : public QMainWindow {
   // ----- users' rights (set once at start-up) -----
   // The user's groups from the group database, each followed by ";".
   static std::string GetUserGroups();
+  // The rights check on a group list ("name;" each): the administrator
+  // flag, then the settings sheets, the centring page and the commands
+  // that follow it.
+  void SetUserRights(const std::string& groupList);
 
   // ----- start-up steps that reach other folders (CVerlunRZApp::InitInstance) -----
   void SetAutoSaveDirectory(const std::string& dir);  // into the hardware sheet's AutoSaveSettings
@@ -247,6 +256,8 @@ class CMainFrame : public QMainWindow {
   int GapCorrection(int v) const;
   // Frames (first, last) the time sweep's marker and the fragment show.
   QPoint GetTimeSweepSpan() const;
+  // The span under the time sweep's own marker, whether or not a fragment is open.
+  QPoint GetTimeSweepMarkerSpan() const;
   // Installs the calls of other folders into live acquisition (the newest
   // block for the displays, the filter state and the autosave portion for
   // the settings pages, the indication and the outputs for the displays).
@@ -384,15 +395,37 @@ class CMainFrame : public QMainWindow {
   bool SaveData(bool raw);
   // A problem of an automatic save, told without holding the line: the
   // status bar and the result indicator.
-  void ReportAutomaticSaveProblem(const std::string& text);
-  bool m_bSaveFailed = false;
-  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation                         // the last SaveData failed writing (not cancelled)
+  void ReportAutomaticSaveProblem(const std::string& text) override;
+  bool m_bSaveFailed = false;                         // the last SaveData failed writing (not cancelled)
+  int32_t m_bAutomaticRun = 0;                        // the running acquisition was started in automatic operation
+  // The tube and control numbers of the recording on show: those its header
+  // got at "Старт" (or those of the file opened), then those its confirmed
+  // save gave it. Every file of a save and its printout carry them; the
+  // toolbar's numbers are the next tube's.
+  int32_t m_nRecordTubeNumber = 0;
+  std::string m_strRecordControlNumber;
+  // The numbering has moved on past the recording on show (at its "Стоп" or
+  // at its save), so that one recording numbers one tube.
+  bool m_bRecordNumbered = false;
+  // True while SaveData writes the header of its file.
+  bool m_bWritingSave = false;
+  // The native path of the file the last save wrote; empty before the first.
+  std::string m_strSavedPath;
+  // The recording on show takes the numbers of the planning page (its header's).
+  void TakeRecordNumbersFromPlan();
+  // A save in automatic naming numbers its tube: unless the numbering has
+  // moved on past this recording, the planning page takes the recording's
+  // numbers and advances to the next tube.
+  void NumberSavedTube() override;
 
   // ======================================================================
   // Window state and layouts (app/ui/mainfrm_layouts.cpp)
   // ======================================================================
   void RestoreWindowRect();
   void RestoreWindows();
+  // Brings every window of the client area that lies beyond it back within
+  // it (start-up, once the main window is shown).
+  void KeepWindowsInClientArea();
   void SaveWindowState();
   void RepaintAllWindows();
   void OnLayoutCalibration();
@@ -414,6 +447,109 @@ class CMainFrame : public QMainWindow {
   // The client rectangle the layout commands start from: the main window
   // without its menu bar, as the desktop gives a frame's client area.
   QRect LayoutClientRect() const;
+
+  // ======================================================================
+  // The frame as the host of the display windows (app/ui/mainfrm_hosts.cpp)
+  // ======================================================================
+  void AdoptDisplayWindow(QMdiSubWindow* window) override;
+  bool ForgetDisplayWindow(const QWidget* window) override;
+  CCexUnwrapper* ComplexPlane(int number) const override;
+  CTimeUnwrapper* TimeSweep() const override;
+  CFragmentUnwrapper* Fragment() const override;
+  CColumnUnwrapper* BarChart() const override;
+  CZazorUnwrapper* Gap() const override;
+  CUnwConfigDlg* DisplaySettingsSheet() const override;
+  void RedrawDisplays(int kind, int reset) override;
+  void CloseFragmentWindowOfFrame() override;
+  void RefreshCommands() override;
+  QMenuBar* FrameMenuBar() const override;
+  QWidget* WindowAreaWidget() const override;
+  bool InAnalysisMode() const override;
+  bool IsAcquiring() const override;
+  bool IsRecording() const override;
+  bool IsAutomatic() const override;
+  bool BoardSetUp() const override;
+  bool Administrator() const override;
+  int32_t SampleCountOfFrame() const override;
+  std::string StartupDirectory() const override;
+  void StoreRecordLength(int64_t frames) override;
+  int SavedFragmentCompression() const override;
+  bool FitMode() const override;
+  void LeaveFitMode() override;
+  void RefitRecordingToSweep() override;
+  int ActivePlane() const override;
+  void SetActivePlane(int number) override;
+  QPoint CalibrationMarker() const override;
+  void SetCalibrationMarker(QPoint point) override;
+  int RangeComboSelection() const override;
+  bool RangeComboDroppedDown() const override;
+  int RangeScale(int index) const override;
+  CAcquisition* AcquisitionObject() const override;
+  void CopyLastBlock(ProcessedBlock& out) const override;
+  std::pair<int32_t, int32_t> MarkedSpan() const override;
+  int CorrectGap(int value) const override;
+  bool CopySysConfig(SysConfiguration& out) const override;
+  bool CopyHardwareRecord(HardwareRecord& out) const override;
+  vz::CexSettingsAccess* ComplexPlaneSettings() override;
+  void RaiseIndicator(int level, bool whenStarted) override;
+  void PulseOutputs(bool whenStarted) override;
+  vz::ProgressSink CompressionProgress() const override;
+  // ----- and of the settings pages (with the shared ones above) -----
+  CSysPropertyFrame* SettingsFrame() const override;
+  int DisplayChannelCount(int kind) const override;
+  int CurrentRangeScale() const override;
+  void PlaceAtStoredRect(QWidget& window, const vz::Rect& stored, QSize least) override;
+  void DecimateAndFilterAgain() override;
+  QPoint ChannelPoint(int channel) const override;
+  QPoint RotatedChannel(int x, int y, int channel, const SysConfiguration& configuration) const override;
+  void ShowProgress(const std::string& caption, int range, int position) override;
+  void SetProgressPosition(int position) override;
+  void EndProgress() override;
+  void ClearAllDisplays() override;
+  void RequestPlaneClear(int number) override;
+  void RequestTimeSweepClear() override;
+  void RequestFragmentClear() override;
+  void ResetTraceAlarmLevels() override;
+  void HideAlarmWindow() override;
+  int64_t SweepMarkerFrame() const override;
+  bool WriteThresholdScheme(int32_t threshold1, int32_t threshold2, std::string& error) override;
+  int ActivePlaneNumber() const override;
+  bool ActivePlaneOpen() const override;
+  int PlaneMainChannel(int planeIndex) const override;
+  void ShowActivePlaneMarker(bool xorMode) override;
+  void DrawActivePlaneMarker(int x, int y) override;
+  QRect ActivePlaneClientRect() const override;
+  QPoint PlaneCounts(QPoint point, int number) const override;
+  int DecimateForActivePlane(int16_t* frames, int count) const override;
+  int32_t ActivePlaneValueToPixels(int32_t value) const override;
+  PlaneSearch ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) override;
+  PlaneSearch ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) override;
+  // ----- and of the records windows (with the shared ones above) -----
+  QWidget* HostWidget() override;
+  bool AdoptRecordsWindow(QMdiSubWindow* window) override;
+  void ForgetRecordsWindow(const QWidget* window) override;
+  CPrintProtocolChildWnd* ProtocolWindow() const override;
+  void SetPreparingProtocol(bool preparing) override;
+  void DeletePrintView() override;
+  void PreviewProtocol() override;
+  void PrintProtocolCommand() override;
+  int ThinToDefectList(int16_t* frames, int count, vz::DefectCounts& counts) override;
+  bool IdentificationConfirmed() const override;
+  void SetIdentificationConfirmed(bool confirmed) override;
+  void SetPrintAfterSave(bool print) override;
+  std::string SaveName() const override;
+  void SetSaveName(const std::string& name) override;
+  void SetFileMode(int mode) override;
+  void OpenFile() override;
+  bool SaveFile(bool raw) override;
+  bool LastSaveFailed() const override;
+  void RequestAutomaticRestart() override;
+  int32_t RecordTubeNumber() const override;
+  std::string RecordControlNumber() const override;
+  std::string SavedPath() const override;
+  CPlanirovanieDlg* PlanningSheet() const override;
+  bool TimeSweepOpen() const override;
+  void ShowStatusMessage(const QString& text) override;
 
   // ======================================================================
   // Signal helpers (app/ui/mainfrm_helpers.cpp)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "acquisition/fileproduction.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "processing/liveacquisition.h"
 #include "processing/recordingfilter.h"
 #include "processing/signalhelpers.h"
@@ -107,6 +109,10 @@ void CMainFrame::InstallAcquisitionHooks() {
     const QPoint span = self ? self->GetTimeSweepSpan() : QPoint(0, 0);
     return std::pair<int32_t, int32_t>(span.x(), span.y());
   };
+  d.timeSweepMarkerSpan = [self] {
+    const QPoint span = self ? self->GetTimeSweepMarkerSpan() : QPoint(0, 0);
+    return std::pair<int32_t, int32_t>(span.x(), span.y());
+  };
   // The displays resume the indicator worker once more before the
   // indication, as they always have.
   d.waitIndicator = [self](int level) {
@@ -153,6 +159,9 @@ void CMainFrame::GetLastBlock(ProcessedBlock& out) const {
 
 void CMainFrame::OnStart() {
   if (m_bAcquiring) return;  // a running recording is never begun again
+  // What the start writes to the profile is written once, before the board
+  // streams: a write of a large profile must not keep its ring from being read.
+  std::optional<vz::ProfileBatch> profileWrites(std::in_place, vz::AppProfile());
   InstallAcquisitionHooks();
   vz::LiveAcquisition& live = Live();
   // A Start that cannot begin leaves the program exactly as it found it: the
@@ -192,7 +201,10 @@ void CMainFrame::OnStart() {
     RequestCommandUpdate();
     return;
   }
+  // The recording is the tube whose numbers its header just got.
+  TakeRecordNumbersFromPlan();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
+  profileWrites.reset();
   if (m_bBoardStopped && m_pAcquisition) m_pAcquisition->StartBoard();
   if (m_pAcquisition) m_pAcquisition->BeginRingReading();
 
@@ -297,6 +309,7 @@ void CMainFrame::ProcessBlock(bool readBoard) {
 
 void CMainFrame::OnStop() {
   if (!m_bAcquiring) return;
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   // No tick may come while Stop finishes the files, not even during a
   // message box that Stop raises (its event loop would run the timer).
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
@@ -329,6 +342,7 @@ void CMainFrame::OnStop() {
   } else if (!m_bAutomaticRun && m_pPlanirovanieDlg) {
     // A run of automatic operation ended without a tube numbers nothing.
     m_pPlanirovanieDlg->m_OborudPage.NextTubeNumber();
+    m_bRecordNumbered = true;
   }
   m_bAutomatic = 0;
   RequestCommandUpdate();
@@ -392,7 +406,20 @@ bool CMainFrame::DecimateAndFilter(int mode) {
       vz::ShowMessage(kCannotOpenTempFile);
   };
   const std::filesystem::path tempPath = acq ? vz::MapPath(acq->m_TempFileName) : std::filesystem::path();
-  const std::filesystem::path newPath = tempPath.string() + ".new";
+  // The new recording is written beside the old one and takes its place
+  // only when whole.
+  BinaryFile out;
+  auto replaceOrDrop = [&](bool whole) {
+    const std::filesystem::path made = out.Path();
+    if (whole) {
+      acq->CloseTempFile(false);
+      whole = out.ReplaceTarget(tempPath);
+    }
+    out.Close();
+    std::error_code ec;
+    if (!whole && !made.empty()) std::filesystem::remove(made, ec);
+    return whole;
+  };
 
   if (mode == 1) {
     if (cfg.Filter.DecimateV <= 1) return true;
@@ -407,21 +434,12 @@ bool CMainFrame::DecimateAndFilter(int mode) {
       return true;
     }
     if (progress) progress->SetProgressPosition(1);
-    // The thinned recording is written beside the old one and takes its
-    // place only when whole.
     vz::BinaryRecordingFile source(acq->m_pTempFile.get());
-    BinaryFile out;
-    bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+    bool ok = out.OpenTemporaryBeside(tempPath);
     vz::BinaryRecordingFile target(&out);
     ok = ok && vz::ThinRecording(source, target, job);
-    out.Close();
     endProgress();
-    std::error_code ec;
-    if (ok) {
-      acq->CloseTempFile(false);
-      std::filesystem::rename(newPath, tempPath, ec);
-    } else {
-      std::filesystem::remove(newPath, ec);
+    if (!replaceOrDrop(ok)) {
       vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись сохранена без децимации.",
                       vz::MsgIcon::Exclamation);
     }
@@ -439,8 +457,7 @@ bool CMainFrame::DecimateAndFilter(int mode) {
   }
   if (!acq->m_pDataVrnFile) acq->OpenDataVrnFile();
   vz::BinaryRecordingFile source(acq->m_pDataVrnFile.get());
-  BinaryFile out;
-  bool ok = out.Open(newPath, BinaryFile::Mode::CreateTruncate);
+  bool ok = out.OpenTemporaryBeside(tempPath);
   const uint64_t frames = vz::RecordingFrames(source.Length(), channels);
   if (progress) progress->PostTextCommand("Фильтрация сигнала", static_cast<int>(std::min<uint64_t>(frames + 2, INT32_MAX)), 0);
   job.progress = [progress](uint64_t done) {
@@ -450,16 +467,11 @@ bool CMainFrame::DecimateAndFilter(int mode) {
                                       cfg.Filter.ZazorPassVkl != 0};
   vz::BinaryRecordingFile target(&out);
   ok = ok && vz::RefilterRecording(source, target, cfg.Filter, switches, Live().filters, job);
-  out.Close();
   if (acq->m_pDataVrnFile) acq->m_pDataVrnFile->Close();
   endProgress();
-  std::error_code ec;
-  if (ok) {
-    acq->CloseTempFile(false);
-    std::filesystem::rename(newPath, tempPath, ec);
+  if (replaceOrDrop(ok)) {
     if (!acq->m_pTempFile) acq->m_pTempFile = std::make_unique<BinaryFile>();
   } else {
-    std::filesystem::remove(newPath, ec);
     vz::ShowMessage("Ошибка записи в файл " + acq->m_TempFileName + ". Запись не отфильтрована заново.",
                     vz::MsgIcon::Exclamation);
   }
@@ -489,17 +501,33 @@ int CMainFrame::GapCorrection(int v) const {
   return vz::GapCorrection(v, cfg);
 }
 
+namespace {
+
+vz::TimeSweepView SweepViewOf(CTimeUnwrapper& w) {
+  vz::TimeSweepView sweep;
+  sweep.scroll = w.m_nScrollPos;
+  sweep.markerCentre = w.m_nMarkerPos;
+  sweep.markerHalfWidth = w.m_nMarkerHalfWidth;
+  sweep.compression = w.Compression();
+  return sweep;
+}
+
+}  // namespace
+
 QPoint CMainFrame::GetTimeSweepSpan() const {
   if (!m_pTimeUnwrapper) return QPoint(0, 0);
-  vz::TimeSweepView sweep;
-  sweep.scroll = m_pTimeUnwrapper->m_nScrollPos;
-  sweep.markerCentre = m_pTimeUnwrapper->m_nMarkerPos;
-  sweep.markerHalfWidth = m_pTimeUnwrapper->m_nMarkerHalfWidth;
-  sweep.compression = m_pTimeUnwrapper->Compression();
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
   // An open fragment window narrows the span to its sub-marker.
   vz::FragmentView fragment;
   if (m_pFragmentUnwrapper) fragment = m_pFragmentUnwrapper->SpanView();
   const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, m_pFragmentUnwrapper ? &fragment : nullptr);
+  return QPoint(span.first, span.last);
+}
+
+QPoint CMainFrame::GetTimeSweepMarkerSpan() const {
+  if (!m_pTimeUnwrapper) return QPoint(0, 0);
+  const vz::TimeSweepView sweep = SweepViewOf(*m_pTimeUnwrapper);
+  const vz::SweepSpan span = vz::GetTimeSweepSpan(&sweep, nullptr);
   return QPoint(span.first, span.last);
 }
 

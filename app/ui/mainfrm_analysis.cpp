@@ -13,12 +13,13 @@
 #include "acquisition/vxdtest.h"
 #include "app/analysismode.h"
 #include "app/serialthread.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/columnunwrapper.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -78,6 +79,7 @@ void ShowTimeSweepInAnalysisLayout(CTimeUnwrapper& sweep, bool analysis) {
 void CMainFrame::OnControlMode() { OnAnalysisMode(); }
 
 void CMainFrame::OnAnalysisMode() {
+  vz::ProfileBatch profileWrites(vz::AppProfile());  // written once, at the end
   m_bAnalysisMode = m_bAnalysisMode ? 0 : 1;
   m_bBoardInit = m_bAnalysisMode;
   const bool entering = m_bAnalysisMode != 0;
@@ -96,7 +98,7 @@ void CMainFrame::OnAnalysisMode() {
       m_pTimeUnwrapper = sweep;
       sweep->RestoreState();
       sweep->ResetData();
-      const int state = vz::AppProfile().GetInt("TimeUnwrapper", "WinState", 1);
+      const int state = vz::StoredShowState("TimeUnwrapper", 1);
       if (state == 3) {
         sweep->showMaximized();
       } else if (state == 2) {

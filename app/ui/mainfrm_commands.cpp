@@ -264,6 +264,7 @@ vz::CommandState CMainFrame::GetCommandState() const {
   s.fragmentOpen = m_pFragmentUnwrapper != nullptr;
   s.gapOpen = m_pZazorUnwrapper != nullptr;
   s.barChartOpen = m_pColumnUnwrapper != nullptr;
+  s.administrator = m_bAdministrator != 0;
   return s;
 }
 

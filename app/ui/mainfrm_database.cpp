@@ -19,6 +19,9 @@ int CMainFrame::SaveAutoSaveSeriesToDatabase() {
   auto record = std::make_unique<DbCompResultRecord>();
   record->hardware = m_pAcquisitionHost->GetHardwareRecord();
   record->plan = m_pAcquisitionHost->GatherPlan();
+  // The rows of the recording carry the tube that was recorded.
+  record->plan.OborNomTrubi = m_nRecordTubeNumber;
+  SetPlanText(record->plan.OborNomKontrola, m_strRecordControlNumber);
   record->config = m_pAcquisitionHost->GatherSysConfig();
   record->scale = DiapazonToScale(m_pDiapazonCombo ? m_pDiapazonCombo->currentIndex() : m_nDiapazonIndex);
   record->time = vz::LocalTimeNow();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,9 +18,10 @@
 #include "acquisition/vxdtest.h"
 #include "app/analysismode.h"
 #include "app/recordingopen.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
+#include "displays/ui/windowplacement.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
@@ -27,6 +29,7 @@
 #include "platform/cp1251.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "platform/profile.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/porogidlg.h"
@@ -134,18 +137,20 @@ void CMainFrame::OnFileOpen() {
   std::vector<uint8_t> texts;
   const fs::path tempPath = vz::MapPathForWriting(acq.m_TempFileName);
   const fs::path rawPath = vz::MapPathForWriting(CAcquisition::kDataVrnName);
-  const fs::path tempNew = tempPath.string() + ".new";
-  const fs::path rawNew = rawPath.string() + ".new";
+  // The copies lie beside their files under names of their own until they
+  // take their places; whatever returns before drops them.
+  std::optional<vz::ReplacementFile> tempNew, rawNew;
   auto dropCopies = [&] {
-    std::error_code ec;
-    fs::remove(tempNew, ec);
-    fs::remove(rawNew, ec);
+    tempNew.reset();
+    rawNew.reset();
   };
   if (!compressed) {
+    tempNew.emplace(tempPath);
+    rawNew.emplace(rawPath);
     uint64_t again = 0;
     bool rawCopied = false;
-    std::thread rawCopy([&] { rawCopied = vz::CopyFileHead(path, rawNew, recordingBytes); });
-    const bool tempCopied = vz::CopyFileHead(path, tempNew, recordingBytes);
+    std::thread rawCopy([&] { rawCopied = rawNew->IsOpen() && vz::CopyFileHead(path, rawNew->Fd(), recordingBytes); });
+    const bool tempCopied = tempNew->IsOpen() && vz::CopyFileHead(path, tempNew->Fd(), recordingBytes);
     rawCopy.join();
     if ((protocol && !vz::ReadFilePart(path, recordingBytes, vz::kProtocolTextsSize, texts, again)) ||
         !tempCopied || !rawCopied) {
@@ -172,10 +177,8 @@ void CMainFrame::OnFileOpen() {
       if (n < 0) return;  // it said why; nothing has changed
       pointFrames = static_cast<size_t>(n);
     } else {
-      const size_t frameBytes = 4 * static_cast<size_t>(main);
-      pointFrames = (bytes.size() - H) / frameBytes;
-      points.resize(pointFrames * 2 * static_cast<size_t>(main));
-      std::memcpy(points.data(), bytes.data() + H, pointFrames * frameBytes);
+      points = vz::CvrnPartPoints(bytes.data(), bytes.size(), main);
+      pointFrames = points.size() / (2 * static_cast<size_t>(main));
     }
   }
 
@@ -185,14 +188,14 @@ void CMainFrame::OnFileOpen() {
     if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
     m_pTimeUnwrapper = sweep;
     sweep->RestoreState();
-    const int state = vz::AppProfile().GetInt("TimeUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("TimeUnwrapper", 1);
     if (state == 3) sweep->showMaximized();
     else if (state == 2) sweep->showMinimized();
     else sweep->showNormal();
   }
 
   // The recording's set-up into force (the header readers also write the profile).
-  bool inForce = acq.m_DataFile.Open(path, BinaryFile::Mode::OpenRead);
+  bool inForce = acq.m_DataFile.Open(path, BinaryFile::Mode::OpenChosenRead);
   inForce = inForce && (compressed ? acq.ReadCvrnHeader(acq.m_DataFile) : acq.ReadVrnHeader(true));
   acq.m_DataFile.Close();
   if (!inForce) {  // the reader said why
@@ -203,6 +206,7 @@ void CMainFrame::OnFileOpen() {
   const PlanRecord plan = m_pAcquisitionHost->GetPlanRecord();
   m_nTubeNumber = plan.OborNomTrubi;
   m_strControlNumber = vz::FieldToUtf8(plan.OborNomKontrola);
+  TakeRecordNumbersFromPlan();
 
   // 5. The temporary file and the raw data file afresh.
   DropFile(acq.m_pTempFile, acq.m_TempFileName);
@@ -213,10 +217,8 @@ void CMainFrame::OnFileOpen() {
       return;
     }
   } else {
-    std::error_code ec;
-    fs::rename(tempNew, tempPath, ec);
-    if (!ec) fs::rename(rawNew, rawPath, ec);
-    if (ec) {
+    // Working copies, removed at exit: they need not wait for the disk.
+    if (!tempNew->Commit(false) || !rawNew->Commit(false)) {
       dropCopies();
       vz::ShowMessage(kCannotCreateTemp, vz::MsgIcon::Stop);
       return;

@@ -3,6 +3,7 @@
 
 #include "app/ui/mainfrm.h"
 #include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/profile.h"
 
 CFragmentUnwrapper* CMainFrame::OpenFragmentWindow() {
@@ -28,7 +29,7 @@ void CMainFrame::OnFragment() {
     return;
   }
   CFragmentUnwrapper* w = OpenFragmentWindow();
-  switch (vz::AppProfile().GetInt("FragmentUnwrapper", "WinState", 1)) {
+  switch (vz::StoredShowState("FragmentUnwrapper", 1)) {
     case 0: break;
     case 2: w->showMinimized(); break;
     case 3: w->showMaximized(); break;

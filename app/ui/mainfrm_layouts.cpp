@@ -5,6 +5,7 @@
 // The window-layout record with its *.wpc files, and the eight layout
 // commands.
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <algorithm>
 #include <cstdio>
@@ -15,9 +16,11 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/barwindows.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/displayhost.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
@@ -25,6 +28,7 @@
 #include "platform/profile.h"
 #include "resources/resource.h"
 #include "settings/recordfile.h"
+#include "settings/storedranges.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
 
@@ -43,6 +47,21 @@ vz::Rect ToProfileRect(const QRect& r) {
 }
 
 QRect FromProfileRect(const vz::Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+
+// A layout's place never makes a window smaller than its controls need: a
+// window placed smaller grows to that size, leftwards and downwards from the
+// place, kept inside the client area where it fits there.
+void GrowToNeededSize(QWidget* w, const QRect& area) {
+  const QSize need = w->minimumSizeHint().expandedTo(w->minimumSize());
+  QRect g = w->geometry();
+  if (g.width() >= need.width() && g.height() >= need.height()) return;
+  const int width = std::max(g.width(), need.width()), height = std::max(g.height(), need.height());
+  int left = g.right() + 1 - width, top = g.top();
+  if (top + height > area.bottom() + 1) top = area.bottom() + 1 - height;
+  left = std::max(left, area.left());
+  top = std::max(top, area.top());
+  w->setGeometry(QRect(left, top, width, height));
+}
 
 // Shows a window with a stored show state (0 hidden, 2 minimised, 3 maximised, else normal).
 void ShowWithState(QWidget* w, int state) {
@@ -71,7 +90,7 @@ void CMainFrame::RestoreWindowRect() {
     vz::ShowMessage("Невозможно восстановить позицию главного окна", vz::MsgIcon::Information);
   }
   // 4. Compression of control mode, tube and control number.
-  m_nControlCompression = profile.GetInt(kSection, "ContrCompress", 1);
+  m_nControlCompression = vz::InStoredRange(profile.GetInt(kSection, "ContrCompress", 1), vz::kControlCompressionRange, 1);
   m_nTubeNumber = std::clamp(profile.GetInt("PlanConfiguration", "OborNomTrubi", 1), 0, 999999);
   m_strControlNumber = profile.GetString("PlanConfiguration", "OborNomKontrola", "1");
 }
@@ -113,7 +132,7 @@ void CMainFrame::RestoreWindows() {
 
   // 2. Complex plane 1 only; planes 2 to 4 are never restored.
   if (profile.GetInt(kSection, CexOpenedKey(1), 1) != 0 && !m_pCexUnwrapper[1]) {
-    const int state = profile.GetInt("CexUnwrapper 1", "WinState", 1);
+    const int state = vz::StoredShowState("CexUnwrapper 1", 1);
     auto* plane = new CCexUnwrapper(1, this);
     if (m_pMdiArea && !plane->mdiArea()) m_pMdiArea->addSubWindow(plane);
     m_pCexUnwrapper[1] = plane;
@@ -123,7 +142,7 @@ void CMainFrame::RestoreWindows() {
 
   // 3. The time sweep.
   if (profile.GetInt(kSection, "TimeUwOpened", 1) != 0 && !m_pTimeUnwrapper) {
-    const int state = profile.GetInt("TimeUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("TimeUnwrapper", 1);
     auto* sweep = new CTimeUnwrapper;
     if (m_pMdiArea && !sweep->mdiArea()) m_pMdiArea->addSubWindow(sweep);
     m_pTimeUnwrapper = sweep;
@@ -133,7 +152,7 @@ void CMainFrame::RestoreWindows() {
 
   // 4. The fragment.
   if (profile.GetInt(kSection, "FragmentUwOpened", 0) != 0 && !m_pFragmentUnwrapper) {
-    const int state = profile.GetInt("FragmentUnwrapper", "WinState", 1);
+    const int state = vz::StoredShowState("FragmentUnwrapper", 1);
     ShowWithState(OpenFragmentWindow(), state);
   }
 
@@ -148,6 +167,14 @@ void CMainFrame::RepaintAllWindows() {
   RedrawUnwrappers(0, 0);
   if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->update();
   update();
+}
+
+void CMainFrame::KeepWindowsInClientArea() {
+  if (!m_pMdiArea) return;
+  for (QMdiSubWindow* w : m_pMdiArea->subWindowList()) {
+    if (w->isMaximized() || w->isMinimized()) continue;
+    vz::PlaceWithinClientArea(*w);
+  }
 }
 
 // ----- window layouts -----
@@ -217,11 +244,12 @@ void CMainFrame::GetWindowLayout(WindowLayout& out) {
 namespace {
 
 // A window of a layout takes its place as a normal window; a place without
-// area cannot be set.
-bool PlaceWindow(QWidget* w, const vz::Rect& r) {
+// area cannot be set. A stored place (of a *.wpc or *.cfg record) is
+// brought within the main window's client area first.
+bool PlaceWindow(QWidget* w, const vz::Rect& r, bool stored = false) {
   if (r.Width() <= 0 || r.Height() <= 0) return false;
   if (w->isMaximized() || w->isMinimized()) w->showNormal();
-  w->setGeometry(QRect(r.left, r.top, r.Width(), r.Height()));
+  w->setGeometry(stored ? vz::WithinWindowArea(r) : QRect(r.left, r.top, r.Width(), r.Height()));
   return true;
 }
 
@@ -252,7 +280,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
       sweep->RestoreState();
     }
     m_pTimeUnwrapper->m_rcRestore = QRect();
-    PlaceWindow(m_pTimeUnwrapper, vz::LayoutRect(layout.TimeSweepRect));
+    PlaceWindow(m_pTimeUnwrapper, vz::LayoutRect(layout.TimeSweepRect), true);
     ShowLayoutState(m_pTimeUnwrapper, layout.TimeSweepShow);
   }
   if (layout.Cex1Show == 0) {
@@ -264,20 +292,20 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
       m_pCexUnwrapper[1] = plane;
       plane->RestoreWindowState();
     }
-    PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect));
+    PlaceWindow(m_pCexUnwrapper[1], vz::LayoutRect(layout.Cex1Rect), true);
     ShowLayoutState(m_pCexUnwrapper[1], layout.Cex1Show);
   }
   if (layout.FragmentShow == 0) {
     CloseFragmentWindow();
   } else {
     OpenFragmentWindow()->m_rcRestore = QRect();
-    PlaceWindow(m_pFragmentUnwrapper, vz::LayoutRect(layout.FragmentRect));
+    PlaceWindow(m_pFragmentUnwrapper, vz::LayoutRect(layout.FragmentRect), true);
     ShowLayoutState(m_pFragmentUnwrapper, layout.FragmentShow);
   }
   if (layout.SettingsShow == 0) {
     if (m_pSysPropertyFrame && m_pSysPropertyFrame->isVisible()) m_pSysPropertyFrame->hide();
   } else if (m_pSysPropertyFrame) {
-    PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect));
+    PlaceWindow(m_pSysPropertyFrame, vz::LayoutRect(layout.SettingsRect), true);
     ShowLayoutState(m_pSysPropertyFrame, layout.SettingsShow);
   }
   if (layout.BarChartShow == 0) {
@@ -285,7 +313,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
   } else {
     CColumnUnwrapper* bars = vz::OpenBarChart(*this, -1);
     bars->m_rcRestore = QRect();
-    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect));
+    PlaceWindow(bars, vz::LayoutRect(layout.BarChartRect), true);
     ShowLayoutState(bars, layout.BarChartShow);
   }
   if (layout.GapShow == 0) {
@@ -293,7 +321,7 @@ void CMainFrame::ApplyWindowLayout(WindowLayout layout) {
   } else {
     CZazorUnwrapper* gap = vz::OpenGapWindow(*this, -1);
     gap->m_rcRestore = QRect();
-    PlaceWindow(gap, vz::LayoutRect(layout.GapRect));
+    PlaceWindow(gap, vz::LayoutRect(layout.GapRect), true);
     ShowLayoutState(gap, layout.GapShow);
   }
   RequestCommandUpdate();
@@ -383,6 +411,7 @@ void CMainFrame::ArrangeLayout(int command) {
     }
     if (!window) continue;
     if (!PlaceWindow(window, p.rect)) vz::ShowMessage(p.message, vz::MsgIcon::Information);
+    else GrowToNeededSize(window, m_pMdiArea ? m_pMdiArea->viewport()->rect() : QRect(QPoint(0, 0), c.size()));
     if (p.window == W::Settings) {
       if (!window->isVisible()) window->show();
       continue;

@@ -52,6 +52,10 @@ void CMainFrame::InstallProtocolHooks() {
     if (!self || !self->m_pProtocolWnd) return vz::ProtocolFields{};
     return self->m_pProtocolWnd->Page().ReadFields();
   };
+  h.controlTexts = [self] {
+    if (!self || !self->m_pProtocolWnd) return vz::ProtocolFields{};
+    return self->m_pProtocolWnd->Page().ControlTexts();
+  };
   // The identification window opens a protocol window for its save or print
   // when none is open, and closes only the one it opened.
   h.open = [self] {

@@ -39,17 +39,16 @@ bool MakeAutoSaveDir() {
 }
 
 // A file written beside its target and renamed over it once it is whole,
-// so that a failure leaves no partial file and an old file stays whole.
+// so that a failure leaves no partial file and an old file stays whole; it
+// takes the old file's mode.
 class WholeFile {
  public:
   explicit WholeFile(const fs::path& target) : target_(target) {
-    static int serial = 0;
-    temp_ = target;
-    temp_ += ".~" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    ok_ = file_.Open(temp_, BinaryFile::Mode::CreateExclusive);
+    made_ = ok_ = file_.OpenTemporaryBeside(target);
+    temp_ = file_.Path();
   }
   ~WholeFile() {
-    if (!committed_) {
+    if (made_ && !committed_) {
       file_.Close();
       std::error_code ec;
       fs::remove(temp_, ec);
@@ -59,11 +58,8 @@ class WholeFile {
   BinaryFile& file() { return file_; }
   bool Write(const void* data, size_t size) { return ok_ = ok_ && file_.Write(data, size); }
   bool Commit() {
-    if (!ok_ || !file_.Flush()) return false;
+    if (!ok_ || !file_.Flush() || !file_.ReplaceTarget(target_)) return false;
     file_.Close();
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec) return false;
     committed_ = true;
     return true;
   }
@@ -71,6 +67,7 @@ class WholeFile {
  private:
   fs::path target_, temp_;
   BinaryFile file_;
+  bool made_ = false;
   bool ok_ = false;
   bool committed_ = false;
 };
@@ -132,6 +129,14 @@ bool CMainFrame::SaveData(bool raw) {
   std::string path;
   if (fileMode == 1) {
     if (!protocol.isOpen || !protocol.isOpen()) return false;
+    // The form's texts are stored in code page 1251: a text it lacks a
+    // character of is refused before anything is written or kept.
+    const std::string unstorable =
+        protocol.controlTexts ? vz::UnstorableProtocolText(protocol.controlTexts()) : std::string();
+    if (!unstorable.empty()) {
+      vz::ShowMessage(unstorable, vz::MsgIcon::Stop);
+      return false;
+    }
     if (!page) {
       path = AskSaveFileName(kPrtFilter);
     } else if (page->AutomaticSelected()) {
@@ -152,8 +157,12 @@ bool CMainFrame::SaveData(bool raw) {
     } else {
       path = vz::DisplayHost::AskSaveFileName(kVrnFilter, m_strSaveName + ".vrn");
     }
-    // The name is registered before the file is written.
-    if (!path.empty()) page->AppendToFileRegistry();
+    // The recording is saved as the tube the window names; the name is
+    // registered before the file is written.
+    if (!path.empty()) {
+      page->SavedNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
+      page->AppendToFileRegistry();
+    }
   } else {
     m_bIdentConfirmed = 0;
     m_bPrintAfterSave = 0;
@@ -178,12 +187,21 @@ bool CMainFrame::SaveData(bool raw) {
   }
   const fs::path target = vz::MapPath(path);
   WholeFile out(target);
-  bool ok = out.ok() && acq.WriteVrnHeader(1, &out.file());
+  // The plan takes the save's date, time and name only once the file is
+  // whole: a save that fails changes no plan value.
+  AcquisitionHost* host = acq.Host();
+  const PlanRecord planBefore = host ? host->GetPlanRecord() : EmptyPlanRecord();
+  auto header = std::make_unique<VrnHeader>();
+  PlanRecord plan = planBefore;
+  m_bWritingSave = true;
+  acq.ComposeVrnHeader(*header, plan);
+  m_bWritingSave = false;
+  bool ok = out.ok() && out.Write(header->bytes, sizeof header->bytes);
   if (ok && raw) {
     // The header says that the frames are unfiltered; the live filters stay
     // as they are, so the copy of the configuration is changed, not it.
     SysConfiguration config{};
-    if (AcquisitionHost* host = acq.Host()) config = host->GetSysConfig();
+    if (host) config = host->GetSysConfig();
     config.Filter.DecimVkl = config.Filter.HighPassVkl = config.Filter.LowPassVkl =
         config.Filter.ZazorPassVkl = 0;
     ok = out.file().Seek(static_cast<int64_t>(kVrnConfigOffset)) &&
@@ -195,14 +213,16 @@ bool CMainFrame::SaveData(bool raw) {
   }
   if (ok && fileMode == 1) {
     const vz::ProtocolFields fields = protocol.readFields ? protocol.readFields() : vz::ProtocolFields{};
-    const bool automatic = page && page->AutomaticSelected();
-    const auto text = vz::BuildProtocolText(fields, automatic);
+    const auto text = vz::BuildProtocolText(fields);
     ok = out.Write(text.data(), text.size());
   }
   if (!ok || !out.Commit()) {
+    if (host) host->StorePlanRecord(planBefore);
     m_bSaveFailed = true;
     return false;
   }
+  acq.KeepHeaderPlan(plan);
+  m_strSavedPath = target.string();
   // 3. The title names the saved file, ending in ".vrn".
   const std::string shown = TitleName(target.string());
   acq.m_RecordingName = shown;

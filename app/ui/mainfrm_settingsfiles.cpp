@@ -34,20 +34,6 @@ namespace fs = std::filesystem;
 constexpr const char* kSettingsFilter = "VERLUN Data Files (*.cfg)|*.cfg||";
 constexpr const char* kCannotSave = "Невозможно сохранить данные в файл.";
 
-// A new file beside `target` for writing it whole before it replaces the
-// target; empty when none can be made.
-fs::path MakeTemporaryBeside(const fs::path& target) {
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return {};
-  ::fchmod(fd, 0644);
-  ::close(fd);
-  return fs::path(name.data());
-}
-
 }  // namespace
 
 void CMainFrame::OnSaveSettings() {
@@ -56,31 +42,25 @@ void CMainFrame::OnSaveSettings() {
   // The whole file is written beside the target and then takes its place,
   // so a failed save leaves an old file whole.
   const fs::path target = vz::MapPathForWriting(name);
-  const fs::path temporary = MakeTemporaryBeside(target);
-  bool ok = !temporary.empty();
-  {
-    BinaryFile file;
-    ok = ok && file.Open(temporary, BinaryFile::Mode::CreateTruncate);
-    // The full header, then the configuration and display records gathered afresh.
-    ok = ok && m_pAcquisition->WriteVrnHeader(1, &file) && m_pAcquisition->WriteVrnHeader(0, &file);
-    ok = ok && file.Tell() == static_cast<int64_t>(vz::kSettingsLayoutOffset);
-    WindowLayout layout;
-    GetWindowLayout(layout);
-    ok = ok && file.Write(&layout, sizeof layout) && file.Flush();
-    file.Close();
-  }
-  std::error_code ec;
-  if (ok) {
-    fs::rename(temporary, target, ec);
-    ok = !ec;
-  }
+  BinaryFile file;
+  bool ok = file.OpenTemporaryBeside(target);
+  const fs::path temporary = file.Path();
+  // The full header, then the configuration and display records gathered afresh.
+  ok = ok && m_pAcquisition->WriteVrnHeader(1, &file) && m_pAcquisition->WriteVrnHeader(0, &file);
+  ok = ok && file.Tell() == static_cast<int64_t>(vz::kSettingsLayoutOffset);
+  WindowLayout layout;
+  GetWindowLayout(layout);
+  ok = ok && file.Write(&layout, sizeof layout) && file.Flush() && file.ReplaceTarget(target);
+  file.Close();
   if (!ok) {
-    if (!temporary.empty()) fs::remove(temporary, ec);
+    std::error_code ec;
+    if (!temporary.empty() && temporary != target) fs::remove(temporary, ec);
     vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
   }
 }
 
 void CMainFrame::OnLoadSettings() {
+  if (!m_bAdministrator) return;  // its command is disabled for an operator
   const std::string name = AskOpenFileName(kSettingsFilter);
   if (name.empty()) return;
   std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 #include "app/ui/mainfrm.h"
 #include "app/ui/barwindows.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/windowplacement.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -55,7 +56,7 @@ void CMainFrame::ToggleComplexPlane(int n) {
   }
   // A window opened by its command is shown, also when its section holds
   // no "WinState" yet (a hidden window would answer the command with nothing).
-  const int state = vz::AppProfile().GetInt(CexSection(n), "WinState", 1);
+  const int state = vz::StoredShowState(CexSection(n).c_str(), 1);
   auto* plane = new CCexUnwrapper(n, this);
   m_pCexUnwrapper[n] = plane;
   plane->RestoreWindowState();

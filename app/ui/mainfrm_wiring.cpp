@@ -15,6 +15,7 @@
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/workerbridge.h"
+#include "app/userrights.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
@@ -205,6 +206,22 @@ void CMainFrame::PublishNumbers(int32_t tube, const std::string& control) {
   if (m_pControlNumberEdit) m_pControlNumberEdit->setText(QString::fromStdString(control));
 }
 
+void CMainFrame::TakeRecordNumbersFromPlan() {
+  if (!m_pPlanirovanieDlg) return;
+  const PlanRecord& plan = m_pPlanirovanieDlg->m_Plan;
+  m_nRecordTubeNumber = plan.OborNomTrubi;
+  m_strRecordControlNumber = PlanText(plan.OborNomKontrola);
+  m_bRecordNumbered = false;
+}
+
+void CMainFrame::NumberSavedTube() {
+  if (m_bRecordNumbered || !m_pPlanirovanieDlg) return;
+  COborudPage& page = m_pPlanirovanieDlg->m_OborudPage;
+  page.TakeNumbers(m_nRecordTubeNumber, m_strRecordControlNumber);
+  page.NextTubeNumber();
+  m_bRecordNumbered = true;
+}
+
 bool CMainFrame::HasTempFileObject() const {
   return m_pAcquisition && m_pAcquisition->m_pTempFile != nullptr;
 }
@@ -252,9 +269,15 @@ void CMainFrame::EnableCentringPage(bool enable) {
     m_pSysPropertyFrame->Sheet()->m_CentreDlg.setEnabled(enable);
 }
 
+void CMainFrame::SetUserRights(const std::string& groupList) {
+  m_bAdministrator = vz::AdministratorFlagFromGroupList(groupList);
+  ApplyUserRights();
+  EnableCentringPage(m_bAdministrator != 0);
+  RequestCommandUpdate();
+}
+
 void CMainFrame::ApplyUserRights() {
   const bool administrator = m_bAdministrator != 0;
-  if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet())
-    m_pSysPropertyFrame->Sheet()->SetAdministrator(administrator);
+  if (m_pSysPropertyFrame) m_pSysPropertyFrame->SetAdministrator(administrator);
   if (m_pConfigurationDlg) m_pConfigurationDlg->SetAdministrator(administrator);
 }

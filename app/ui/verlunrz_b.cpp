@@ -9,7 +9,8 @@
 #include "app/commandline.h"
 #include "app/ui/aboutdlg.h"
 #include "app/ui/mainfrm.h"
-#include "app/userrights.h"
+#include "platform/instance.h"
+#include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "settings/hardwarerecord.h"
@@ -45,6 +46,18 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   // formats itself with the decimal comma.
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
+  // One program on a home: a second would replace the first one's files
+  // under it. Nothing of the home is touched before the lock is held.
+  std::string refusal;
+  if (!vz::LockHome(refusal)) {
+    vz::ShowMessage(refusal, vz::MsgIcon::Stop);
+    return false;
+  }
+  // What earlier runs' writers left half done goes; folders others may
+  // write to are named.
+  vz::RemoveLeftovers();
+  if (const std::string open = vz::DriveFoldersOpenToOthers(); !open.empty())
+    vz::ShowMessage(open, vz::MsgIcon::Exclamation);
   // 2. The profile (made on first use).
   vz::ProfileFile& profile = vz::AppProfile();
   // 3. The main window's show command.
@@ -65,6 +78,14 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   if (profile.GetInt("AutoSaveCfg", "AutoSaveUse", 1) != 0) {
     std::string dir = profile.GetString("AutoSaveCfg", "AutoSaveDir", "");
     if (dir.empty()) dir = AutoSaveSettings{}.AutoSaveDir;
+    if (!vz::MapPathInsideDrives(dir)) {
+      // Refused before anything is made there; the default folder serves.
+      const std::string fallback = AutoSaveSettings{}.AutoSaveDir;
+      vz::ShowMessage(vz::OutsideDrivesText("AutoSaveDir", dir) + " Данные автосохранения записываются в каталог " +
+                          fallback + ".",
+                      vz::MsgIcon::Exclamation);
+      dir = fallback;
+    }
     frame->SetAutoSaveDirectory(dir);
     if (!frame->PrepareDatabaseDirectory()) {
       DeleteMainFrame();
@@ -85,12 +106,12 @@ bool CVerlunRZApp::InitInstance(const std::vector<std::string>& arguments) {
   if (vz::HasMetrologySwitch(m_strCmdLine)) frame->SetMetrologyMode(1);
   // 12. Show the main window and repaint the display windows.
   ShowWithCommand(frame, m_nCmdShow);
+  // The windows were placed before the client area had its size.
+  frame->KeepWindowsInClientArea();
   frame->update();
   frame->RepaintAllWindows();
   // 13. Rights from the group database.
-  frame->m_bAdministrator = vz::AdministratorFlagFromGroupList(CMainFrame::GetUserGroups());
-  frame->ApplyUserRights();
-  frame->EnableCentringPage(frame->m_bAdministrator != 0);
+  frame->SetUserRights(CMainFrame::GetUserGroups());
   // 14. The program starts in analysis mode.
   frame->OnAnalysisMode();
   frame->UpdateCommandUI();
@@ -111,5 +132,8 @@ void CVerlunRZApp::OnAppAbout() {
 void CVerlunRZApp::DeleteMainFrame() {
   CMainFrame* frame = m_pMainFrame;
   m_pMainFrame = nullptr;
+  // The display windows and the settings frame keep their state as they go:
+  // one write of the profile for all of them.
+  vz::ProfileBatch profileWrites(vz::AppProfile());
   delete frame;
 }

@@ -22,10 +22,10 @@
 #include <cstring>
 
 #include "acquisition/fileproduction.h"
+#include "displays/ui/windowplacement.h"
 #include "platform/ui/cellheightfont.h"
-#include "app/ui/dlgbar.h"
-#include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "displays/ui/dlgbar.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/sweepraster.h"
@@ -39,6 +39,7 @@
 #include "settings/storedranges.h"
 #include "settings/sysconfiguration.h"
 
+using vz::DisplayFrame;
 using vz::DisplayHost;
 using namespace vz::res;
 
@@ -190,11 +191,11 @@ CCexUnwrapper::CCexUnwrapper(int number, QWidget* parent) : QMdiSubWindow(parent
   m_bNewData = 0;
   m_bClearRequest = 1;
   m_nScale = 1;
-  if (CMainFrame* f = DisplayHost::Frame()) {
+  if (DisplayFrame* f = DisplayHost::Frame()) {
     // Far outside any client area, so that the next showing puts the marker
     // at its default place.
-    f->m_ptCalibrMarker = QPoint(640 / 2, 480 / 2 + 32) + QPoint(100000, 100000);
-    if (f->MdiArea()) f->MdiArea()->addSubWindow(this);
+    f->SetCalibrationMarker(QPoint(640 / 2, 480 / 2 + 32) + QPoint(100000, 100000));
+    f->AdoptDisplayWindow(this);
   }
   m_ZonePen = QPen(QColor::fromRgb(kGray), 2, Qt::SolidLine);
   m_nAnalysisCompression = 1;
@@ -236,8 +237,8 @@ void CCexUnwrapper::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   SaveWindowState();
-  if (CMainFrame* f = DisplayHost::Frame()) {
-    if (m_nNumber >= 1 && m_nNumber <= 4 && f->m_pCexUnwrapper[m_nNumber] == this) f->m_pCexUnwrapper[m_nNumber] = nullptr;
+  if (DisplayFrame* f = DisplayHost::Frame()) {
+    if (m_nNumber >= 1 && m_nNumber <= 4 && f->ComplexPlane(m_nNumber) == this) f->ForgetDisplayWindow(this);
   }
   delete m_pChannelLabel;
   m_pChannelLabel = nullptr;
@@ -333,12 +334,11 @@ void CCexUnwrapper::LayoutBars() {
 
 void CCexUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    QImage next(s, QImage::Format_RGB32);
-    next.fill(Qt::black);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    QImage next = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
     // While the files of the picture are being made, the new size shows the
     // previous picture until the redraw.
-    if (vz::FileProduction::Running() && !m_Canvas.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
+    if (vz::FileProduction::Running() && !m_Canvas.isNull() && !next.isNull()) QPainter(&next).drawImage(0, 0, m_Canvas);
     m_Canvas = next;
   }
 }
@@ -352,22 +352,22 @@ void CCexUnwrapper::SetCompressionFactor(int value) {
 }
 
 int CCexUnwrapper::CurrentPlane() {
-  if (CMainFrame* f = DisplayHost::Frame()) return f->m_nActiveCex;
+  if (DisplayFrame* f = DisplayHost::Frame()) return f->ActivePlane();
   return g_currentPlane;
 }
 
 void CCexUnwrapper::SetCurrentPlane(int number) {
-  if (CMainFrame* f = DisplayHost::Frame()) f->m_nActiveCex = number;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->SetActivePlane(number);
   g_currentPlane = number;
 }
 
 QPoint CCexUnwrapper::MarkerPosition() {
-  if (CMainFrame* f = DisplayHost::Frame()) return f->m_ptCalibrMarker;
+  if (DisplayFrame* f = DisplayHost::Frame()) return f->CalibrationMarker();
   return g_marker;
 }
 
 void CCexUnwrapper::SetMarkerPosition(QPoint p) {
-  if (CMainFrame* f = DisplayHost::Frame()) f->m_ptCalibrMarker = p;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->SetCalibrationMarker(p);
   g_marker = p;
 }
 
@@ -398,6 +398,7 @@ void CCexUnwrapper::TrackNormalRect() {
 
 void CCexUnwrapper::SaveWindowState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   const std::string section = Section(m_nNumber);
   const QRect r = m_rcNormal;
   vz::WriteProfileRect(vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}, section, "Rectangle");
@@ -409,23 +410,24 @@ void CCexUnwrapper::RestoreWindowState() {
   const std::string section = Section(m_nNumber);
   vz::Rect r;
   vz::GetProfileRect(r, section, "Rectangle", vz::Rect{786, 450, 1296, 888});
-  const int state = vz::AppProfile().GetInt(section, "WinState", 1);
+  const int state = vz::StoredShowState(section.c_str(), 1);
+  const bool hasArea = r.Width() > 0 && r.Height() > 0;
   if (state != 3) {
-    if (r.Width() <= 0 || r.Height() <= 0) {
+    if (!hasArea) {
       vz::ShowMessage("Невозможно восстановить позицию окна комплексной плоскости", vz::MsgIcon::Information);
     } else {
-      setGeometry(QRect(r.left, r.top, r.Width(), r.Height()));
+      vz::PlaceStoredRect(*this, r);
       m_rcNormal = geometry();
     }
   } else {
-    m_rcPending = QRect(r.left, r.top, r.Width(), r.Height());
+    m_rcPending = hasArea ? vz::WithinWindowArea(r) : QRect();
   }
   const int sel = DisplayHost::RangeSelection();
   const int stored = vz::InStoredRange(vz::AppProfile().GetInt(section, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   m_nScale = vz::DiapazonToScale(sel >= 0 ? sel : stored);
   const int channel = vz::AppProfile().GetInt(vz::kUnwProfileSection, vz::CexMainChannelKey(m_nNumber - 1), 0);
   if (channel >= 0 && channel < m_pDlgBar->m_ChannelCombo->count()) m_pDlgBar->m_ChannelCombo->setCurrentIndex(channel);
-  SetCompressionFactor(vz::AppProfile().GetInt(section, "CompressValue", 1));
+  SetCompressionFactor(vz::InStoredRange(vz::AppProfile().GetInt(section, "CompressValue", 1), vz::kPlaneCompressionRange, 1));
   m_pDlgBar->UpdateData(false);
   UpdateChannelLabel();
   SetCurrentPlane(m_nNumber);
@@ -526,8 +528,8 @@ void CCexUnwrapper::OnSetFocus() {
   vz::CexSettingsAccess* s = DisplayHost::CexSettings();
   if (IsCalibrationPageActive() && s && s->MarkerSwitch()) {
     const int current = CurrentPlane();
-    CMainFrame* f = DisplayHost::Frame();
-    if (current != 0 && f && current <= 4 && f->m_pCexUnwrapper[current]) f->m_pCexUnwrapper[current]->ShowCalibrationMarker(true);
+    DisplayFrame* f = DisplayHost::Frame();
+    if (current != 0 && f && current <= 4 && f->ComplexPlane(current)) f->ComplexPlane(current)->ShowCalibrationMarker(true);
     ShowCalibrationMarker(true);
   }
   SetCurrentPlane(m_nNumber);
@@ -541,16 +543,16 @@ void CCexUnwrapper::OnKillFocus() { m_bFocus = 0; }
 void CCexUnwrapper::OnClearWindow() {
   m_bClearRequest = 1;
   if (DisplayHost::AnalysisMode()) {
-    if (CMainFrame* f = DisplayHost::Frame()) f->RedrawUnwrappers(m_nNumber, 0);
+    if (DisplayFrame* f = DisplayHost::Frame()) f->RedrawDisplays(m_nNumber, 0);
   }
 }
 
 void CCexUnwrapper::OnTogglePeakToPeak() {
   if (!DisplayHost::AnalysisMode()) return;
   m_bPeakToPeak = !m_bPeakToPeak;
-  if (CMainFrame* f = DisplayHost::Frame()) {
-    f->RedrawUnwrappers(m_nNumber, 0);
-    f->RedrawUnwrappers(f->m_pFragmentUnwrapper ? 6 : 5, 0);
+  if (DisplayFrame* f = DisplayHost::Frame()) {
+    f->RedrawDisplays(m_nNumber, 0);
+    f->RedrawDisplays(f->Fragment() ? 6 : 5, 0);
   }
 }
 
@@ -823,6 +825,7 @@ void CCexUnwrapper::DrawCross(QPainter& dc, int x, int y, bool flag) {
 
 void CCexUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   UpdateToolbar();
   const QRect client = ClientRect();
   if (m_bNewData) {
@@ -1170,7 +1173,7 @@ void CCexUnwrapper::DrawAnalysis(const QRect& client) {
       dc.drawText(box, Qt::AlignLeft | Qt::AlignTop, text);
     }
     dc.restore();
-    if (CMainFrame* frame = DisplayHost::Frame()) frame->RedrawUnwrappers(6, 0);
+    if (DisplayFrame* frame = DisplayHost::Frame()) frame->RedrawDisplays(6, 0);
   }
   copy();
 }

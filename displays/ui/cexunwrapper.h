@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "displays/cexplane.h"
+#include "displays/ui/canvasimage.h"
 #include "displays/unwdisplayconfig.h"
 
 class CDlgBar;
@@ -188,6 +189,7 @@ class CCexUnwrapper : public QMdiSubWindow {
 
   CCexClient* m_pClient = nullptr;
   QImage m_Canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   QRect m_rcNormal;
   QPoint m_ptCurrent;  // current position of the drawing (the device context's)
   QRect m_rcDrawn;     // what a live pass drew, so that only that is shown again

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/ui/mainfrm.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/sweepraster.h"
@@ -24,6 +23,7 @@
 #include "settings/pagevalues.h"
 #include "settings/sysconfiguration.h"
 
+using vz::DisplayFrame;
 using vz::DisplayHost;
 
 namespace {
@@ -80,7 +80,7 @@ CColumnUnwrapper::CColumnUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   m_pScroll->setValue(m_nScrollPos);
   m_pScroll->setEnabled(false);
   m_pScroll->hide();
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->AdoptDisplayWindow(this);
   resize(550, 550);
   hide();
 }
@@ -88,25 +88,26 @@ CColumnUnwrapper::CColumnUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
 CColumnUnwrapper::~CColumnUnwrapper() {
   NotifyStop();
   SaveWindowPosition();
-  if (CMainFrame* f = DisplayHost::Frame()) {
-    if (f->m_pColumnUnwrapper == this) f->m_pColumnUnwrapper = nullptr;
-    if (f->m_bAnalysisMode) {
+  if (DisplayFrame* f = DisplayHost::Frame()) {
+    if (f->BarChart() == this) f->ForgetDisplayWindow(this);
+    if (f->InAnalysisMode()) {
       // In analysis mode the fragment goes with the bar chart.
-      f->CloseFragmentWindow();
-      for (int kind = 1; kind <= 4; ++kind) f->RedrawUnwrappers(kind, 0);
+      f->CloseFragmentWindowOfFrame();
+      for (int kind = 1; kind <= 4; ++kind) f->RedrawDisplays(kind, 0);
     }
   }
 }
 
 void CColumnUnwrapper::RestoreWindowPosition() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::AppProfile().GetInt(kSection, "WinState", 0),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{50, 50, 600, 600}, vz::StoredShowState(kSection, 0),
                         "Невозможно восстановить позицию окна столбчатой диаграммы", m_rcRestore);
 }
 
 void CColumnUnwrapper::SaveWindowPosition() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
-  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isVisible() ? 1 : 0));
+  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }
 
 void CColumnUnwrapper::resizeEvent(QResizeEvent* event) {
@@ -182,15 +183,14 @@ void CColumnUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
 }
 
 void CColumnUnwrapper::RedrawPlanesAndFragment() {
-  if (CMainFrame* f = DisplayHost::Frame())
-    for (int kind : {1, 2, 3, 4, 6}) f->RedrawUnwrappers(kind, 0);
+  if (DisplayFrame* f = DisplayHost::Frame())
+    for (int kind : {1, 2, 3, 4, 6}) f->RedrawDisplays(kind, 0);
 }
 
 void CColumnUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
     m_liveBars.clear();
   }
 }
@@ -214,14 +214,14 @@ void CColumnUnwrapper::TakeDisplaySettings(UnwDisplayConfig& cfg) const {
 }
 
 void CColumnUnwrapper::UpdateScale() {
-  CMainFrame* f = DisplayHost::Frame();
+  DisplayFrame* f = DisplayHost::Frame();
   const int sel = DisplayHost::RangeSelection();
-  if (f && sel >= 0 && !DisplayHost::RangeDroppedDown()) m_nScale = std::max(1, f->DiapazonToScale(sel));
+  if (f && sel >= 0 && !DisplayHost::RangeDroppedDown()) m_nScale = std::max(1, f->RangeScale(sel));
 }
 
 void CColumnUnwrapper::DrawBarLabels(QPainter& dc, const UnwDisplayConfig& cfg) {
-  CMainFrame* f = DisplayHost::Frame();
-  const int n = f && f->m_bBoardInit ? DisplayHost::ChannelCount(1) : 16;
+  DisplayFrame* f = DisplayHost::Frame();
+  const int n = f && f->BoardSetUp() ? DisplayHost::ChannelCount(1) : 16;
   const std::vector<std::string> labels = vz::BarLabels(vz::ActiveBarTraces(cfg.TimeFragment, std::min(n, 16)));
   for (size_t b = 0; b < labels.size() && b < m_strBarLabels.size(); ++b)
     m_strBarLabels[b] = QString::fromStdString(labels[b]);
@@ -271,7 +271,9 @@ void CColumnUnwrapper::DrawAnalysisBackground(QPainter& dc, const UnwDisplayConf
     DrawBarLabels(probe, cfg);
   }
   const vz::BarGeometry g = Geometry();
-  const int right = g.width - g.left;
+  // floor(W - 1.5 x w10): with an odd w10 one column right of W - floor(1.5 x w10),
+  // so that the margin meets the plot copied in beside it.
+  const int right = (2 * g.width - 3 * g.w10) / 2;
   dc.fillRect(QRect(0, 0, g.left, g.bottom), back);
   dc.fillRect(QRect(right, 0, g.width - right, g.bottom), back);
   dc.fillRect(QRect(0, g.bottom, g.width, 40), back);
@@ -351,14 +353,16 @@ void CColumnUnwrapper::PostAnalysisMessage() {
 void CColumnUnwrapper::DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg) {
   // Inside the program the time sweep must be open; a host of its own
   // (tests, measurements) stands for it.
-  CMainFrame* f = DisplayHost::Frame();
-  if (f ? !f->m_pTimeUnwrapper : !DisplayHost::HostPresent()) {
+  DisplayFrame* f = DisplayHost::Frame();
+  if (f ? !f->TimeSweep() : !DisplayHost::HostPresent()) {
     PostAnalysisMessage();
     return;
   }
   m_bMessagePosted = false;
   auto& hooks = vz::DisplayHooks();
-  const auto span = hooks.timeSweepSpan ? hooks.timeSweepSpan() : std::pair<int32_t, int32_t>{0, 0};
+  // The frame under the time sweep's own marker: an open fragment narrows
+  // what the fragment and the gap show, not the bars.
+  const auto span = hooks.timeSweepMarkerSpan ? hooks.timeSweepMarkerSpan() : std::pair<int32_t, int32_t>{0, 0};
   DrawAnalysisBackground(dc, cfg);
   const vz::BarGeometry g = Geometry();
   if (!g.Drawable()) return;
@@ -410,6 +414,7 @@ void CColumnUnwrapper::DrawAnalysis(QPainter& dc, const UnwDisplayConfig& cfg) {
 
 void CColumnUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   UnwDisplayConfig cfg;
   TakeDisplaySettings(cfg);
   QPainter dc(&m_Canvas);

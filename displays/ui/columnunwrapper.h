@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "displays/columnchart.h"
+#include "displays/ui/canvasimage.h"
 #include "displays/unwdisplayconfig.h"
 
 class CColumnUnwrapper;
@@ -108,6 +109,7 @@ class CColumnUnwrapper : public QMdiSubWindow {
   CColumnClient* m_pClient = nullptr;
   QScrollBar* m_pScroll = nullptr;
   QImage m_Canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bMessagePosted = false;  // the time-sweep message waits in the queue or was shown
   // Each bar as the last live paint left it on the canvas: the next live
   // paint fills only the rows where a bar grew or shrank. Emptied whenever

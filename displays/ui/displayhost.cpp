@@ -3,34 +3,32 @@
 #include <QAbstractItemView>
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <system_error>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-#include "app/ui/mainfrm.h"
 #include "acquisition/vxdtest.h"
-#include "app/serialthread.h"
-#include "displays/filefilter.h"
+#include "acquisition/binaryfile.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
-#include "acquisition/binaryfile.h"
-#include "displays/ui/cexsettingsaccess.h"
-#include "settings/hardwarerecord.h"
-#include "settings/sysconfiguration.h"
-#include "settings/ui/configurationdlg.h"
-#include "settings/ui/syspropertyframe.h"
-#include "settings/ui/systemconfigdlg.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "platform/message.h"
+#include "platform/paths.h"
+#include "platform/ui/hostwindow.h"
+#include "settings/filefilter.h"
 
 namespace vz {
 
 namespace {
 
-QPointer<CMainFrame> g_frame;
-bool g_frameSet = false;
 DisplayHost::FileDialogHook g_dialogHook;
 
 QString QtFilter(const std::string& filter) {
@@ -46,13 +44,61 @@ QString QtFilter(const std::string& filter) {
   return parts.join(";;");
 }
 
+// The program's file dialog: a name typed with a drive letter or
+// backslashes ("d:\\typed.cfg") is taken as the program's fixed paths are,
+// in the drive folders, instead of as a file of that name in the dialog's
+// folder. Such a name is checked here as the dialog checks its own: an
+// open needs an existing file, a save over an existing file asks first.
+class ProgramFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  // The mapped file, when the operator typed a Windows name.
+  const std::filesystem::path& Mapped() const { return mapped_; }
+
+  void accept() override {
+    mapped_.clear();
+    const QStringList files = selectedFiles();
+    const QString folder = directory().absolutePath();
+    if (files.isEmpty() || !files.front().startsWith(folder + '/')) return QFileDialog::accept();
+    const std::string typed = files.front().mid(folder.size() + 1).toStdString();
+    if (!NeedsDriveMapping(typed)) return QFileDialog::accept();
+    std::filesystem::path target = MapTypedFileName(typed, folder.toStdString());
+    std::error_code ec;
+    if (std::filesystem::is_directory(target, ec)) {
+      setDirectory(QString::fromStdString(target.string()));
+      selectFile(QString());
+      return;
+    }
+    if (acceptMode() == AcceptSave) target = WithDefaultExtension(target.string(), defaultSuffix().toStdString());
+    if (acceptMode() == AcceptOpen) {
+      if (!std::filesystem::is_regular_file(target, ec)) {
+        ShowMessage("Файл " + typed + " не найден (" + target.string() + ").", MsgIcon::Exclamation);
+        return;
+      }
+    } else if (std::filesystem::exists(target, ec)) {
+      if (ShowMessage("Файл " + typed + " уже существует. Заменить его?", MsgIcon::Question, MsgButtons::YesNo) !=
+          MsgAnswer::Yes)
+        return;
+    } else if (!MakePrivateDirs(target.parent_path())) {
+      ShowMessage("Невозможно создать папку " + target.parent_path().string() + ".", MsgIcon::Exclamation);
+      return;
+    }
+    mapped_ = target;
+    QDialog::accept();
+  }
+
+ private:
+  std::filesystem::path mapped_;
+};
+
 std::string AskFileName(bool save, const std::string& filter, const std::string& initialName = {}) {
   if (g_dialogHook) {
     std::string name = g_dialogHook(save, filter);
     if (save) name = WithDefaultExtension(name, DefaultExtensionOfFilter(filter));
     return name;
   }
-  QFileDialog dialog(nullptr);
+  ProgramFileDialog dialog(nullptr);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);  // the typed names are read here
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilter(QtFilter(filter));
@@ -61,37 +107,18 @@ std::string AskFileName(bool save, const std::string& filter, const std::string&
   const std::string ext = DefaultExtensionOfFilter(filter);
   if (!ext.empty()) dialog.setDefaultSuffix(QString::fromStdString(ext));
   if (!initialName.empty()) dialog.selectFile(QString::fromStdString(initialName));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  std::string name = dialog.selectedFiles().front().toStdString();
+  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.Mapped().empty() && dialog.selectedFiles().isEmpty()) return {};
+  std::string name = dialog.Mapped().empty() ? dialog.selectedFiles().front().toStdString() : dialog.Mapped().string();
   if (save) name = WithDefaultExtension(name, ext);
   return name;
 }
 
 }  // namespace
 
-CMainFrame* DisplayHost::Frame() {
-  if (g_frameSet) return g_frame.data();
-  if (!qApp) return nullptr;
-  // The frame found last time, while it is still a whole top-level main frame
-  // (a frame being destroyed is no longer a CMainFrame to qobject_cast).
-  static QPointer<QWidget> found;
-  if (found && found->isWindow()) {
-    if (auto* frame = qobject_cast<CMainFrame*>(found.data())) return frame;
-  }
-  found = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets()) {
-    if (auto* frame = qobject_cast<CMainFrame*>(w)) {
-      found = w;
-      return frame;
-    }
-  }
-  return nullptr;
-}
+DisplayFrame* DisplayHost::Frame() { return FindHost<DisplayFrame>(); }
 
-void DisplayHost::SetFrame(CMainFrame* frame) {
-  g_frame = frame;
-  g_frameSet = frame != nullptr;
-}
+void DisplayHost::SetFrame(QWidget* frame) { SetHostWindow(frame); }
 
 namespace {
 QPointer<CUnwConfigDlg> g_sheet;
@@ -101,8 +128,8 @@ bool g_hostPresent = false;
 
 CUnwConfigDlg* DisplayHost::DisplaySheet() {
   if (g_sheetSet) return g_sheet.data();
-  CMainFrame* f = Frame();
-  return f ? f->m_pUnwConfigDlg : nullptr;
+  DisplayFrame* f = Frame();
+  return f ? f->DisplaySettingsSheet() : nullptr;
 }
 
 void DisplayHost::SetDisplaySheet(CUnwConfigDlg* sheet) {
@@ -119,90 +146,88 @@ DisplayServices& DisplayHooks() {
 }
 
 bool DisplayHost::AnalysisMode() {
-  CMainFrame* f = Frame();
-  return f && f->m_bAnalysisMode;
+  DisplayFrame* f = Frame();
+  return f && f->InAnalysisMode();
 }
 
 bool DisplayHost::Acquiring() {
-  CMainFrame* f = Frame();
-  return f && f->m_bAcquiring;
+  DisplayFrame* f = Frame();
+  return f && f->IsAcquiring();
 }
 
 int DisplayHost::RangeSelection() {
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pDiapazonCombo) return -1;
-  return f->m_pDiapazonCombo->currentIndex();
+  DisplayFrame* f = Frame();
+  return f ? f->RangeComboSelection() : -1;
+}
+
+QRect DisplayHost::WindowArea(bool* provisional) {
+  if (provisional) *provisional = false;
+  DisplayFrame* f = Frame();
+  const QWidget* client = f ? f->WindowAreaWidget() : nullptr;
+  if (client && client->window()->isVisible() && !client->size().isEmpty())
+    return QRect(QPoint(0, 0), client->size());
+  if (provisional) *provisional = true;
+  const QScreen* screen = client && client->screen() ? client->screen() : QGuiApplication::primaryScreen();
+  return screen ? QRect(QPoint(0, 0), screen->availableGeometry().size()) : QRect();
 }
 
 bool DisplayHost::RangeDroppedDown() {
-  CMainFrame* f = Frame();
-  return f && f->m_pDiapazonCombo && f->m_pDiapazonCombo->view() && f->m_pDiapazonCombo->view()->isVisible();
+  DisplayFrame* f = Frame();
+  return f && f->RangeComboDroppedDown();
 }
 
 CexSettingsAccess* DisplayHost::CexSettings() {
   auto& h = DisplayHooks();
   if (h.cexSettings) return h.cexSettings();
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pSysPropertyFrame || !f->m_pSysPropertyFrame->Sheet()) return nullptr;
-  static SystemSheetCexAccess* access = nullptr;
-  static CSysPropertyFrame* of = nullptr;
-  if (of != f->m_pSysPropertyFrame) {
-    delete access;
-    access = new SystemSheetCexAccess(f->m_pSysPropertyFrame);
-    of = f->m_pSysPropertyFrame;
-  }
-  return access;
+  DisplayFrame* f = Frame();
+  return f ? f->ComplexPlaneSettings() : nullptr;
 }
 
 bool DisplayHost::GetSysConfig(SysConfiguration& out) {
   auto& h = DisplayHooks();
   if (h.getSysConfig) return h.getSysConfig(out);
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pSysPropertyFrame || !f->m_pSysPropertyFrame->Sheet()) return false;
-  f->m_pSysPropertyFrame->Sheet()->GetSysConfig(out);
-  return true;
+  DisplayFrame* f = Frame();
+  return f && f->CopySysConfig(out);
 }
 
 bool DisplayHost::GetHardwareRecord(HardwareRecord& out) {
   auto& h = DisplayHooks();
   if (h.getHardwareRecord) return h.getHardwareRecord(out);
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pConfigurationDlg) return false;
-  out = f->m_pConfigurationDlg->m_HardwareRecord;
-  return true;
+  DisplayFrame* f = Frame();
+  return f && f->CopyHardwareRecord(out);
 }
 
 void DisplayHost::RaiseIndication(int level) {
   auto& h = DisplayHooks();
   if (h.waitIndicator) return h.waitIndicator(level);
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pIndicatorThread) return;
-  f->m_pIndicatorThread->Resume();
-  f->m_pIndicatorThread->WaitIndicator(level);
+  if (DisplayFrame* f = Frame()) f->RaiseIndicator(level, false);
 }
 
 bool DisplayHost::AnalysisFileReadable() {
   auto& h = DisplayHooks();
   if (h.analysisFileReadable) return h.analysisFileReadable();
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pAcquisition || !f->m_pAcquisition->m_pSecondTempFile) return false;
-  return f->m_pAcquisition->m_pSecondTempFile->IsOpen() && f->m_pAcquisition->m_pSecondTempFile->Length() >= 0;
+  DisplayFrame* f = Frame();
+  CAcquisition* a = f ? f->AcquisitionObject() : nullptr;
+  if (!a || !a->m_pSecondTempFile) return false;
+  return a->m_pSecondTempFile->IsOpen() && a->m_pSecondTempFile->Length() >= 0;
 }
 
 int DisplayHost::ReadAnalysisData(void* dest, int64_t offset, int64_t bytes) {
   auto& h = DisplayHooks();
   if (h.openTempFileForReading) return h.openTempFileForReading(dest, offset, bytes, 1);
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pAcquisition || offset < 0 || bytes <= 0 || offset > INT32_MAX || bytes > INT32_MAX) return 0;
-  return f->m_pAcquisition->OpenTempFileForReading(dest, static_cast<int>(offset), static_cast<int>(bytes), 1);
+  DisplayFrame* f = Frame();
+  CAcquisition* a = f ? f->AcquisitionObject() : nullptr;
+  if (!a || offset < 0 || bytes <= 0 || offset > INT32_MAX || bytes > INT32_MAX) return 0;
+  return a->OpenTempFileForReading(dest, static_cast<int>(offset), static_cast<int>(bytes), 1);
 }
 
 int64_t DisplayHost::ProcessedFileFrames() {
   auto& h = DisplayHooks();
   if (h.processedFileFrames) return h.processedFileFrames();
-  CMainFrame* f = Frame();
-  if (!f || !f->m_pAcquisition || !f->m_pAcquisition->m_pSecondTempFile) return -1;
-  const int64_t length = f->m_pAcquisition->m_pSecondTempFile->Length();
+  DisplayFrame* f = Frame();
+  CAcquisition* a = f ? f->AcquisitionObject() : nullptr;
+  if (!a || !a->m_pSecondTempFile) return -1;
+  const int64_t length = a->m_pSecondTempFile->Length();
   const int d = ChannelCount(1);
   if (length < 0 || d <= 0) return -1;
   return std::max<int64_t>(0, (length - CAcquisition::GetVrnHeaderSize()) / (6 * d));
@@ -211,16 +236,15 @@ int64_t DisplayHost::ProcessedFileFrames() {
 int DisplayHost::AnalysisSourceCompression() {
   auto& h = DisplayHooks();
   if (h.analysisSourceCompression) return h.analysisSourceCompression();
-  CMainFrame* f = Frame();
-  if (f && f->m_pFragmentUnwrapper) return f->m_pFragmentUnwrapper->Compression();
-  return f && f->m_pTimeUnwrapper ? f->m_pTimeUnwrapper->Compression() : 0;
+  DisplayFrame* f = Frame();
+  if (f && f->Fragment()) return f->Fragment()->Compression();
+  return f && f->TimeSweep() ? f->TimeSweep()->Compression() : 0;
 }
 
 void DisplayHost::StartOutputs() {
   auto& h = DisplayHooks();
   if (h.startOutputs) return h.startOutputs();
-  CMainFrame* f = Frame();
-  if (f && f->m_pOutputThread) f->m_pOutputThread->RequestOutputPulses();
+  if (DisplayFrame* f = Frame()) f->PulseOutputs(false);
 }
 
 int DisplayHost::ChannelCount(int kind) {

@@ -20,7 +20,6 @@
 
 #include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
-#include "app/ui/mainfrm.h"
 #include "displays/timesweepadapt.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
@@ -42,6 +41,7 @@
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHooks;
+using vz::DisplayFrame;
 using vz::DisplayHost;
 
 namespace vz {
@@ -79,8 +79,8 @@ QColor ButtonFace() { return QApplication::palette().color(QPalette::Button); }
 
 bool TimeSweepOf(vz::TimeSweepView& v) {
   if (auto& h = vz::FragmentHooks(); h.timeSweep) return h.timeSweep(v);
-  CMainFrame* f = DisplayHost::Frame();
-  CTimeUnwrapper* ts = f ? f->m_pTimeUnwrapper : nullptr;
+  DisplayFrame* f = DisplayHost::Frame();
+  CTimeUnwrapper* ts = f ? f->TimeSweep() : nullptr;
   if (!ts) return false;
   v.scroll = ts->m_nScrollPos;
   v.markerCentre = ts->m_nMarkerPos;
@@ -91,8 +91,8 @@ bool TimeSweepOf(vz::TimeSweepView& v) {
 
 bool PeakPairOf(vz::FragmentServices::PeakPair& p) {
   if (auto& h = vz::FragmentHooks(); h.peakPair) return h.peakPair(p);
-  CMainFrame* f = DisplayHost::Frame();
-  CCexUnwrapper* plane = f ? f->m_pCexUnwrapper[1] : nullptr;
+  DisplayFrame* f = DisplayHost::Frame();
+  CCexUnwrapper* plane = f ? f->ComplexPlane(1) : nullptr;
   CUnwConfigDlg* sheet = DisplayHost::DisplaySheet();
   if (!plane || !plane->m_bPeakToPeak || !sheet) return false;
   UnwDisplayConfig rec{};
@@ -105,24 +105,24 @@ bool PeakPairOf(vz::FragmentServices::PeakPair& p) {
 
 std::pair<int32_t, int32_t> TimeSweepSpan() {
   if (auto& h = DisplayHooks(); h.timeSweepSpan) return h.timeSweepSpan();
-  CMainFrame* f = DisplayHost::Frame();
+  DisplayFrame* f = DisplayHost::Frame();
   if (!f) return {0, 0};
-  const QPoint s = f->GetTimeSweepSpan();
-  return {s.x(), s.y()};
+  return f->MarkedSpan();
 }
 
 std::pair<int16_t, int16_t> ReadSample(int64_t n) {
   if (auto& h = vz::FragmentHooks(); h.readSample) return h.readSample(n);
-  CMainFrame* f = DisplayHost::Frame();
-  if (!f || !f->m_pAcquisition || n < 0 || n > INT32_MAX - 2) return {0, 0};
-  const SamplePair p = f->m_pAcquisition->ReadTempSamples(static_cast<int>(n), 1);
+  DisplayFrame* f = DisplayHost::Frame();
+  CAcquisition* a = f ? f->AcquisitionObject() : nullptr;
+  if (!a || n < 0 || n > INT32_MAX - 2) return {0, 0};
+  const SamplePair p = a->ReadTempSamples(static_cast<int>(n), 1);
   return {static_cast<int16_t>(p.x), static_cast<int16_t>(p.y)};
 }
 
 int32_t SampleCount() {
   if (auto& h = vz::FragmentHooks(); h.sampleCount) return h.sampleCount();
-  CMainFrame* f = DisplayHost::Frame();
-  return f ? f->m_nSamples : 0;
+  DisplayFrame* f = DisplayHost::Frame();
+  return f ? f->SampleCountOfFrame() : 0;
 }
 
 // The zone rows of one trace's thresholds; a threshold of 0 has no zone.
@@ -256,7 +256,7 @@ CFragmentUnwrapper::CFragmentUnwrapper(QWidget* parent) : QMdiSubWindow(parent) 
     m_pScroll->setSliderPosition(m_nScrollPos);
   });
 
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->AdoptDisplayWindow(this);
   resize(673, 387);
   hide();
 }
@@ -268,10 +268,10 @@ void CFragmentUnwrapper::OnDestroy() {
   m_destroyed = true;
   NotifyStop();
   SaveState();
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pFragmentUnwrapper == this) {
-    f->m_pFragmentUnwrapper = nullptr;
-    for (int kind : {1, 2, 3, 4, 5}) f->RedrawUnwrappers(kind, 0);
-    f->RequestCommandUpdate();
+  if (DisplayFrame* f = DisplayHost::Frame(); f && f->Fragment() == this) {
+    f->ForgetDisplayWindow(this);
+    for (int kind : {1, 2, 3, 4, 5}) f->RedrawDisplays(kind, 0);
+    f->RefreshCommands();
   }
   m_pHistory.clear();
   m_pHistory.shrink_to_fit();
@@ -289,7 +289,7 @@ vz::FragmentView CFragmentUnwrapper::SpanView() const {
 
 void CFragmentUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{177, 350, 850, 737}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Фрагмент", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 0), vz::kRangeIndexRange, 0);
   if (HasFrame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
@@ -306,6 +306,7 @@ void CFragmentUnwrapper::RestoreState() {
 
 void CFragmentUnwrapper::SaveState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::ProfileFile& prof = vz::AppProfile();
   prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
@@ -313,7 +314,7 @@ void CFragmentUnwrapper::SaveState() {
   // In analysis mode the window sets its compression itself; the operator's
   // value is the one kept by the main frame.
   int compression = m_dlgBar.m_nCompression;
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_bAnalysisMode) compression = f->m_nSavedFragCompression;
+  if (DisplayFrame* f = DisplayHost::Frame(); f && f->InAnalysisMode()) compression = f->SavedFragmentCompression();
   prof.WriteInt(kSection, "CompressValue", std::max(1, compression));
   prof.WriteInt(kSection, "FragCheckX", m_dlgBar.m_bX ? 1 : 0);
   prof.WriteInt(kSection, "FragCheckY", m_dlgBar.m_bY ? 1 : 0);
@@ -347,15 +348,15 @@ void CFragmentUnwrapper::EnsureCanvas() {
     m_stripValid = false;
     return;
   }
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
   m_stripValid = false;
-  QImage next = vz::MakeTraceCanvas(s);
-  next.fill(ButtonFace());
-  m_canvas = next;
+  m_canvas = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  // No canvas for this size: nothing is drawn, and no redraw is asked for.
+  if (m_canvas.isNull()) return;
   if (isVisible()) RedrawNow();
 }
 
@@ -464,7 +465,7 @@ void CFragmentUnwrapper::OnPaint() {
     if (auto& h = DisplayHooks(); h.getLastBlock || DisplayHost::Frame()) {
       auto block = std::make_unique<ProcessedBlock>();
       if (h.getLastBlock) h.getLastBlock(*block);
-      else DisplayHost::Frame()->GetLastBlock(*block);
+      else DisplayHost::Frame()->CopyLastBlock(*block);
       int frames = static_cast<int>(std::min<uint64_t>(block->count, kBlockValues / stride));
       // The buffer holds 49152 values: a block that does not fit makes the
       // frames already held be drawn first.
@@ -602,6 +603,14 @@ void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
   vz::SweepRaster braster(bitmap, 0, 0, bitmap.rect());
   for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r)
     braster.DottedHLine(R.left(), plotRight - 1, h / 2 + r * h, Px(kGrey));
+  // The sub-marker is placed first: the read-outs show the span it marks.
+  const bool marker = analysis && !m_bNewData;
+  if (marker) {
+    vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
+    vz::PlaceSubMarker(mk, right);
+    m_nMarkerPos = mk.pos;
+    m_nMarkerHalfWidth = mk.halfWidth;
+  }
   // The labels on the canvas; in analysis mode the read-outs in the strip.
   s.setFont(BoldFont());
   s.setPen(vz::ColorFromRef(kRed));
@@ -621,11 +630,7 @@ void CFragmentUnwrapper::DrawFrameToBitmap(QImage& bitmap, const QRect& R) {
     }
   }
   b.end();
-  if (analysis && !m_bNewData) {
-    vz::SubMarker mk{m_nMarkerPos, m_nMarkerHalfWidth};
-    vz::PlaceSubMarker(mk, right);
-    m_nMarkerPos = mk.pos;
-    m_nMarkerHalfWidth = mk.halfWidth;
+  if (marker) {
     const QRgb grey = Px(kMarkerGrey) & 0xFFFFFFu;
     braster.XorVLine(m_nMarkerPos, R.top(), bottom - 1, grey, 2, false);
     if (m_nMarkerPos - m_nMarkerHalfWidth > 0)
@@ -1088,27 +1093,27 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
   if (!in.haveSheet) return;
   QImage bitmap = PlotView();
   if (bitmap.isNull()) return;
-  DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
   const int d = in.d;
   const size_t stride = static_cast<size_t>(3 * d);
   const int h = vz::SweepRowHeight(Hc, m_nRows);
   auto copy = [] {};  // the picture is drawn on the canvas itself
-  if (!DisplayHost::AnalysisFileReadable()) return copy();
-
-  // The span, read at once; never more than the recording holds.
-  int64_t span = std::max<int64_t>(0, last - first);
-  const int64_t recorded = DisplayHost::ProcessedFileFrames();
-  if (recorded >= 0) span = std::min(span, std::max<int64_t>(0, recorded - std::max<int64_t>(0, first)));
-  const vz::FragmentScale sc = vz::AnalysisScale(last - first, W);
-  m_dlgBar.m_nCompression = sc.k;
-  m_dlgBar.UpdateData(false);
-  // The span is read in pieces that stay in the cache and decimated as they
-  // arrive; only the decimated frames are kept, in a buffer kept between
-  // paints.
-  const int n = ReadSpan(first, span, stride, sc.k);
-  int16_t* const buffer = m_spanBuffer.data();
-  const double s = sc.s;
-  {
+  const bool readable = DisplayHost::AnalysisFileReadable();
+  // The compression, the span and the scroll position of this paint come
+  // before the frame, whose read-outs show the span they give.
+  vz::FragmentScale sc;
+  int n = 0;
+  if (readable) {
+    // The span, read at once; never more than the recording holds.
+    int64_t span = std::max<int64_t>(0, last - first);
+    const int64_t recorded = DisplayHost::ProcessedFileFrames();
+    if (recorded >= 0) span = std::min(span, std::max<int64_t>(0, recorded - std::max<int64_t>(0, first)));
+    sc = vz::AnalysisScale(last - first, W);
+    m_dlgBar.m_nCompression = sc.k;
+    m_dlgBar.UpdateData(false);
+    // The span is read in pieces that stay in the cache and decimated as they
+    // arrive; only the decimated frames are kept, in a buffer kept between
+    // paints.
+    n = ReadSpan(first, span, stride, sc.k);
     QSignalBlocker block(m_pScroll);
     if (sc.k != 0) {
       m_pScroll->setRange(0, vz::AnalysisScrollLimit(n, sc.k));
@@ -1122,6 +1127,10 @@ void CFragmentUnwrapper::DrawAnalysisFragment() {
       m_pScroll->hide();
     }
   }
+  DrawFrameToBitmap(bitmap, QRect(0, 0, W - kLeft, Hc));
+  if (!readable) return copy();
+  int16_t* const buffer = m_spanBuffer.data();
+  const double s = sc.s;
   if (!sc.draw) return copy();
 
   const vz::SweepConfig& cfg = in.cfg;
@@ -1254,10 +1263,10 @@ void CFragmentUnwrapper::OnMouseMove(int x, int y) {
 
 void CFragmentUnwrapper::AfterMarkerMove() {
   RedrawNow();
-  CMainFrame* f = DisplayHost::Frame();
+  DisplayFrame* f = DisplayHost::Frame();
   if (!f) return;
-  if (f->m_pCexUnwrapper[1]) f->m_pCexUnwrapper[1]->m_bPeakToPeak = 0;
-  for (int kind : {1, 2, 3, 4}) f->RedrawUnwrappers(kind, 0);
+  if (f->ComplexPlane(1)) f->ComplexPlane(1)->m_bPeakToPeak = 0;
+  for (int kind : {1, 2, 3, 4}) f->RedrawDisplays(kind, 0);
 }
 
 void CFragmentUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
@@ -1268,7 +1277,7 @@ void CFragmentUnwrapper::OnHScroll(vz::ScrollCode code, int32_t track) {
     QSignalBlocker block(m_pScroll);
     m_pScroll->setValue(pos);
   }
-  if (CMainFrame* f = DisplayHost::Frame())
-    for (int kind : {1, 2, 3, 4}) f->RedrawUnwrappers(kind, 0);
+  if (DisplayFrame* f = DisplayHost::Frame())
+    for (int kind : {1, 2, 3, 4}) f->RedrawDisplays(kind, 0);
   RedrawNow();
 }

@@ -20,9 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/fragment.h"
 #include "displays/timesweep.h"
+#include "displays/ui/canvasimage.h"
 #include "processing/signalhelpers.h"
 
 class QScrollBar;
@@ -167,6 +168,7 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   QScrollBar* m_pScroll = nullptr;
   CDlgBar m_dlgBar;
   QImage m_canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   // Reads `span` frames from frame `first` of the processed recording and
   // decimates them by k (k below 1 keeps them); the frames left are in
   // m_spanBuffer, their count is returned.

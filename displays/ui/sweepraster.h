@@ -15,25 +15,6 @@
 
 namespace vz {
 
-// A canvas for traces drawn column by column. Rows a multiple of 128 bytes
-// long fall into few sets of the processor's first-level cache, so that a
-// column's pixels keep evicting each other; such rows get 64 bytes more.
-// The picture is the same; a size the image cannot have gives a null image,
-// as QImage itself does.
-inline QImage MakeTraceCanvas(const QSize& size) {
-  if (size.isEmpty()) return QImage();
-  const int64_t rowBytes = int64_t{size.width()} * 4;
-  if (rowBytes % 128 != 0) return QImage(size, QImage::Format_RGB32);
-  auto* wide = new QImage(size.width() + 16, size.height(), QImage::Format_RGB32);
-  if (wide->isNull()) {
-    delete wide;
-    return QImage();
-  }
-  return QImage(
-      wide->bits(), size.width(), size.height(), wide->bytesPerLine(), QImage::Format_RGB32,
-      [](void* owner) { delete static_cast<QImage*>(owner); }, wide);
-}
-
 // A rectangle of one opaque colour, clipped to the image: the pixels that a
 // painter's fillRect of that colour gives, written directly (a painter hands
 // large fills to its thread pool, whose wake-ups cost more than the fill).

@@ -28,8 +28,6 @@
 #include "acquisition/binaryfile.h"
 #include "acquisition/fileproduction.h"
 #include "acquisition/vxdtest.h"
-#include "app/serialthread.h"
-#include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "processing/decimation.h"
 #include "displays/cexplane.h"
@@ -50,6 +48,7 @@
 #include "settings/sysconfiguration.h"
 
 using vz::DisplayHooks;
+using vz::DisplayFrame;
 using vz::DisplayHost;
 using vz::TimeSweepHooks;
 
@@ -83,33 +82,33 @@ bool Analysis() {
 bool Recording() {
   auto& h = TimeSweepHooks();
   if (h.recording) return h.recording();
-  CMainFrame* f = DisplayHost::Frame();
-  return f && f->m_bRecording;
+  DisplayFrame* f = DisplayHost::Frame();
+  return f && f->IsRecording();
 }
 int32_t SampleCount() {
   auto& h = TimeSweepHooks();
   if (h.sampleCount) return h.sampleCount();
-  CMainFrame* f = DisplayHost::Frame();
-  return f ? f->m_nSamples : 0;
+  DisplayFrame* f = DisplayHost::Frame();
+  return f ? f->SampleCountOfFrame() : 0;
 }
 std::string StartupDir() {
   auto& h = TimeSweepHooks();
   if (h.startupDir) return h.startupDir();
-  CMainFrame* f = DisplayHost::Frame();
-  return f ? f->m_strCurrentDir : std::string();
+  DisplayFrame* f = DisplayHost::Frame();
+  return f ? f->StartupDirectory() : std::string();
 }
 void Redraw(int kind, int reset) {
   if (auto& h = TimeSweepHooks(); h.redraw) {
     h.redraw(kind, reset);
-  } else if (CMainFrame* f = DisplayHost::Frame()) {
-    f->RedrawUnwrappers(kind, reset);
+  } else if (DisplayFrame* f = DisplayHost::Frame()) {
+    f->RedrawDisplays(kind, reset);
   }
 }
 
 // The acquisition object's files, when the services are not stood in.
 CAcquisition* Acquisition() {
-  CMainFrame* f = DisplayHost::Frame();
-  return f ? f->m_pAcquisition : nullptr;
+  DisplayFrame* f = DisplayHost::Frame();
+  return f ? f->AcquisitionObject() : nullptr;
 }
 bool FileOpen(const std::unique_ptr<BinaryFile>& f) { return f && f->IsOpen(); }
 int64_t FramesOf(const std::unique_ptr<BinaryFile>& f, int d) {
@@ -155,15 +154,15 @@ std::pair<int16_t, int16_t> ReadFilteredSamples(int64_t n) {
 void StoreRecordLength(int64_t r) {
   if (auto& h = TimeSweepHooks(); h.storeRecordLength) {
     h.storeRecordLength(r);
-  } else if (CMainFrame* f = DisplayHost::Frame()) {
-    f->m_nRecordLength = r;
+  } else if (DisplayFrame* f = DisplayHost::Frame()) {
+    f->StoreRecordLength(r);
   }
 }
 void ClearPeakToPeak() {
   if (auto& h = TimeSweepHooks(); h.clearPeakToPeak) {
     h.clearPeakToPeak();
-  } else if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pCexUnwrapper[1]) {
-    f->m_pCexUnwrapper[1]->m_bPeakToPeak = 0;
+  } else if (DisplayFrame* f = DisplayHost::Frame(); f && f->ComplexPlane(1)) {
+    f->ComplexPlane(1)->m_bPeakToPeak = 0;
   }
 }
 
@@ -277,8 +276,8 @@ struct CTimeUnwrapper::Inputs {
 
 CTimeUnwrapper::Inputs CTimeUnwrapper::TakeInputs() {
   Inputs in;
-  CMainFrame* frame = DisplayHost::Frame();
-  CUnwConfigDlg* sheet = frame ? frame->m_pUnwConfigDlg : nullptr;
+  DisplayFrame* frame = DisplayHost::Frame();
+  CUnwConfigDlg* sheet = frame ? frame->DisplaySettingsSheet() : nullptr;
   SysConfiguration sys;
   if (auto& h = DisplayHooks(); h.getSysConfig) in.haveCfg = h.getSysConfig(sys);
   if (in.haveCfg) {
@@ -394,7 +393,7 @@ CTimeUnwrapper::CTimeUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
 
   vz::DlgBarTimeSweepLink::Set(this);
   // A child of the main frame's multi-document area, whoever creates it.
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->AdoptDisplayWindow(this);
   resize(786, 888);
   hide();
 }
@@ -410,10 +409,10 @@ void CTimeUnwrapper::OnDestroy() {
   m_destroyed = true;
   NotifyStop();
   SaveState();
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pTimeUnwrapper == this) f->m_pTimeUnwrapper = nullptr;
+  if (DisplayFrame* f = DisplayHost::Frame(); f && f->TimeSweep() == this) f->ForgetDisplayWindow(this);
   if (Analysis()) {
     if (auto& h = TimeSweepHooks(); h.closeFragment) h.closeFragment();
-    else if (CMainFrame* f = DisplayHost::Frame()) f->CloseFragmentWindow();
+    else if (DisplayFrame* f = DisplayHost::Frame()) f->CloseFragmentWindowOfFrame();
     for (int kind : {1, 2, 3, 4, 7, 8}) Redraw(kind, 0);
   }
 }
@@ -438,7 +437,7 @@ vz::FrameSpan CTimeUnwrapper::FragmentSpan() const {
 
 void CTimeUnwrapper::RestoreState() {
   vz::ProfileFile& prof = vz::AppProfile();
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, prof.GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{0, 0, 786, 888}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Временная развертка", m_rcRestore);
   int index = vz::InStoredRange(prof.GetInt(kSection, "DiapazonIndex", 1), vz::kRangeIndexRange, 1);
   if (DisplayHost::Frame() && DisplayHost::RangeSelection() >= 0) index = DisplayHost::RangeSelection();
@@ -446,7 +445,7 @@ void CTimeUnwrapper::RestoreState() {
   if (m_dlgBar.m_RangeCombo && index >= 0 && index < m_dlgBar.m_RangeCombo->count())
     m_dlgBar.m_RangeCombo->setCurrentIndex(index);
   m_dlgBar.m_nCompression = std::clamp(prof.GetInt(kSection, "CompressValue", 200), 1, 500);
-  m_dlgBar.m_nFragment = prof.GetInt(kSection, "TuFragValue", 4000);
+  m_dlgBar.m_nFragment = vz::InStoredRange(prof.GetInt(kSection, "TuFragValue", 4000), vz::kFragmentFramesRange, 4000);
   m_dlgBar.m_bX = prof.GetInt(kSection, "TuCheckX", 0) ? 1 : 0;
   m_dlgBar.m_bY = prof.GetInt(kSection, "TuCheckY", 0) ? 1 : 0;
   if (m_dlgBar.m_XCheck) m_dlgBar.m_XCheck->setChecked(m_dlgBar.m_bX);
@@ -457,6 +456,7 @@ void CTimeUnwrapper::RestoreState() {
 
 void CTimeUnwrapper::SaveState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
   vz::ProfileFile& prof = vz::AppProfile();
   prof.WriteInt(kSection, "WinState", isMaximized() ? 3 : 1);
@@ -476,8 +476,8 @@ void CTimeUnwrapper::changeEvent(QEvent* e) {
     QPointer<CTimeUnwrapper> self(this);
     QTimer::singleShot(0, this, [self] {
       if (!self || !self->isMaximized()) return;
-      CMainFrame* f = DisplayHost::Frame();
-      QMenuBar* bar = f ? f->menuBar() : nullptr;
+      DisplayFrame* f = DisplayHost::Frame();
+      QMenuBar* bar = f ? f->FrameMenuBar() : nullptr;
       QWidget* buttons = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
       if (buttons && buttons->style() != self->style()) {
         buttons->setStyle(self->style());
@@ -509,8 +509,8 @@ void CTimeUnwrapper::RefitAfterResize() {
   m_bRefitPending = true;
   QTimer::singleShot(0, this, [this] {
     m_bRefitPending = false;
-    CMainFrame* f = DisplayHost::Frame();
-    if (!f || !f->m_bAnalysisMode || f->m_pTimeUnwrapper != this || m_bRefitting) return;
+    DisplayFrame* f = DisplayHost::Frame();
+    if (!f || !f->InAnalysisMode() || f->TimeSweep() != this || m_bRefitting) return;
     if (vz::FileProduction::Running()) {
       // A recording file is being made: the refit waits for it.
       QPointer<CTimeUnwrapper> self(this);
@@ -520,9 +520,9 @@ void CTimeUnwrapper::RefitAfterResize() {
       return;
     }
     m_bRefitting = true;
-    const bool refit = f->m_bFitMode && m_nFitWidth != m_client->width();
+    const bool refit = f->FitMode() && m_nFitWidth != m_client->width();
     if (refit) {
-      f->RefitTimeSweep();
+      f->RefitRecordingToSweep();
       m_nFitWidth = m_client->width();
     }
     RedrawNow();
@@ -534,14 +534,18 @@ void CTimeUnwrapper::RefitAfterResize() {
 
 void CTimeUnwrapper::EnsureCanvas() {
   const QSize s = m_client->size();
-  if (m_canvas.size() == s) return;
+  if (m_canvas.size() == s || m_canvasRefusal.Refused(s)) return;
   if (m_painting) {
     // The canvas is being drawn: the new size is taken after this paint.
     QMetaObject::invokeMethod(this, [this] { RedrawNow(); }, Qt::QueuedConnection);
     return;
   }
-  QImage next = vz::MakeTraceCanvas(s);
-  next.fill(ButtonFace());
+  QImage next = vz::NewCanvas(s, ButtonFace(), this, m_canvasRefusal);
+  if (next.isNull() && !s.isEmpty()) {
+    // No canvas for this size: nothing is drawn, and no redraw is asked for.
+    m_canvas = QImage();
+    return;
+  }
   // While the files of the picture are being made, the new size shows the
   // previous picture until the redraw.
   if (vz::FileProduction::Running() && !m_canvas.isNull()) QPainter(&next).drawImage(0, 0, m_canvas);
@@ -624,18 +628,10 @@ void CTimeUnwrapper::RedrawNow() {
 bool CTimeUnwrapper::CompressData(bool showProgress) {
   auto& h = TimeSweepHooks();
   if (h.compressData) return h.compressData(*this, showProgress);
-  CMainFrame* f = DisplayHost::Frame();
+  DisplayFrame* f = DisplayHost::Frame();
   CAcquisition* a = Acquisition();
   if (!f || !a) return false;
-  vz::ProgressSink sink;
-  if (SerialThread* progress = f->m_bAutomatic ? nullptr : f->m_pProgressThread) {
-    sink.show = [progress](std::string_view caption, int range, int position) {
-      progress->PostTextCommand(std::string(caption), range, position);
-    };
-    sink.setPosition = [progress](int position) { progress->SetProgressPosition(position); };
-    sink.end = [progress] { progress->EndProgress(); };
-  }
-  return vz::CompressData(*a, Compression(), showProgress && !f->m_bAutomatic, sink);
+  return vz::CompressData(*a, Compression(), showProgress && !f->IsAutomatic(), f->CompressionProgress());
 }
 
 void CTimeUnwrapper::UpdateCompressionFactor() {
@@ -700,6 +696,7 @@ bool CTimeUnwrapper::LoadCScanColours() {
 void CTimeUnwrapper::OnPaint() {
   vz::MessageGuard guard;
   EnsureCanvas();
+  if (m_canvas.isNull()) return;  // a client without a canvas shows nothing
   m_origin = CurrentOrigin();  // the modes do not change during a paint
   const bool frame = HasFrame();
   if (m_bNewData && frame && Recording()) {
@@ -822,21 +819,20 @@ void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
 void CTimeUnwrapper::RaiseIndication(int level, const vz::SweepConfig& cfg) {
   if (!cfg.prPorogVkl) return;
   auto& h = DisplayHooks();
-  CMainFrame* f = DisplayHost::Frame();
+  DisplayFrame* f = DisplayHost::Frame();
   if (level > 0 && cfg.signalize) {
     if (h.waitIndicator) {
       h.waitIndicator(level);
-    } else if (SerialThread* t = f ? f->m_pIndicatorThread : nullptr; t && t->Started()) {
-      t->Resume();  // once more before the indication, as every display does
-      t->WaitIndicator(level);
+    } else if (f) {
+      f->RaiseIndicator(level, true);  // resumed once more before the indication, as every display does
     }
   }
   const bool anyOutput = cfg.outputs[0] || cfg.outputs[1] || cfg.outputs[2];
   if (anyOutput && level == 2) {
     if (h.startOutputs) {
       h.startOutputs();
-    } else if (SerialThread* t = f ? f->m_pOutputThread : nullptr; t && t->Started()) {
-      t->RequestOutputPulses();
+    } else if (f) {
+      f->PulseOutputs(true);
     }
   }
 }

@@ -20,10 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/gradient.h"
 #include "displays/sorting.h"
 #include "displays/timesweep.h"
+#include "displays/ui/canvasimage.h"
 
 class CTimeUnwrapper;
 class QPainter;
@@ -56,7 +57,7 @@ struct TimeSweepServices {
   std::function<bool()> filteredFileOpen;
   // The record length in raw frames, kept by the main frame.
   std::function<void(int64_t)> storeRecordLength;
-  // CMainFrame::RedrawUnwrappers(kind, reset).
+  // The main frame's redraw of the open windows of a kind.
   std::function<void(int kind, int reset)> redraw;
   // Clears complex plane 1's peak-to-peak flag when it is set.
   std::function<void()> clearPeakToPeak;
@@ -188,6 +189,7 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   QScrollBar* m_pScroll = nullptr;
   CDlgBar m_dlgBar;
   QImage m_canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   vz::MarkerGrab m_grab = vz::MarkerGrab::None;
   std::vector<int16_t> m_sorting;  // carried sorting frames
   std::vector<int16_t> m_analysisFrames;  // one window width of display frames

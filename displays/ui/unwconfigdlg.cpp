@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/dlgbar.h"
-#include "app/ui/mainfrm.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/ui/cexpage.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
 #include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
@@ -67,8 +67,8 @@ CUnwConfigDlg::CUnwConfigDlg(const QString& caption, QWidget* parent, int firstP
 CUnwConfigDlg::~CUnwConfigDlg() {
   // Each run already stored what the pages hold when it ended; the object
   // itself goes without gathering. The pens go with the sheet; the main frame forgets it.
-  if (CMainFrame* frame = vz::DisplayHost::Frame(); frame && frame->m_pUnwConfigDlg == this)
-    frame->m_pUnwConfigDlg = nullptr;
+  if (vz::DisplayFrame* frame = vz::DisplayHost::Frame(); frame && frame->DisplaySettingsSheet() == this)
+    frame->ForgetDisplayWindow(this);
 }
 
 void CUnwConfigDlg::GetDisplaySettings(UnwDisplayConfig& out) const { out = live_; }
@@ -139,8 +139,8 @@ void CUnwConfigDlg::OnLoad() {
 int CUnwConfigDlg::PageChannelCount() { return std::clamp(vz::DisplayHost::ChannelCount(2), 0, 15); }
 
 bool CUnwConfigDlg::PagesEditable() {
-  CMainFrame* frame = vz::DisplayHost::Frame();
-  return !frame || frame->m_bAdministrator != 0;
+  vz::DisplayFrame* frame = vz::DisplayHost::Frame();
+  return !frame || frame->Administrator();
 }
 
 void CUnwConfigDlg::RefreshPages() {
@@ -152,28 +152,30 @@ void CUnwConfigDlg::RefreshPages() {
 void CUnwConfigDlg::OnApply() {
   GatherDisplaySettings();
   SaveDisplaySettingsToProfile();
-  CMainFrame* frame = vz::DisplayHost::Frame();
+  vz::DisplayFrame* frame = vz::DisplayHost::Frame();
   if (!frame) return;
   for (int n = 1; n <= 4; ++n) {
-    CCexUnwrapper* plane = frame->m_pCexUnwrapper[n];
+    CCexUnwrapper* plane = frame->ComplexPlane(n);
     if (!plane) continue;
     plane->m_bClearRequest = 1;
     plane->UpdateChannelLabel();
     if (plane->m_pDlgBar && plane->m_pDlgBar->m_ChannelCombo)
       plane->m_pDlgBar->m_ChannelCombo->setCurrentIndex(live_.CexWindows[n - 1].MainChannel);
   }
-  if (frame->m_pTimeUnwrapper) frame->m_pTimeUnwrapper->m_bClear = 1;
-  if (frame->m_pColumnUnwrapper) frame->m_pColumnUnwrapper->m_bClear = 1;
-  if (frame->m_pZazorUnwrapper) frame->m_pZazorUnwrapper->m_bClear = 1;
+  if (frame->TimeSweep()) frame->TimeSweep()->m_bClear = 1;
+  if (frame->BarChart()) frame->BarChart()->m_bClear = 1;
+  if (frame->Fragment()) frame->Fragment()->m_bClear = 1;
+  if (frame->Gap()) frame->Gap()->m_bClear = 1;
   if (vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings(); settings && settings->CalibrationPageShown())
     settings->UpdateMethodControls();
-  frame->RedrawUnwrappers(0, 1);
+  frame->RedrawDisplays(0, 1);
 }
 
 void CUnwConfigDlg::OnOK() {
+  vz::ProfileBatch batch(vz::AppProfile());  // the record and what closing writes, at once
   OnApply();
   done(0);
-  if (CMainFrame* frame = vz::DisplayHost::Frame()) frame->RedrawUnwrappers(0, 1);
+  if (vz::DisplayFrame* frame = vz::DisplayHost::Frame()) frame->RedrawDisplays(0, 1);
 }
 
 void CUnwConfigDlg::OnCancel() { done(1); }

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/ui/mainfrm.h"
 #include "displays/gapchart.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
@@ -23,6 +22,7 @@
 #include "settings/pagevalues.h"
 #include "settings/sysconfiguration.h"
 
+using vz::DisplayFrame;
 using vz::DisplayHost;
 
 namespace {
@@ -57,7 +57,7 @@ CZazorUnwrapper::CZazorUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
   m_fontBold.setBold(true);
   m_pClient = new CZazorClient(this);
   setWidget(m_pClient);
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->MdiArea()) f->MdiArea()->addSubWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->AdoptDisplayWindow(this);
   resize(kWidth, 450);
   hide();
 }
@@ -65,18 +65,19 @@ CZazorUnwrapper::CZazorUnwrapper(QWidget* parent) : QMdiSubWindow(parent) {
 CZazorUnwrapper::~CZazorUnwrapper() {
   NotifyStop();
   SaveState();
-  if (CMainFrame* f = DisplayHost::Frame(); f && f->m_pZazorUnwrapper == this) f->m_pZazorUnwrapper = nullptr;
+  if (DisplayFrame* f = DisplayHost::Frame()) f->ForgetDisplayWindow(this);
 }
 
 void CZazorUnwrapper::RestoreState() {
-  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::AppProfile().GetInt(kSection, "WinState", 1),
+  vz::RestoreWindowRect(*this, kSection, vz::Rect{1130, 0, 1280, 450}, vz::StoredShowState(kSection, 1),
                         "Невозможно восстановить позицию окна Зазор", m_rcRestore);
 }
 
 void CZazorUnwrapper::SaveState() {
   if (isMinimized()) return;
+  vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
   vz::SaveWindowRect(*this, kSection, m_rcRestore);
-  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isVisible() ? 1 : 0));
+  vz::AppProfile().WriteInt(kSection, "WinState", isMaximized() ? 3 : (isHidden() ? 0 : 1));
 }
 
 void CZazorUnwrapper::resizeEvent(QResizeEvent* event) {
@@ -124,9 +125,8 @@ void CZazorUnwrapper::RedrawNow() {
 
 void CZazorUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s) {
-    m_Canvas = QImage(s, QImage::Format_RGB32);
-    m_Canvas.fill(Qt::black);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
     m_live.valid = false;
   }
 }
@@ -203,12 +203,24 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
   dc.setFont(m_fontBold);
   const QFontMetrics fm = dc.fontMetrics();
   if (!same || m_live.text != text) {
-    // The line's own background, so that a shorter value leaves nothing behind.
-    const QRect line(0, H - 30, W, fm.height());
-    vz::FillOpaque(dc, line, back);
     dc.setPen(vz::ColorFromRef(kText));
-    dc.drawText(5, H - 30 + fm.ascent(), text);
-    m_changed += line.adjusted(0, -2, 0, 2);  // with what a glyph may reach beyond the line
+    // The value line's strip is cleared, so that a shorter value leaves
+    // nothing behind. A line wider than the window is broken after the gap's
+    // value, the correction on a second line, rather than cut at the edge.
+    const int split = text.indexOf(QLatin1Char(';'));
+    QRect cleared;
+    if (fm.horizontalAdvance(text) <= W - 5 || split < 0) {
+      cleared = QRect(0, H - 30, W, fm.height());
+      vz::FillOpaque(dc, cleared, back);
+      dc.drawText(5, H - 30 + fm.ascent(), text);
+    } else {
+      const int top = std::max(B, H - 2 * fm.height());
+      cleared = QRect(0, top, W, H - top);
+      vz::FillOpaque(dc, cleared, back);
+      dc.drawText(5, top + fm.ascent(), text.left(split + 1));
+      dc.drawText(5, top + fm.height() + fm.ascent(), text.mid(split + 1).trimmed());
+    }
+    m_changed += cleared.adjusted(0, -2, 0, 2);  // with what a glyph may reach beyond the strip
   }
   if (live) m_live = LiveGap{true, W, H, m_nBarTop, colour, cfg.TimeFragment.BackColor, text};
 }
@@ -250,8 +262,8 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
     if (DisplayHost::ReadAnalysisData(one.data(), m * 6 * n, int64_t{6} * n) > 0)
       y = one[3 * vz::DopChanPairIndex(n) + 1];
     const int v = -y;
-    CMainFrame* f = DisplayHost::Frame();
-    const int field = f ? f->GapCorrection(v) : vz::GapCorrection(v, sys);
+    DisplayFrame* f = DisplayHost::Frame();
+    const int field = f ? f->CorrectGap(v) : vz::GapCorrection(v, sys);
     PaintBar(mem, v, vz::ShownCorrection(field), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr);
   }
   mem.end();
@@ -260,6 +272,7 @@ void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
 
 void CZazorUnwrapper::OnPaint() {
   EnsureCanvas();
+  if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   QPainter dc(&m_Canvas);
   m_changed = QRegion();
   m_bLivePaint = m_bNewData && !m_bClear;

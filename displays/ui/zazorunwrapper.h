@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "displays/ui/canvasimage.h"
 #include "displays/unwdisplayconfig.h"
 
 class CZazorUnwrapper;
@@ -81,6 +82,7 @@ class CZazorUnwrapper : public QMdiSubWindow {
 
   CZazorClient* m_pClient = nullptr;
   QImage m_Canvas;
+  vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bSizing = false;
   // The bar and the value line as the last live paint left them on the
   // canvas; `valid` is cleared whenever anything else is drawn there.

@@ -3,10 +3,9 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
-#include "app/ui/mainfrm.h"
 #include "records/ui/cprintprotocolview.h"
 
-CPrintProtocolChildWnd::CPrintProtocolChildWnd(CMainFrame* frame)
+CPrintProtocolChildWnd::CPrintProtocolChildWnd(vz::RecordsHost* frame)
     : QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       frame_(frame) {
@@ -20,11 +19,8 @@ CPrintProtocolChildWnd::CPrintProtocolChildWnd(CMainFrame* frame)
   adjustSize();
   setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
   if (frame_) {
-    frame_->m_bNotPreparingProtocol = 0;
-    if (frame_->MdiArea()) {
-      frame_->MdiArea()->addSubWindow(this);
-      move(0, 0);
-    }
+    frame_->SetPreparingProtocol(true);
+    if (frame_->AdoptRecordsWindow(this)) move(0, 0);
   }
 }
 
@@ -41,11 +37,10 @@ void CPrintProtocolChildWnd::Release() {
   if (released_) return;
   released_ = true;
   if (frame_) {
-    if (frame_->m_pProtocolWnd == this) frame_->m_pProtocolWnd = nullptr;
-    frame_->m_bNotPreparingProtocol = 1;
-    delete frame_->m_pPrintView;
-    frame_->m_pPrintView = nullptr;
-    frame_->RequestCommandUpdate();
+    frame_->ForgetRecordsWindow(this);
+    frame_->SetPreparingProtocol(false);
+    frame_->DeletePrintView();
+    frame_->RefreshCommands();
   }
   hide();
   deleteLater();

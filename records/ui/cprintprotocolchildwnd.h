@@ -6,14 +6,15 @@
 #include <QMdiSubWindow>
 
 #include "records/ui/cprotocolsheet.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
-class CMainFrame;
 
 class CPrintProtocolChildWnd : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  explicit CPrintProtocolChildWnd(CMainFrame* frame);
+  explicit CPrintProtocolChildWnd(vz::RecordsHost* frame);
   ~CPrintProtocolChildWnd() override;
 
   CProtocolSheet* Sheet() const { return sheet_; }
@@ -26,7 +27,7 @@ class CPrintProtocolChildWnd : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
   CProtocolSheet* sheet_ = nullptr;
   bool released_ = false;
 };

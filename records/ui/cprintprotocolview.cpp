@@ -10,18 +10,19 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+#include <unistd.h>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/mainfrm.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "platform/safefile.h"
 #include "processing/dataprocessing.h"
 #include "records/ui/cprintprotocolchildwnd.h"
 #include "records/ui/painterpagecanvas.h"
-#include "settings/ui/syspropertyframe.h"
-#include "settings/ui/systemconfigdlg.h"
 
 namespace {
 
@@ -96,37 +97,37 @@ PageMapping PreviewMapping(const QPrinter& printer) {
   return m;
 }
 
-CPrintProtocolView::CPrintProtocolView(CMainFrame* frame) : QWidget(frame), frame_(frame) {
+CPrintProtocolView::CPrintProtocolView(vz::RecordsHost* frame)
+    : QWidget(frame ? frame->HostWidget() : nullptr), frame_(frame) {
   setObjectName("CPrintProtocolView");
   setGeometry(0, 0, 0, 0);
   hide();
 }
 
-vz::ProtocolPrintout CPrintProtocolView::Gather(CMainFrame* frame) {
+vz::ProtocolPrintout CPrintProtocolView::Gather(vz::RecordsHost* frame) {
   vz::ProtocolPrintout p;
   char when[64];
   const std::tm now = vz::LocalTimeNow();
   std::strftime(when, sizeof when, "%H:%M:%S  %d.%m.%Y г.", &now);
   p.printTime = when;
   if (!frame) return p;
-  if (CPrintProtocolChildWnd* w = frame->m_pProtocolWnd) {
+  if (CPrintProtocolChildWnd* w = frame->ProtocolWindow()) {
     CProtocolPage& page = w->Page();
     p.fields = page.ControlTexts();
     p.protocolNumber = page.ProtocolNumber();
     p.showY2 = page.ShowY2 != 0;
   }
-  CAcquisition* acq = frame->m_pAcquisition;
-  if (!frame->m_pTimeUnwrapper || !acq || !acq->m_pSecondTempFile) return p;
+  CAcquisition* acq = frame->AcquisitionObject();
+  if (!frame->TimeSweepOpen() || !acq || !acq->m_pSecondTempFile) return p;
   SysConfiguration cfg{};
-  if (frame->m_pSysPropertyFrame && frame->m_pSysPropertyFrame->Sheet())
-    frame->m_pSysPropertyFrame->Sheet()->GetSysConfig(cfg);
+  frame->CopySysConfig(cfg);
   p.thresholdY1 = cfg.Porogi.PrPorogY;
   p.thresholdY2 = cfg.Porogi.PrPorogY2;
   p.sortByThreshold2 = cfg.Porogi.bVklIsDefectPorog2Ex != 0;
   p.slotCount = std::max<int>(CAcquisition::GetChannelCount(1), 1);
-  QComboBox* range = frame->m_pDiapazonCombo;
-  const bool dropped = range && range->view() && range->view()->isVisible();
-  p.scale = frame->DiapazonToScale(range && !dropped ? std::max(range->currentIndex(), 0) : 0);
+  const int range = frame->RangeComboSelection();
+  const bool dropped = frame->RangeComboDroppedDown();
+  p.scale = frame->RangeScale(range >= 0 && !dropped ? range : 0);
 
   // The processed data, read through a handle of the page's own.
   p.hasData = true;
@@ -142,18 +143,18 @@ vz::ProtocolPrintout CPrintProtocolView::Gather(CMainFrame* frame) {
     in.read(reinterpret_cast<char*>(p.frames.data()), static_cast<std::streamsize>(frames * frameBytes));
     const size_t got = static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)) / frameBytes;
     vz::DefectCounts counts;
-    p.frameCount = frame->BuildDefectList(p.frames.data(), static_cast<int>(std::min<size_t>(got, 1u << 30)), counts);
+    p.frameCount = frame->ThinToDefectList(p.frames.data(), static_cast<int>(std::min<size_t>(got, 1u << 30)), counts);
     p.level1Events = counts.level1;
     p.level2Events = counts.level2;
   }
   return p;
 }
 
-void CPrintProtocolView::UponDrawPage(CMainFrame* frame, vz::PageCanvas& canvas, int W, int H) {
+void CPrintProtocolView::UponDrawPage(vz::RecordsHost* frame, vz::PageCanvas& canvas, int W, int H) {
   vz::DrawProtocolPage(canvas, W, H, Gather(frame));
 }
 
-bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const PageMapping& m) {
+bool CPrintProtocolView::UponPrint(vz::RecordsHost* frame, QPrinter& printer, const PageMapping& m) {
   printer.setDocName(vz::PrintSurface::GetDocumentName());
   printer.setFromTo(1, 1);
   QPainter painter;
@@ -168,27 +169,56 @@ bool CPrintProtocolView::UponPrint(CMainFrame* frame, QPrinter& printer, const P
   return painter.end();
 }
 
-bool CPrintProtocolView::PrintProtocol(CMainFrame* frame) {
+std::filesystem::path CPrintProtocolView::FallbackPdfPath(const vz::RecordsHost& frame) {
+  const std::string saved = frame.SavedPath();
+  if (!saved.empty()) return std::filesystem::path(saved).replace_extension(".pdf");
+  return vz::MapPath("d:\\AutoSave\\" + frame.SaveName() + ".pdf");
+}
+
+bool CPrintProtocolView::PrintProtocol(vz::RecordsHost* frame) {
   ProtocolPrinterServices& hooks = ProtocolPrinterHooks();
   std::unique_ptr<QPrinter> printer;
-  if (frame && frame->m_bIdentConfirmed == 1) {
+  std::filesystem::path pdf, pdfTemporary;
+  if (frame && frame->IdentificationConfirmed()) {
     printer = hooks.defaultPrinter ? hooks.defaultPrinter() : nullptr;
     if (!printer) {
       // No printer installed: the protocol goes into a PDF file beside the
-      // saved recording.
-      const std::string path = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".pdf").string();
+      // file just saved, its folder made when it is missing; printed beside
+      // it under a name of its own and put in its place when whole.
+      pdf = FallbackPdfPath(*frame);
+      std::error_code ec;
+      if (pdf.has_parent_path() && !std::filesystem::is_directory(pdf.parent_path(), ec))
+        vz::MakePrivateDirs(pdf.parent_path());
+      // A folder in the file's place is left for the printing to refuse.
+      if (!std::filesystem::is_directory(pdf, ec)) {
+        const int fd = vz::CreateTemporaryBeside(pdf, pdfTemporary);
+        if (fd >= 0) ::close(fd);
+      }
       printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
       printer->setOutputFormat(QPrinter::PdfFormat);
       printer->setPageSize(QPageSize(QPageSize::A4));
-      printer->setOutputFileName(QString::fromStdString(path));
-      if (frame->m_pStatusBar)
-        frame->m_pStatusBar->showMessage(QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + path));
+      printer->setOutputFileName(QString::fromStdString(pdfTemporary.empty() ? pdf.string() : pdfTemporary.string()));
     }
   } else {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!hooks.printDialog || !hooks.printDialog(*printer, frame)) return false;
+    if (!hooks.printDialog || !hooks.printDialog(*printer, frame ? frame->HostWidget() : nullptr)) return false;
   }
-  return UponPrint(frame, *printer, PrintMapping(*printer));
+  bool printed = UponPrint(frame, *printer, PrintMapping(*printer));
+  if (!pdfTemporary.empty()) {
+    printer.reset();  // the file is complete once its printer is gone
+    if (printed && !vz::ReplaceWithTemporary(pdfTemporary, pdf)) {
+      vz::ShowMessage(kCannotPrint, vz::MsgIcon::Exclamation);
+      printed = false;
+    }
+    std::error_code ec;
+    if (!printed) std::filesystem::remove(pdfTemporary, ec);
+  }
+  // The status bar tells of a file only once it is there.
+  std::error_code ec;
+  if (printed && !pdf.empty() && std::filesystem::is_regular_file(pdf, ec))
+    frame->ShowStatusMessage(
+        QString::fromStdString("Принтер не установлен: протокол сохранен в файл " + pdf.string()));
+  return printed;
 }
 
 void CPrintProtocolView::OnPrint(QPrinter* printer) {
@@ -199,13 +229,13 @@ void CPrintProtocolView::OnPrint(QPrinter* printer) {
   painter.translate(m.dx, m.dy);
   painter.scale(m.scale, m.scale);
   PainterPageCanvas canvas(painter);
-  UponDrawPage(frame_, canvas, m.width, m.height);
+  UponDrawPage(frame_.get(), canvas, m.width, m.height);
   painter.end();
 }
 
 void CPrintProtocolView::ShowPrintPreview() {
   QPrinter printer(QPrinter::HighResolution);
-  QPrintPreviewDialog dialog(&printer, frame_);
+  QPrintPreviewDialog dialog(&printer, frame_ ? frame_->HostWidget() : nullptr);
   dialog.setWindowTitle("Просмотр протокола");
   connect(&dialog, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { OnPrint(p); });
   if (ProtocolPrinterHooks().runPreview) ProtocolPrinterHooks().runPreview(dialog);

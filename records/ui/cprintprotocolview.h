@@ -5,14 +5,16 @@
 // for that print only. The view is a hidden child of the main frame; the
 // protocol window destroys it.
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "records/pagecanvas.h"
 #include "records/printsurface.h"
 #include "records/protocolprintout.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
-class CMainFrame;
 class QPainter;
 class QPrinter;
 class QPrintPreviewDialog;
@@ -45,23 +47,26 @@ class CPrintProtocolView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CPrintProtocolView(CMainFrame* frame);
+  explicit CPrintProtocolView(vz::RecordsHost* frame);
 
   // Prints at once: without a dialog on the default printer while the
   // identification is confirmed, else through the print dialog. True when
   // a page was printed.
-  static bool PrintProtocol(CMainFrame* frame);
+  static bool PrintProtocol(vz::RecordsHost* frame);
+  // Where the protocol goes when no printer is installed: a PDF file beside
+  // the file the last save wrote (before any save, in "d:\AutoSave\").
+  static std::filesystem::path FallbackPdfPath(const vz::RecordsHost& frame);
   void ShowPrintPreview();
   // The page of the preview on `printer`.
   void OnPrint(QPrinter* printer);
 
   // Draws the page with the protocol window's texts and the recording.
-  static void UponDrawPage(CMainFrame* frame, vz::PageCanvas& canvas, int W, int H);
+  static void UponDrawPage(vz::RecordsHost* frame, vz::PageCanvas& canvas, int W, int H);
   // What the page shows, gathered from the main frame.
-  static vz::ProtocolPrintout Gather(CMainFrame* frame);
+  static vz::ProtocolPrintout Gather(vz::RecordsHost* frame);
   // Runs a job on `printer`; false (after a message) when it cannot start.
-  static bool UponPrint(CMainFrame* frame, QPrinter& printer, const PageMapping& mapping);
+  static bool UponPrint(vz::RecordsHost* frame, QPrinter& printer, const PageMapping& mapping);
 
  private:
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
 };

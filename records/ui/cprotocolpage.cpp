@@ -11,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/mainfrm.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
@@ -62,9 +61,15 @@ const int kRightColumn[] = {6, 7, 8, 9, 18, 10, 11, 21, 20, 24};
 
 }  // namespace
 
-CProtocolPage::CProtocolPage(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+CProtocolPage::CProtocolPage(vz::RecordsHost* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName("CProtocolPage");
   m_Form = vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow());
+  // The protocol is the recording's: its tube and control numbers, not the
+  // next tube's that the plan holds.
+  if (frame_ && frame_->AcquisitionObject() && frame_->AcquisitionObject()->m_pTempFile) {
+    m_Form[vz::kProtocolTubeSlot] = std::to_string(frame_->RecordTubeNumber());
+    m_Form[vz::kProtocolControlSlot] = frame_->RecordControlNumber();
+  }
   ShowY2 = vz::AppProfile().GetInt("PlanConfiguration", "ShowY2", 0);
 
   auto* root = new QVBoxLayout(this);
@@ -199,27 +204,27 @@ void CProtocolPage::TakeFields(const std::vector<std::string>& texts) {
 
 void CProtocolPage::OnOpenProtocol() {
   if (!frame_) return;
-  frame_->m_nFileMode = 2;
-  frame_->OnFileOpen();
+  frame_->SetFileMode(2);
+  frame_->OpenFile();
 }
 
 void CProtocolPage::OnSaveProtocol() {
   if (!frame_) return;
-  if (!frame_->m_pAcquisition || !frame_->m_pAcquisition->m_pTempFile) {
+  if (!frame_->AcquisitionObject() || !frame_->AcquisitionObject()->m_pTempFile) {
     vz::ShowMessage("Сохранение протокола без записи сигнала невозможно!", vz::MsgIcon::None);
     return;
   }
-  frame_->m_nFileMode = 1;
-  if (!frame_->SaveData(false) && frame_->m_bSaveFailed)
+  frame_->SetFileMode(1);
+  if (!frame_->SaveFile(false) && frame_->LastSaveFailed())
     vz::ShowMessage("Невозможно сохранить данные в файл.", vz::MsgIcon::Exclamation);
 }
 
 void CProtocolPage::OnPreview() {
-  if (frame_) frame_->PrepareProtocol();
+  if (frame_) frame_->PreviewProtocol();
 }
 
 void CProtocolPage::OnPrint() {
-  if (frame_) frame_->OnPrepareProtocol();
+  if (frame_) frame_->PrintProtocolCommand();
 }
 
 void CProtocolPage::OnShowY2() {

@@ -8,8 +8,9 @@
 #include <string>
 
 #include "records/protocoltext.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
-class CMainFrame;
 class QCheckBox;
 class QDateEdit;
 class QLineEdit;
@@ -19,7 +20,7 @@ class CProtocolPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CProtocolPage(CMainFrame* frame, QWidget* parent = nullptr);
+  explicit CProtocolPage(vz::RecordsHost* frame, QWidget* parent = nullptr);
 
   // Writes stored field i into its control and returns a copy of it.
   std::string SetField(int index);
@@ -51,7 +52,7 @@ class CProtocolPage : public QWidget {
   int32_t m_nTurnCount = 40;
 
  private:
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
   std::array<QLineEdit*, vz::kProtocolSlots> edits_{};
   std::map<int, QWidget*> controls_;
   QCheckBox* showY2_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CProtocolSheet::CProtocolSheet(CMainFrame* frame, QWidget* parent) : QWidget(parent) {
+CProtocolSheet::CProtocolSheet(vz::RecordsHost* frame, QWidget* parent) : QWidget(parent) {
   setObjectName("CProtocolSheet");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "records/ui/cprotocolpage.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
 class QTabWidget;
 
@@ -11,7 +13,7 @@ class CProtocolSheet : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CProtocolSheet(CMainFrame* frame, QWidget* parent = nullptr);
+  explicit CProtocolSheet(vz::RecordsHost* frame, QWidget* parent = nullptr);
   CProtocolPage& Page() { return *page_; }
 
  private:

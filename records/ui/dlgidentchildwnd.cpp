@@ -4,9 +4,8 @@
 #include <QMdiArea>
 #include <QTimer>
 
-#include "app/ui/mainfrm.h"
 
-CDlgIdentChildWnd::CDlgIdentChildWnd(CMainFrame* frame)
+CDlgIdentChildWnd::CDlgIdentChildWnd(vz::RecordsHost* frame)
     : QMdiSubWindow(nullptr, Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                  Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       frame_(frame) {
@@ -23,10 +22,7 @@ CDlgIdentChildWnd::CDlgIdentChildWnd(CMainFrame* frame)
   connect(timer_, &QTimer::timeout, this, [this] { OnTimer(); });
   connect(&sheet_->Page(), &CDlgIdentPage::countdownArmed, this, [this] { timer_->start(); });
   connect(&sheet_->Page(), &CDlgIdentPage::closeRequested, this, [this] { Release(); });
-  if (frame_ && frame_->MdiArea()) {
-    frame_->MdiArea()->addSubWindow(this);
-    move(0, 0);
-  }
+  if (frame_ && frame_->AdoptRecordsWindow(this)) move(0, 0);
 }
 
 // Deleted after its close (which released it from the frame) or with the
@@ -50,10 +46,10 @@ void CDlgIdentChildWnd::Release() {
   timer_->stop();
   // The window goes: the frame forgets it now and it is deleted later.
   if (frame_) {
-    frame_->m_bIdentConfirmed = 0;
-    frame_->m_bPrintAfterSave = 0;
-    if (frame_->m_pIdentWnd == this) frame_->m_pIdentWnd = nullptr;
-    frame_->RequestCommandUpdate();
+    frame_->SetIdentificationConfirmed(false);
+    frame_->SetPrintAfterSave(false);
+    frame_->ForgetRecordsWindow(this);
+    frame_->RefreshCommands();
   }
   hide();
   deleteLater();

@@ -5,15 +5,16 @@
 #include <QMdiSubWindow>
 
 #include "records/ui/dlgidentsheet.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
-class CMainFrame;
 class QTimer;
 
 class CDlgIdentChildWnd : public QMdiSubWindow {
   Q_OBJECT
 
  public:
-  explicit CDlgIdentChildWnd(CMainFrame* frame);
+  explicit CDlgIdentChildWnd(vz::RecordsHost* frame);
   ~CDlgIdentChildWnd() override;
 
   CDlgIdentSheet* Sheet() const { return sheet_; }
@@ -28,7 +29,7 @@ class CDlgIdentChildWnd : public QMdiSubWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
   CDlgIdentSheet* sheet_ = nullptr;
   QTimer* timer_ = nullptr;
   bool released_ = false;

@@ -9,17 +9,17 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
-#include "app/ui/mainfrm.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/profile.h"
+#include "platform/ui/digitsvalidator.h"
 #include "records/identification.h"
 #include "records/protocoltext.h"
+#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 
 namespace {
@@ -37,7 +37,7 @@ std::string Today() {
 
 }  // namespace
 
-CDlgIdentPage::CDlgIdentPage(CMainFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
+CDlgIdentPage::CDlgIdentPage(vz::RecordsHost* frame, QWidget* parent) : QWidget(parent), frame_(frame) {
   setObjectName("CDlgIdentPage");
   auto* top = new QVBoxLayout(this);
   auto* params = new QGroupBox("Параметры контроля", this);
@@ -75,7 +75,7 @@ CDlgIdentPage::CDlgIdentPage(CMainFrame* frame, QWidget* parent) : QWidget(paren
     ++r;
   }
   // The tube number is exchanged as an integer 0..999999.
-  Edit(1380)->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), Edit(1380)));
+  Edit(1380)->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, Edit(1380)));
   grid->addWidget(label(1372, "Порядковый номер (на основе атрибутов):"), r, 0, 1, 3);
   grid->addWidget(edit(1383, true), r, 3);
   ++r;
@@ -151,8 +151,14 @@ QLineEdit* CDlgIdentPage::Edit(int id) const {
 bool CDlgIdentPage::AutomaticSelected() const { return automatic_->isChecked(); }
 std::string CDlgIdentPage::ComposedName() const { return Edit(1384)->text().toStdString(); }
 
+void CDlgIdentPage::SavedNumbers(int32_t& tube, std::string& control) const {
+  const std::string typed = Edit(1380)->text().toStdString();
+  if (!typed.empty() && vz::IsValidTubeNumberText(typed)) tube = std::stoi(typed);
+  control = Edit(1382)->text().toStdString();
+}
+
 std::string CDlgIdentPage::RegistryPath() const {
-  const std::filesystem::path dir = frame_ ? std::filesystem::path(frame_->m_strCurrentDir) : "";
+  const std::filesystem::path dir = frame_ ? std::filesystem::path(frame_->StartupDirectory()) : "";
   return (dir / vz::kRegistryFileName).string();
 }
 
@@ -160,7 +166,7 @@ std::string CDlgIdentPage::RegistryPath() const {
 // window of an automatic save, whose countdown ends after the operation's
 // Stop), where a box would hold the line: there they go to the status bar.
 void CDlgIdentPage::Report(const std::string& text, int icon) {
-  if (frame_ && (frame_->m_bAutomatic || m_nFileMode == 0)) {
+  if (frame_ && (frame_->IsAutomatic() || m_nFileMode == 0)) {
     frame_->ReportAutomaticSaveProblem(text);
     return;
   }
@@ -189,7 +195,7 @@ void CDlgIdentPage::SelectMode(bool automatic) {
 }
 
 void CDlgIdentPage::PrepareSave() {
-  if (frame_ && frame_->m_bAutomatic) {
+  if (frame_ && frame_->IsAutomatic()) {
     SelectMode(true);
   } else {
     SelectMode(false);
@@ -218,15 +224,12 @@ bool CDlgIdentPage::AppendToFileRegistry() {
     return false;
   }
   ReadFileRegistry();
-  // The planning page takes the numbers of the edits (the operator may
-  // have changed them here).
-  if (frame_ && frame_->m_pPlanirovanieDlg) {
-    COborudPage& page = frame_->m_pPlanirovanieDlg->m_OborudPage;
-    page.m.OborPartia = Edit(1378)->text().toStdString();
-    const std::string tube = Edit(1380)->text().toStdString();
-    page.TakeNumbers(tube.empty() ? page.m.OborNomTrubi : std::stoi(tube),
-                     Edit(1382)->text().toStdString());
-  }
+  // The planning page takes the party of the edit (the operator may have
+  // changed it here). The tube and control numbers of the edits are the
+  // recording's (the main frame took them for the save); the page keeps
+  // the next tube's.
+  if (frame_ && frame_->PlanningSheet())
+    frame_->PlanningSheet()->m_OborudPage.m.OborPartia = Edit(1378)->text().toStdString();
   FillFields();
   return true;
 }
@@ -239,9 +242,10 @@ void CDlgIdentPage::FillFields() {
   Edit(1379)->setText("Т");
   Edit(1381)->setText("Н");
   Edit(1378)->setText(QString::fromStdString(vz::AppProfile().GetString("PlanConfiguration", "OborPartia", "")));
+  // The numbers of the recording to save, not the next tube's.
   if (frame_) {
-    m_nTubeNumber = frame_->m_nTubeNumber;
-    Edit(1382)->setText(QString::fromStdString(frame_->m_strControlNumber));
+    m_nTubeNumber = frame_->RecordTubeNumber();
+    Edit(1382)->setText(QString::fromStdString(frame_->RecordControlNumber()));
   }
   Edit(1385)->setText(QString::fromStdString(Today()));
   Edit(1380)->setText(QString::number(m_nTubeNumber));
@@ -303,22 +307,20 @@ bool CDlgIdentPage::CountdownStep() {
   if (t <= m_Deadline) return true;
   const bool saved = OnSave();
   // The main frame restarts automatic operation, once the tube is saved.
-  if (saved && frame_ && !frame_->m_bAutomatic) {
-    frame_->m_bAutoRestart = 1;
-    frame_->RequestCommandUpdate();
+  if (saved && frame_ && !frame_->IsAutomatic()) {
+    frame_->RequestAutomaticRestart();
+    frame_->RefreshCommands();
   }
   return false;
 }
 
 bool CDlgIdentPage::OnSave() {
   if (!frame_) return false;
-  COborudPage* planning = frame_->m_pPlanirovanieDlg ? &frame_->m_pPlanirovanieDlg->m_OborudPage : nullptr;
   if (m_nFileMode == 0) {
-    // Automatic operation: the tube of the page, filtered data.
-    frame_->m_bIdentConfirmed = 1;
-    frame_->m_bPrintAfterSave = 1;
-    if (planning) planning->TakeNumbers(m_nTubeNumber, Edit(1382)->text().toStdString());
-    if (!frame_->SaveData(false)) {
+    // Automatic operation: the tube recorded, filtered data.
+    frame_->SetIdentificationConfirmed(true);
+    frame_->SetPrintAfterSave(true);
+    if (!frame_->SaveFile(false)) {
       frame_->ReportAutomaticSaveProblem(kCannotSave);
       return false;
     }
@@ -328,7 +330,9 @@ bool CDlgIdentPage::OnSave() {
       if (protocol.printNow) protocol.printNow();
       if (protocol.close) protocol.close();
     }
-    if (planning) planning->NextTubeNumber();
+    // Every file of the save and its printout carry the tube saved; then
+    // the numbering moves on.
+    frame_->NumberSavedTube();
     vz::AppProfile().WriteInt("SaveIdent", "bPrint", bPrint);
     return true;
   }
@@ -338,31 +342,31 @@ bool CDlgIdentPage::OnSave() {
   for (int id : {1377, 1379, 1381})
     if (QString::fromStdString(vz::IdentPrefix(Edit(id)->text().toStdString())).size() != 1) attributes = false;
   if (!attributes) {
-    frame_->m_bIdentConfirmed = 0;
-    frame_->m_bPrintAfterSave = 0;
+    frame_->SetIdentificationConfirmed(false);
+    frame_->SetPrintAfterSave(false);
     vz::ShowMessage(kNotEnoughAttributes, vz::MsgIcon::Stop);
     return false;
   }
-  frame_->m_strSaveName = name.toStdString();
-  frame_->m_bIdentConfirmed = 1;
-  frame_->m_bPrintAfterSave = 1;
+  frame_->SetSaveName(name.toStdString());
+  frame_->SetIdentificationConfirmed(true);
+  frame_->SetPrintAfterSave(true);
   const bool automaticSelected = AutomaticSelected();
-  if (!frame_->SaveData(bPureData == 0)) {
-    if (frame_->m_bSaveFailed) vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
+  if (!frame_->SaveFile(bPureData == 0)) {
+    if (frame_->LastSaveFailed()) vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
     return false;
   }
   if (automaticSelected) {
-    // The tube is saved: the numbering moves on once, before the protocol
-    // form reads the numbers.
-    if (planning) planning->NextTubeNumber();
+    // The protocol file of the same tube, then the numbering moves on
+    // (once for a recording: not when its "Стоп" already did).
     vz::ProtocolFormServices& protocol = vz::ProtocolFormHooks();
     if (protocol.open) protocol.open();
     if (protocol.isOpen && protocol.isOpen()) {
-      frame_->m_nFileMode = 1;
-      if (!frame_->SaveData(false) && frame_->m_bSaveFailed)
+      frame_->SetFileMode(1);
+      if (!frame_->SaveFile(false) && frame_->LastSaveFailed())
         vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
       if (protocol.close) protocol.close();
     }
+    frame_->NumberSavedTube();
   }
   vz::ShowMessage(kSaved, vz::MsgIcon::Information);
   return true;

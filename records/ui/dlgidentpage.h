@@ -8,7 +8,9 @@
 #include <ctime>
 #include <string>
 
-class CMainFrame;
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
+
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -21,7 +23,7 @@ class CDlgIdentPage : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CDlgIdentPage(CMainFrame* frame, QWidget* parent = nullptr);
+  explicit CDlgIdentPage(vz::RecordsHost* frame, QWidget* parent = nullptr);
 
   // 1: manual operation (file mode 1, "Сохранить в файл"); 0: automatic
   // operation ("Сохранить в базу", "Выход из авторежима").
@@ -42,6 +44,9 @@ class CDlgIdentPage : public QWidget {
 
   bool AutomaticSelected() const;
   std::string ComposedName() const;  // edit 1384
+  // The tube number (edit 1380; `tube` is kept when the edit is empty) and
+  // the control number (edit 1382) that the save gives the recording.
+  void SavedNumbers(int32_t& tube, std::string& control) const;
   QLineEdit* Edit(int id) const;
   int FileMode() const { return m_nFileMode; }
 
@@ -62,7 +67,7 @@ class CDlgIdentPage : public QWidget {
   void Report(const std::string& text, int icon);
   std::string RegistryPath() const;
 
-  CMainFrame* frame_;
+  vz::HostRef<vz::RecordsHost> frame_;
   int m_nFileMode = 1;
   bool filling_ = false;
   QProgressBar* progress_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CDlgIdentSheet::CDlgIdentSheet(CMainFrame* frame, QWidget* parent) : QWidget(parent) {
+CDlgIdentSheet::CDlgIdentSheet(vz::RecordsHost* frame, QWidget* parent) : QWidget(parent) {
   setObjectName("CDlgIdentSheet");
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);

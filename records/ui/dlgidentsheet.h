@@ -4,6 +4,8 @@
 #include <QWidget>
 
 #include "records/ui/dlgidentpage.h"
+#include "platform/ui/hostwindow.h"
+#include "records/ui/recordshost.h"
 
 class QTabWidget;
 
@@ -11,7 +13,7 @@ class CDlgIdentSheet : public QWidget {
   Q_OBJECT
 
  public:
-  explicit CDlgIdentSheet(CMainFrame* frame, QWidget* parent = nullptr);
+  explicit CDlgIdentSheet(vz::RecordsHost* frame, QWidget* parent = nullptr);
   CDlgIdentPage& Page() { return *page_; }
 
  private:

@@ -11,10 +11,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "platform/message.h"
+#include "platform/ui/digitsvalidator.h"
 #include "records/tubenumbering.h"
 #include "settings/ui/spinbutton.h"
 
@@ -84,7 +84,7 @@ COborudPage::COborudPage(QWidget* parent) : QWidget(parent) {
   numbers->addRow("Тип нумерации труб", modeCombo_);
   tubeEdit_ = edit(1243);
   // The page's range check: digits only, 0..999999.
-  tubeEdit_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), tubeEdit_));
+  tubeEdit_->setValidator(new vz::DigitsValidator(vz::kMaxTubeNumber, tubeEdit_));
   numbers->addRow("№ трубы", tubeEdit_);
   controlEdit_ = edit(10001);
   numbers->addRow("№ контроля", controlEdit_);
@@ -167,7 +167,12 @@ void COborudPage::ToControls() {
 }
 
 bool COborudPage::FromControls() {
-  for (const TextDef& d : kTexts) m.*(d.member) = Edit(d.id)->text().toStdString();
+  // In packet mode the number edits take the entries of the packet; the
+  // page's numbers stay those of the current tube, as the toolbar shows.
+  const bool packet = m.NumberingMode == static_cast<uint8_t>(NumberingMode::Packet);
+  for (const TextDef& d : kTexts)
+    if (!(packet && d.id == 10001)) m.*(d.member) = Edit(d.id)->text().toStdString();
+  if (packet) return true;
   const std::string tube = tubeEdit_->text().toStdString();
   if (tube.empty() || !vz::IsValidTubeNumberText(tube)) return false;
   m.OborNomTrubi = std::stoi(tube);
@@ -234,7 +239,11 @@ void COborudPage::RefreshPacketList() {
 
 void COborudPage::OnAddToPacket() {
   FromControls();
-  const std::string entry = vz::PacketEntry(m.OborNomTrubi, m.OborNomKontrola);
+  // The entry is what the number edits hold (a tube number they do not
+  // hold is the current one).
+  const std::string typed = tubeEdit_->text().toStdString();
+  const int32_t tube = !typed.empty() && vz::IsValidTubeNumberText(typed) ? std::stoi(typed) : m.OborNomTrubi;
+  const std::string entry = vz::PacketEntry(tube, controlEdit_->text().toStdString());
   // The selection counts only while the list is shown (packet mode).
   const int selected = packetList_->isVisible() ? packetList_->currentRow() : -1;
   if (selected >= 0 && selected < static_cast<int>(m.Packet.size())) {

@@ -27,6 +27,7 @@ CPlanirovanieDlg::CPlanirovanieDlg(const QString& caption, QWidget* parent, int 
   connect(buttons_[0], &QPushButton::clicked, this, [this] { OnSavePlan(); });
   connect(buttons_[1], &QPushButton::clicked, this, [this] { OnLoadPlan(); });
   connect(buttons_[2], &QPushButton::clicked, this, [this] {
+    if (!TextsStorable()) return;
     GatherPlan();
     SavePlanToProfile();
     accept();
@@ -36,8 +37,10 @@ CPlanirovanieDlg::CPlanirovanieDlg(const QString& caption, QWidget* parent, int 
   // The profile keeps the packet without the entry a tube took: the next
   // showing of the sheet and the next start of the program read it there.
   m_OborudPage.packetConsumed = [this] {
-    GatherPlan();
-    SavePlanToProfile();
+    // Only what the step took: the other values of the profile are those
+    // the header writer last put there, which the pages may not hold. A
+    // profile that cannot be written says so itself, once a run.
+    ::SavePacketStepToProfile(m_OborudPage.m, vz::AppProfile());
   };
 }
 
@@ -56,9 +59,8 @@ void CPlanirovanieDlg::SetPlan(const PlanRecord& plan) {
 }
 
 void CPlanirovanieDlg::SavePlanToProfile() {
-  if (!::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile()))
-    vz::ShowMessage("Невозможно сохранить информацию о контроле в файл настроек программы.",
-                    vz::MsgIcon::Exclamation);
+  // A profile that cannot be written says so itself, once a run.
+  ::SavePlanToProfile(m_Plan, m_OborudPage.m, vz::AppProfile());
 }
 
 void CPlanirovanieDlg::LoadPlanFromProfile() {
@@ -77,6 +79,7 @@ void CPlanirovanieDlg::RefreshPages() {
 }
 
 void CPlanirovanieDlg::OnSavePlan() {
+  if (!TextsStorable()) return;
   const std::string path = askFileName ? askFileName(true, kPlnFileFilter) : std::string();
   if (path.empty()) return;
   SavePlanFile(path);
@@ -88,7 +91,20 @@ void CPlanirovanieDlg::OnLoadPlan() {
   LoadPlanFile(path);
 }
 
+bool CPlanirovanieDlg::TextsStorable() {
+  const std::string refusal = UnstorablePlanText(Values());
+  if (refusal.empty()) return true;
+  vz::ShowMessage(refusal, vz::MsgIcon::Stop);
+  return false;
+}
+
+void CPlanirovanieDlg::done(int result) {
+  if (!TextsStorable()) return;
+  QDialog::done(result);
+}
+
 bool CPlanirovanieDlg::SavePlanFile(const std::string& path) {
+  if (!TextsStorable()) return false;
   GatherPlan();
   std::string error;
   if (!WritePlnFile(path, m_Plan, error)) {

@@ -35,6 +35,9 @@ class CPlanirovanieDlg : public QDialog {
   bool LoadPlanFile(const std::string& path);
   // Every page with a window shows the members.
   void RefreshPages();
+  // The pages' texts can all be stored; otherwise the refusal is shown and
+  // false returned.
+  bool TextsStorable();
 
   PlanValues Values() const { return {m_PredpriyatiePage.m, m_OborudPage.m, m_PrimechPage.m}; }
   QTabWidget* Tabs() const { return tabs_; }
@@ -53,6 +56,9 @@ class CPlanirovanieDlg : public QDialog {
   std::function<std::string(bool save, const std::string& filter)> askFileName;
 
  protected:
+  // "OK", "Отмена", Esc and the close box end the sheet, which keeps the
+  // edits: not while a text cannot be stored.
+  void done(int result) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

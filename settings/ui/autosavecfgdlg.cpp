@@ -6,19 +6,21 @@
 #include <QSpinBox>
 
 #include "platform/message.h"
+#include "platform/paths.h"
 #include "settings/settingshooks.h"
+#include "settings/ui/checkedspinbox.h"
 
 namespace {
 
 // The portion spin: the arrows move by 10 and round down to a multiple of
 // 10, never below 10; a value typed by hand stays as typed.
-class PortionSpinBox : public QSpinBox {
+class PortionSpinBox : public CCheckedSpinBox {
 public:
-    using QSpinBox::QSpinBox;
+    using CCheckedSpinBox::CCheckedSpinBox;
     void stepBy(int steps) override {
         int v = value() + 10 * steps;
         v = v / 10 * 10;
-        setValue(std::max(v, 10));
+        CCheckedSpinBox::stepBy(std::max(v, 10) - value());
     }
 };
 
@@ -40,7 +42,7 @@ CAutoSaveCfgDlg::CAutoSaveCfgDlg(QWidget* parent) : CHardwarePage(parent) {
     m_portion = new PortionSpinBox(this);
     m_portion->setRange(1, 86400);
     m_portion->setSuffix(" c");
-    m_compression = new QSpinBox(this);
+    m_compression = new CCheckedSpinBox(this);
     m_compression->setRange(1, 1000);
     m_auto = new QCheckBox("Авто", this);
     m_database = new QCheckBox("Сохранять в БД MySQL", this);
@@ -86,10 +88,19 @@ void CAutoSaveCfgDlg::UpdateControls() {
 }
 
 bool CAutoSaveCfgDlg::CheckDirectory() {
-    if (!use || dir.find_first_not_of(" \t") != std::string::npos) return true;
-    vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
-                    "сохраняются данные.",
-                    vz::MsgIcon::Exclamation);
+    if (!use) return true;
+    if (dir.find_first_not_of(" \t") == std::string::npos) {
+        vz::ShowMessage("Не задан \"Каталог сохранения\". Укажите каталог, в который автоматически "
+                        "сохраняются данные.",
+                        vz::MsgIcon::Exclamation);
+    } else if (!vz::MapPathInsideDrives(dir)) {
+        // The parts are never written outside the drive folders.
+        vz::ShowMessage(vz::OutsideDrivesText("\"Каталог сохранения\"", dir) +
+                            " Укажите каталог на одном из дисков, например " + GetDefaultAutoSaveDir() + ".",
+                        vz::MsgIcon::Exclamation);
+    } else {
+        return true;
+    }
     m_dir->setFocus();
     return false;
 }

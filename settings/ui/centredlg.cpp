@@ -10,9 +10,6 @@
 #include <algorithm>
 
 #include "acquisition/vxdtest.h"
-#include "app/serialthread.h"
-#include "app/ui/mainfrm.h"
-#include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "settings/centring.h"
 #include "settings/hardwarerecord.h"
@@ -191,36 +188,35 @@ void CCentreDlg::OnSmeshSpin(bool y, int step) {
 CCentreDlg::Computed CCentreDlg::ComputeCentre(int c) {
     Computed out;
     out.centre = centre[std::clamp(c, 0, 16)];
-    CMainFrame* f = MainFrame();
-    CSysPropertyFrame* settings = f ? f->m_pSysPropertyFrame : nullptr;
+    vz::SettingsHost* f = MainFrame();
+    CSysPropertyFrame* settings = f ? f->SettingsFrame() : nullptr;
     if (!f || !settings || !settings->Sheet()) return out;
     SysConfiguration cfg{};
     settings->Sheet()->GetSysConfig(cfg);
     const int m = ChannelCount(1, 16);
     const int dop = vz::DopChanPairIndex(m);
-    const bool analysis = f->m_bAnalysisMode != 0;
-    const bool correction = cfg.DopChan.DopVklKorr && f->m_pAcquisition && f->m_pAcquisition->m_BoardRecord.DopChan;
+    const bool analysis = f->InAnalysisMode();
+    CAcquisition* acquisition = f->AcquisitionObject();
+    const bool correction = cfg.DopChan.DopVklKorr && acquisition && acquisition->m_BoardRecord.DopChan;
 
     QPoint p;
     double gapFactor = 1.0;
     if (!analysis) {
-        p = f->GetChannelPoint(static_cast<uint8_t>(c));
-        if (correction) gapFactor = f->GapCorrection(f->GetChannelPoint(static_cast<uint8_t>(dop)).y()) / 1000.0;
+        p = f->ChannelPoint(c);
+        if (correction) gapFactor = f->CorrectGap(f->ChannelPoint(dop).y()) / 1000.0;
     } else if (target.x != -5 || target.y != -5) {
         p = QPoint(target.x, target.y);
         if (correction) gapFactor = cfg.DopChan.GapKorrKoef / 1000.0;
     } else {
-        int64_t frameIndex = 0;
-        if (CTimeUnwrapper* sweep = f->m_pTimeUnwrapper)
-            frameIndex = (static_cast<int64_t>(sweep->m_nScrollPos) + sweep->m_nMarkerPos) * sweep->Compression();
+        const int64_t frameIndex = f->SweepMarkerFrame();
         SamplePair s{};
-        if (f->m_pAcquisition) s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, c), 0);
+        if (acquisition) s = acquisition->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, c), 0);
         cfg.DopChan.GapKorrKoef = 1000;
-        if (correction && f->m_pAcquisition) {
-            const SamplePair g = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, dop), 1);
-            cfg.DopChan.GapKorrKoef = f->GapCorrection(g.y);
+        if (correction && acquisition) {
+            const SamplePair g = acquisition->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, dop), 1);
+            cfg.DopChan.GapKorrKoef = f->CorrectGap(g.y);
         }
-        p = f->RotateChannel(s.x, s.y, c, cfg);
+        p = f->RotatedChannel(s.x, s.y, c, cfg);
         if (correction) gapFactor = cfg.DopChan.GapKorrKoef / 1000.0;
     }
     const bool listed = c < ChannelCount(2, 15);
@@ -231,7 +227,7 @@ CCentreDlg::Computed CCentreDlg::ComputeCentre(int c) {
 }
 
 void CCentreDlg::Refuse() {
-    if (CMainFrame* f = MainFrame(); f && f->m_pProgressThread) f->m_pProgressThread->EndProgress();
+    if (vz::SettingsHost* f = MainFrame()) f->EndProgress();
     vz::ShowMessage(kOutOfRange, vz::MsgIcon::Stop);
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/ui/mainfrm.h"
 #include "settings/pagevalues.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/spinbutton.h"
@@ -79,7 +78,7 @@ CCompressDlg::CCompressDlg(QWidget* parent) : CSettingsPage(parent) {
         filter.DetectVkl = filter.DetectVkl ? 0 : 1;
         UpdateControls();
         if (!AnalysisMode()) return;
-        if (CMainFrame* f = MainFrame()) f->DecimateAndFilter(0);
+        if (vz::SettingsHost* f = MainFrame()) f->DecimateAndFilterAgain();
         Apply();
     });
 }
@@ -149,7 +148,7 @@ void CCompressDlg::RecomputeFilters() {
     const bool nothingRecorded = hooks.boardStopped && hooks.boardStopped() &&
                                  !(hooks.openedFromFile && hooks.openedFromFile());
     if (nothingRecorded) return;
-    if (CMainFrame* f = MainFrame()) f->DecimateAndFilter(0);
+    if (vz::SettingsHost* f = MainFrame()) f->DecimateAndFilterAgain();
     Apply();
 }
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "settings/settingshooks.h"
@@ -88,9 +88,11 @@ void CConfigurationDlg::ReadProfileSettings() {
 void CConfigurationDlg::WriteProfileSettings() { WriteHardwareProfile(Pages(), vz::AppProfile()); }
 
 void CConfigurationDlg::SetAdministrator(bool administrator) {
+    m_administrator = administrator;
     m_ChannelsDlg.SetRights(administrator);
     m_BistrodeystvieDlg.SetRights(administrator);
     m_AutoSaveCfgDlg.SetRights(administrator);
+    m_buttons[1]->setEnabled(administrator);
 }
 
 void CConfigurationDlg::RefreshPages() {
@@ -130,6 +132,7 @@ void CConfigurationDlg::OnOK() {
         m_tabs->setCurrentWidget(&m_AutoSaveCfgDlg);
         return;  // the sheet stays open; nothing is put into force
     }
+    vz::ProfileBatch batch(vz::AppProfile());  // what the confirmation writes, at once
     m_open = false;
     BuildHardwareRecord();
     const auto& hooks = vz::Hooks();
@@ -177,6 +180,7 @@ void CConfigurationDlg::OnSaveHardwareFile() {
 }
 
 void CConfigurationDlg::OnLoadHardwareFile() {
+    if (m_administrator == false) return;
     const std::string name = AskClbName(false, m_strOpenPath);
     if (name.empty()) return;
     m_strOpenPath = name;

@@ -38,13 +38,15 @@ public:
     void ReadProfileSettings();
     // The three sections from the page members.
     void WriteProfileSettings();
-    // The user's rights: the pages are enabled only for administrators.
+    // The user's rights: the pages and "Открыть" (loading a *.clb file
+    // changes the settings) are enabled only for administrators;
+    // "Сохранить" stays open to everyone.
     void SetAdministrator(bool administrator);
 
     void OnOK();                 // command 3
     void OnCancel();             // command 4
     void OnSaveHardwareFile();   // command 1, "Сохранить"
-    void OnLoadHardwareFile();   // command 2, "Открыть"
+    void OnLoadHardwareFile();   // command 2, "Открыть" (administrators only, once the rights are known)
     // Escape and the close box: as "Отмена".
     void reject() override;
 
@@ -75,6 +77,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     QPushButton* m_buttons[4] = {};
     bool m_open = false;
+    std::optional<bool> m_administrator;  // unknown until the rights are set
     // What the pages and records held when the sheet was opened; "Отмена"
     // puts it back.
     struct Kept {

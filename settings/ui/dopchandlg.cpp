@@ -8,9 +8,6 @@
 #include <algorithm>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/mainfrm.h"
-#include "displays/ui/displayhost.h"
-#include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "settings/dopchancalc.h"
 #include "settings/pagevalues.h"
@@ -61,6 +58,8 @@ CDopChanDlg::CDopChanDlg(QWidget* parent) : CSettingsPage(parent) {
     tg->addWidget(new QLabel("мс", tube), 2, 3);
     layout->addWidget(tube);
     layout->addStretch(1);
+    // These take only digits from the keyboard; "Сдвиг:" takes any text.
+    for (CValueEdit* e : {m_edKoef, m_edThreshold, m_edDelayStart, m_edDelayStop}) e->SetDigitsOnly(true);
 
     connect(m_btCentre, &QPushButton::clicked, this, [this] { OnCentre(); });
     connect(m_btMaximum, &QPushButton::clicked, this, [this] { OnCalibrateByMaximum(); });
@@ -204,25 +203,23 @@ void CDopChanDlg::OnDelayChanged(bool stop) {
 // ----- the two commands -----
 
 bool CDopChanDlg::TakePoint(const char* refusal, int32_t& x, int32_t& y, bool& analysis) {
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return false;
     if (CurrentChannelLayout.DopChan == 0) {
         vz::ShowMessage(refusal, vz::MsgIcon::Stop);
         return false;
     }
-    analysis = f->m_bAnalysisMode != 0;
-    const int m = vz::DisplayHost::ChannelCount(1);
+    analysis = f->InAnalysisMode();
+    const int m = f->DisplayChannelCount(1);
     const int dop = vz::DopChanPairIndex(m);
     if (analysis) {
-        int64_t frameIndex = 0;
-        if (CTimeUnwrapper* sweep = f->m_pTimeUnwrapper)
-            frameIndex = (static_cast<int64_t>(sweep->m_nScrollPos) + sweep->m_nMarkerPos) * sweep->Compression();
+        const int64_t frameIndex = f->SweepMarkerFrame();
         SamplePair s{};
-        if (f->m_pAcquisition) s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, dop), 0);
+        if (CAcquisition* a = f->AcquisitionObject()) s = a->ReadTempSamples(vz::FrameValueIndex(frameIndex, m, dop), 0);
         x = s.x;
         y = s.y;
     } else {
-        const QPoint p = f->GetChannelPoint(static_cast<uint8_t>(dop));
+        const QPoint p = f->ChannelPoint(dop);
         x = p.x();
         y = p.y();
     }

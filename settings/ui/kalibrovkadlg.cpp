@@ -14,13 +14,6 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/serialthread.h"
-#include "app/ui/mainfrm.h"
-#include "displays/cexplane.h"
-#include "displays/ui/cexunwrapper.h"
-#include "displays/ui/displayhost.h"
-#include "displays/ui/unwconfigdlg.h"
-#include "displays/unwdisplayconfig.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
 #include "settings/calibration.h"
@@ -65,6 +58,7 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     auto* signal = new QGroupBox("Сигнал", this);
     auto* sg = new QGridLayout(signal);
     m_edKoef = AddEdit(sg, 0, 0, "Коэффициент", "Koef", &m_spKoef);
+    m_edKoef->SetDigitsOnly(true);  // digits only from the keyboard
     m_btReset = AddButton(sg, 0, 3, "Сброс", "Reset");
     m_edSdvig = AddEdit(sg, 1, 0, "Сдвиг", "Sdvig", &m_spSdvig);
     m_btResetAll = AddButton(sg, 1, 3, "Сброс всех", "ResetAll");
@@ -88,20 +82,20 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
     m_cbChannel->addItem("все");
 
     connect(m_cbMethod, &QComboBox::activated, this, [this](int index) {
-        CCexUnwrapper* plane = ActivePlane();
-        if (plane && showMarker) plane->ShowCalibrationMarker(true);
+        vz::SettingsHost* plane = ActivePlane();
+        if (plane && showMarker) plane->ShowActivePlaneMarker(true);
         method = std::clamp(index, 0, 2);
         UpdateMethodControls();
         UpdatePage(channelIndex, method);
     });
     connect(m_cbChannel, &QComboBox::activated, this, [this](int index) {
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         const bool marker = method == 0 && plane && showMarker;
-        if (marker) plane->ShowCalibrationMarker(true);
+        if (marker) plane->ShowActivePlaneMarker(true);
         channelIndex = std::clamp(index, 0, channelCount);
         UpdatePage(channelIndex, method);
         UpdateMethodControls();
-        if (marker) plane->ShowCalibrationMarker(true);
+        if (marker) plane->ShowActivePlaneMarker(true);
     });
     connect(m_edAmplitude, &QLineEdit::textEdited, this, [this] { OnChangeReferenceAmplitude(); });
     connect(m_edAmplitude, &CValueEdit::focusLost, this, [this] {
@@ -179,10 +173,10 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
         tables[method][0].amp = tables[method][0].phase = 0;
         phase = 0;
         UpdateControls();
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         if (method == 0 && plane) {
-            const QRect c = plane->ClientRect();
-            plane->DrawCalibrationMarker(c.width() / 2, (c.height() + 10) / 2);
+            const QRect c = plane->ActivePlaneClientRect();
+            plane->DrawActivePlaneMarker(c.width() / 2, (c.height() + 10) / 2);
         }
     });
     connect(m_chCalibratePhase, &QCheckBox::clicked, this, [this] {
@@ -194,14 +188,14 @@ CKalibrovkaDlg::CKalibrovkaDlg(QWidget* parent) : CSettingsPage(parent) {
         UpdateControls();
     });
     connect(m_chShowMarker, &QCheckBox::clicked, this, [this] {
-        CCexUnwrapper* plane = ActivePlane();
+        vz::SettingsHost* plane = ActivePlane();
         if (!plane) {
             UpdateControls();
             return;
         }
         showMarker = showMarker ? 0 : 1;
         UpdateControls();
-        plane->ShowCalibrationMarker(!showMarker);
+        plane->ShowActivePlaneMarker(!showMarker);
     });
     connect(m_btCalibrate, &QPushButton::clicked, this, [this] { OnCalibrate(); });
 }
@@ -230,8 +224,8 @@ void CKalibrovkaDlg::hideEvent(QHideEvent* event) {
 
 void CKalibrovkaDlg::OnShowWindow(bool shown) {
     if (!windowFlag) return;
-    if (CCexUnwrapper* plane = ActivePlane()) {
-        if (showMarker && method == 0) plane->ShowCalibrationMarker(!shown);
+    if (vz::SettingsHost* plane = ActivePlane()) {
+        if (showMarker && method == 0) plane->ShowActivePlaneMarker(!shown);
         if (shown) UpdateMethodControls();
     }
     UpdateMethodControls();
@@ -239,10 +233,10 @@ void CKalibrovkaDlg::OnShowWindow(bool shown) {
 
 int CKalibrovkaDlg::Entry() const { return channelIndex >= channelCount ? 15 : std::clamp(channelIndex, 0, 16); }
 
-CCexUnwrapper* CKalibrovkaDlg::ActivePlane() const {
-    CMainFrame* f = MainFrame();
-    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return nullptr;
-    return f->m_pCexUnwrapper[f->m_nActiveCex];
+vz::SettingsHost* CKalibrovkaDlg::ActivePlane() const {
+    vz::SettingsHost* f = MainFrame();
+    if (!f || f->ActivePlaneNumber() < 1 || f->ActivePlaneNumber() > 4) return nullptr;
+    return f->ActivePlaneOpen() ? f : nullptr;
 }
 
 void CKalibrovkaDlg::UpdatePage(int channel, int m) {
@@ -337,19 +331,19 @@ void CKalibrovkaDlg::Marker() {
 }
 
 bool CKalibrovkaDlg::PlaceReferenceMarker(int32_t amplitude, int) {
-    CMainFrame* f = MainFrame();
-    if (!f || f->m_nActiveCex < 1 || f->m_nActiveCex > 4) return false;
-    CCexUnwrapper* plane = f->m_pCexUnwrapper[f->m_nActiveCex];
+    vz::SettingsHost* f = MainFrame();
+    if (!f || f->ActivePlaneNumber() < 1 || f->ActivePlaneNumber() > 4) return false;
+    vz::SettingsHost* plane = ActivePlane();
     if (!plane) return true;
-    const int scale = f->DiapazonToScale(f->m_nDiapazonIndex);
-    QRect c = plane->ClientRect();
+    const int scale = f->CurrentRangeScale();
+    QRect c = plane->ActivePlaneClientRect();
     c.setTop(c.top() - 30);
     c.setBottom(c.bottom() - 19);
     const double cx = c.width() / 2.0, cy = c.height() / 2.0;
     const double h = c.height() - 60;
     const double r = amplitude * h * scale / 65536.0;
     const double theta = tables[0][0].phase * 3.141592653589793 / 180.0;
-    plane->DrawCalibrationMarker(static_cast<int>(std::trunc(r * std::cos(theta) + cx)),
+    plane->DrawActivePlaneMarker(static_cast<int>(std::trunc(r * std::cos(theta) + cx)),
                                  static_cast<int>(cy - std::trunc(r * std::sin(theta))));
     return true;
 }
@@ -357,47 +351,48 @@ bool CKalibrovkaDlg::PlaceReferenceMarker(int32_t amplitude, int) {
 // ----- the calibration -----
 
 QPoint CKalibrovkaDlg::CurrentPoint(int channel, bool rotateDopChan) {
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return {};
-    if (!f->m_bAnalysisMode) return f->GetChannelPoint(static_cast<uint8_t>(channel));
+    if (!f->InAnalysisMode()) return f->ChannelPoint(channel);
     SysConfiguration cfg{};
-    if (f->m_pSysPropertyFrame && f->m_pSysPropertyFrame->Sheet()) f->m_pSysPropertyFrame->Sheet()->GetSysConfig(cfg);
-    const QPoint span = f->GetTimeSweepSpan();
-    const int64_t m = (static_cast<int64_t>(span.x()) + span.y()) / 2;
+    if (f->SettingsFrame() && f->SettingsFrame()->Sheet()) f->SettingsFrame()->Sheet()->GetSysConfig(cfg);
+    const auto span = f->MarkedSpan();
+    const int64_t m = (static_cast<int64_t>(span.first) + span.second) / 2;
     const int n = Count(1, 16);
     cfg.DopChan.GapKorrKoef = 1000;
-    if (!f->m_pAcquisition) return {};
+    CAcquisition* acquisition = f->AcquisitionObject();
+    if (!acquisition) return {};
     // The raw samples of the recording (the temporary file), turned once by
     // the configuration; the processed display file holds them turned
     // already, and turning those again would count centre and gain twice.
     if (cfg.DopChan.DopVklKorr && CurrentChannelLayout.DopChan == 1) {
         const int index = vz::FrameValueIndex(m, n, vz::DopChanPairIndex(n));
-        const int y = rotateDopChan ? f->m_pAcquisition->ReadTempSamples(index, 1).y
-                                    : f->m_pAcquisition->ReadTempSamples(index, 0).y;
-        cfg.DopChan.GapKorrKoef = f->GapCorrection(y);
+        const int y = rotateDopChan ? acquisition->ReadTempSamples(index, 1).y
+                                    : acquisition->ReadTempSamples(index, 0).y;
+        cfg.DopChan.GapKorrKoef = f->CorrectGap(y);
     }
-    const SamplePair s = f->m_pAcquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 0);
-    return f->RotateChannel(s.x, s.y, channel, cfg);
+    const SamplePair s = acquisition->ReadTempSamples(vz::FrameValueIndex(m, n, channel), 0);
+    return f->RotatedChannel(s.x, s.y, channel, cfg);
 }
 
 int CKalibrovkaDlg::ReadSpan(std::vector<int16_t>& buffer, int channel) {
-    CMainFrame* f = MainFrame();
-    CCexUnwrapper* plane = ActivePlane();
-    if (!f || !plane || !f->m_pAcquisition) return 0;
-    const QPoint span = f->GetTimeSweepSpan();
+    vz::SettingsHost* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
+    if (!f || !plane || !f->AcquisitionObject()) return 0;
+    const auto span = f->MarkedSpan();
     const int n = Count(1, 16);
-    const int64_t a = std::max(0, span.x()), b = std::max(span.x(), span.y());
+    const int64_t a = std::max(0, span.first), b = std::max(span.first, span.second);
     const int64_t bytes = 6 * n * (b - a) + 3 * static_cast<int64_t>(channel);
     const int64_t offset = 6 * n * a;
     if (bytes <= 0 || bytes > (1 << 28) || offset > INT32_MAX) return 0;
     buffer.assign(static_cast<size_t>(bytes), 0);  // twice the bytes, as 16-bit values
-    const int frames = f->m_pAcquisition->ReadTempFrames(buffer.data(), static_cast<int>(offset), static_cast<int>(bytes), 1);
-    return plane->DecimateMinMax(buffer.data(), frames);
+    const int frames = f->AcquisitionObject()->ReadTempFrames(buffer.data(), static_cast<int>(offset), static_cast<int>(bytes), 1);
+    return plane->DecimateForActivePlane(buffer.data(), frames);
 }
 
 bool CKalibrovkaDlg::CalibrateGain(int k) {
-    CCexUnwrapper* plane = ActivePlane();
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
+    vz::SettingsHost* f = MainFrame();
     if (!plane || !f) {
         vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
         return false;
@@ -407,12 +402,12 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
         const QPoint p = CurrentPoint(k, true);
         const double ax = static_cast<int16_t>(p.x()), ay = static_cast<int16_t>(p.y());
         const double a = std::trunc(std::sqrt(ax * ax + ay * ay));
-        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        const QPoint marker = f->CalibrationMarker();
         if (marker == kNoMarkerPoint) {
             vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
             return false;
         }
-        const QPoint q = f->ScreenToPlane(marker, static_cast<uint8_t>(f->m_nActiveCex));
+        const QPoint q = f->PlaneCounts(marker, f->ActivePlaneNumber());
         const double qx = std::abs(q.x()), qy = std::abs(q.y());
         e.koef = vz::CalibratedGain(e.koef, std::trunc(std::sqrt(qx * qx + qy * qy)), a);
     } else if (method == 1 || method == 2) {
@@ -421,14 +416,14 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
         const int ch = std::clamp(k, 0, 15);
         double measured = 0;
         if (method == 1) {
-            plane->FindPeakToPeak(buffer.data(), count, ch);
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlanePeakToPeak(buffer.data(), count, ch);
             // The distance of the two peaks in counts, not the read-out's millivolts.
-            const double dx = plane->m_ptPeak2[ch].x - plane->m_ptPeak1[ch].x;
-            const double dy = plane->m_ptPeak2[ch].y - plane->m_ptPeak1[ch].y;
+            const double dx = found.peak2.x() - found.peak1.x();
+            const double dy = found.peak2.y() - found.peak1.y();
             measured = std::sqrt(dx * dx + dy * dy);
         } else {
-            plane->FindMaxPoint(buffer.data(), count, ch);
-            const double x = plane->m_ptPeak1[ch].x, y = plane->m_ptPeak1[ch].y;
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlaneMaxPoint(buffer.data(), count, ch);
+            const double x = found.peak1.x(), y = found.peak1.y();
             measured = std::sqrt(x * x + y * y);
         }
         e.koef = vz::CalibratedGain(e.koef, tables[method][0].amp, measured);
@@ -440,8 +435,8 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
 }
 
 bool CKalibrovkaDlg::CalibratePhase(int k) {
-    CCexUnwrapper* plane = ActivePlane();
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* plane = ActivePlane();
+    vz::SettingsHost* f = MainFrame();
     if (!plane || !f) {
         vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
         return false;
@@ -449,32 +444,33 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
     CalibrationEntry& e = tables[0][std::clamp(k, 0, 16)];
     if (method == 0) {
         const QPoint p = CurrentPoint(k, false);
-        const int32_t x = plane->ValueToPixels(static_cast<int16_t>(p.x()));
-        const int32_t y = plane->ValueToPixels(static_cast<int16_t>(p.y()));
+        const int32_t x = plane->ActivePlaneValueToPixels(static_cast<int16_t>(p.x()));
+        const int32_t y = plane->ActivePlaneValueToPixels(static_cast<int16_t>(p.y()));
         const int32_t alpha = vz::CalibrationAngle(x, y);
-        const QPoint marker = CCexUnwrapper::MarkerPosition();
+        const QPoint marker = f->CalibrationMarker();
         if (marker == kNoMarkerPoint) {
             vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
             return false;
         }
-        QRect c = plane->ClientRect();
+        QRect c = plane->ActivePlaneClientRect();
         c.setBottom(c.bottom() + 19);
         const int32_t beta = vz::CalibrationAngle(marker.x() - c.width() / 2, marker.y() - c.height() / 2);
         e.sdvig = vz::WrapDegreesOnce(e.sdvig - (alpha - beta));
     } else if (method == 1 || method == 2) {
-        if (!f->m_bAnalysisMode) return false;
+        if (!f->InAnalysisMode()) return false;
         std::vector<int16_t> buffer;
         const int count = ReadSpan(buffer, k);
         const int ch = std::clamp(k, 0, 15);
-        const vz::PlanePoint r =
-            method == 1 ? plane->FindPeakToPeak(buffer.data(), count, ch) : plane->FindMaxPoint(buffer.data(), count, ch);
+        const vz::SettingsHost::PlaneSearch found = method == 1 ? plane->ActivePlanePeakToPeak(buffer.data(), count, ch)
+                                                                : plane->ActivePlaneMaxPoint(buffer.data(), count, ch);
+        const QPoint r = found.result;
         if (method == 1) {
             // The channel is centred on the midpoint of the two peaks first.
-            CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+            CSystemConfigDlg* sheet = f->SettingsFrame() ? f->SettingsFrame()->Sheet() : nullptr;
             if (sheet) {
                 CCentreDlg& centring = sheet->m_CentreDlg;
-                centring.target = CfgPoint{(plane->m_ptPeak1[ch].x + plane->m_ptPeak2[ch].x) / 2,
-                                           (plane->m_ptPeak1[ch].y + plane->m_ptPeak2[ch].y) / 2};
+                centring.target = CfgPoint{(found.peak1.x() + found.peak2.x()) / 2,
+                                           (found.peak1.y() + found.peak2.y()) / 2};
                 const int selected = centring.selectedChannel;
                 centring.selectedChannel = k;
                 centring.CentreChannel();
@@ -482,7 +478,7 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
                 centring.target = CfgPoint{-5, -5};
             }
         }
-        e.sdvig = vz::CalibratedShift(e.sdvig, r.y, tables[method][0].phase);
+        e.sdvig = vz::CalibratedShift(e.sdvig, r.y(), tables[method][0].phase);
     } else {
         return false;
     }
@@ -491,39 +487,37 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
 }
 
 void CKalibrovkaDlg::OnCalibrate() {
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return;
     const bool all = channelIndex >= channelCount;
     const int c = all ? 15 : channelIndex;
-    CAcquisition* acq = f->m_pAcquisition;
+    CAcquisition* acq = f->AcquisitionObject();
     if (!acq || !acq->m_pSecondTempFile || !acq->m_pSecondTempFile->IsOpen()) {
         vz::ShowMessage(kNoData, vz::MsgIcon::Stop);
         return;
     }
-    if (!f->m_bAcquiring && !f->m_bAnalysisMode) return;
+    if (!f->IsAcquiring() && !f->InAnalysisMode()) return;
     // Everything is checked before anything changes.
-    CCexUnwrapper* plane = ActivePlane();
+    vz::SettingsHost* plane = ActivePlane();
     if (!plane) {
         vz::ShowMessage(kNoPlane, vz::MsgIcon::Stop);
         return;
     }
     if (!all) {
-        UnwDisplayConfig display{};
-        if (CUnwConfigDlg* sheet = vz::DisplayHost::DisplaySheet()) sheet->GetDisplaySettings(display);
-        const int planeIndex = std::clamp(f->m_nActiveCex - 1, 0, 3);
-        if (display.CexWindows[planeIndex].MainChannel != channelIndex + 1) {
+        const int planeIndex = std::clamp(f->ActivePlaneNumber() - 1, 0, 3);
+        if (f->PlaneMainChannel(planeIndex) != channelIndex + 1) {
             vz::ShowMessage(kWrongChannel, vz::MsgIcon::Stop);
             return;
         }
     }
-    if (method == 0 && CCexUnwrapper::MarkerPosition() == kNoMarkerPoint) {
+    if (method == 0 && f->CalibrationMarker() == kNoMarkerPoint) {
         vz::ShowMessage(kNoMarker, vz::MsgIcon::Stop);
         return;
     }
     const int n = std::clamp(Count(2, 15), 0, 15);
     // The offsets of the calibrated channels go, so that they do not move the
     // measured points.
-    CSystemConfigDlg* sheet = f->m_pSysPropertyFrame ? f->m_pSysPropertyFrame->Sheet() : nullptr;
+    CSystemConfigDlg* sheet = f->SettingsFrame() ? f->SettingsFrame()->Sheet() : nullptr;
     if (sheet) {
         CCentreDlg& centring = sheet->m_CentreDlg;
         if (all) {
@@ -533,27 +527,26 @@ void CKalibrovkaDlg::OnCalibrate() {
         }
         if (centring.windowFlag) centring.SelectChannel(centring.selectedChannel);
     }
-    if (f->m_bAnalysisMode) {
-        f->RedrawUnwrappers(0, 0);
-        f->RedrawUnwrappers(5, 0);
+    if (f->InAnalysisMode()) {
+        f->RedrawDisplays(0, 0);
+        f->RedrawDisplays(5, 0);
     }
-    SerialThread* progress = f->m_pProgressThread;
-    if (progress) progress->PostTextCommand("Калибровка сигнала", 2 * n, 0);
-    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 0;
+    f->ShowProgress("Калибровка сигнала", 2 * n, 0);
+    if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 0;
     if (all) {
         for (int k = 0; k < n; ++k) {
-            if (progress) progress->SetProgressPosition(2 * k);
+            f->SetProgressPosition(2 * k);
             if (calibratePhase) CalibratePhase(k);
-            if (progress) progress->SetProgressPosition(2 * k + 1);
+            f->SetProgressPosition(2 * k + 1);
             if (calibrateGain) CalibrateGain(k);
         }
         UpdatePage(channelIndex, method);
     } else {
         if (calibratePhase) CalibratePhase(c);
-        if (progress) progress->SetProgressPosition(n);
+        f->SetProgressPosition(n);
         if (calibrateGain) CalibrateGain(c);
     }
-    if (f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->m_bReprocess = 1;
-    if (progress) progress->EndProgress();
+    if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 1;
+    f->EndProgress();
     Finish();
 }

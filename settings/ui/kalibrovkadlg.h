@@ -8,7 +8,6 @@
 #include "settings/settingspages.h"
 #include "settings/ui/settingspage.h"
 
-class CCexUnwrapper;
 class CSpinButton;
 class CValueEdit;
 class QCheckBox;
@@ -63,7 +62,8 @@ protected:
 
 private:
     int Entry() const;  // 15 for "все", else the channel index
-    CCexUnwrapper* ActivePlane() const;
+    // The main frame while it has an active complex plane open, else null.
+    vz::SettingsHost* ActivePlane() const;
     void Marker();      // the reference marker, for method 0
     // The channel's current point as method 0 measures it.
     QPoint CurrentPoint(int channel, bool rotateDopChan);

@@ -9,12 +9,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ui/alarmdialog.h"
-#include "app/ui/mainfrm.h"
-#include "displays/colorscheme.h"
-#include "displays/ui/cexunwrapper.h"
-#include "displays/ui/fragmentunwrapper.h"
-#include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "settings/pagevalues.h"
 #include "settings/settingshooks.h"
@@ -220,9 +214,9 @@ void CPorogiDlg::UpdateThresholdValues(int) {
 
 void CPorogiDlg::Clear() {
     if (AnalysisMode()) return;
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     const int plane = std::clamp(selectedPlane + 1, 1, 4);
-    if (f && f->m_pCexUnwrapper[plane]) f->m_pCexUnwrapper[plane]->m_bClearRequest = 1;
+    if (f) f->RequestPlaneClear(plane);
 }
 
 void CPorogiDlg::Redraw() {
@@ -242,13 +236,13 @@ void CPorogiDlg::RequestRedraw(int which) {
         }
         return;
     }
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return;
     if (which == 0) {
-        if (f->m_pCexUnwrapper[1]) f->m_pCexUnwrapper[1]->m_bClearRequest = 1;
+        f->RequestPlaneClear(1);
     } else {
-        if (f->m_pTimeUnwrapper) f->m_pTimeUnwrapper->m_bClear = 1;
-        if (f->m_pFragmentUnwrapper) f->m_pFragmentUnwrapper->m_bClear = 1;
+        f->RequestTimeSweepClear();
+        f->RequestFragmentClear();
     }
 }
 
@@ -355,7 +349,7 @@ void CPorogiDlg::OnThresholdChanged(Field f) {
     shown = vz::ParseTypedValue(TextOf(edits[static_cast<int>(f)]), false).value_or(0);
     Stored(f) = vz::MvFromShown(shown);
     if (f == Field::X1) {
-        if (CMainFrame* frame = MainFrame()) frame->RedrawUnwrappers(0, 1);
+        if (vz::SettingsHost* frame = MainFrame()) frame->RedrawDisplays(0, 1);
     }
     Redraw();
     SchemeFollowsThresholds();
@@ -396,12 +390,11 @@ void CPorogiDlg::OnAlarmClicked() {
     alarmOn = alarmOn ? 0 : 1;
     rec.bVklSignalize = alarmOn;
     UpdateControls();
-    CMainFrame* f = MainFrame();
+    vz::SettingsHost* f = MainFrame();
     if (!f) return;
     // The per-trace alarm levels of the sweep and the fragment.
-    if (f->m_pTimeUnwrapper) f->m_pTimeUnwrapper->m_nTraceLevel.fill(0);
-    if (f->m_pFragmentUnwrapper) f->m_pFragmentUnwrapper->m_nTraceLevel.fill(0);
-    if (f->m_pAlarmDialog && f->m_pAlarmDialog->isVisible()) f->m_pAlarmDialog->hide();
+    f->ResetTraceAlarmLevels();
+    f->HideAlarmWindow();
 }
 
 void CPorogiDlg::TakeColours() {
@@ -427,11 +420,11 @@ double CPorogiDlg::ValueToSchemePosition(double v) { return vz::ValueToSchemePos
 
 void CPorogiDlg::WriteColourScheme() {
     const std::pair<int32_t, int32_t> thresholds{rec.PrPorogY, rec.PrPorogY2};
-    CMainFrame* f = MainFrame();
-    const std::string dir = f ? f->m_strCurrentDir : std::string();
+    // The scheme lies in the program's directory, which the main frame knows.
+    vz::SettingsHost* f = MainFrame();
+    if (!f) return;
     std::string error;
-    if (vz::WriteSchemeFile(vz::SystemSchemePath(dir), vz::MakeThresholdScheme(rec.PrPorogY, rec.PrPorogY2),
-                            &error)) {
+    if (f->WriteThresholdScheme(rec.PrPorogY, rec.PrPorogY2, error)) {
         m_schemeWritten = thresholds;
         m_schemeFailed.reset();
         return;

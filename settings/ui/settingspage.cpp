@@ -4,8 +4,7 @@
 #include <QLineEdit>
 #include <QShowEvent>
 
-#include "app/ui/mainfrm.h"
-#include "displays/ui/displayhost.h"
+#include "platform/ui/hostwindow.h"
 #include "platform/numtext.h"
 #include "settings/settingshooks.h"
 #include "settings/ui/spinbutton.h"
@@ -95,7 +94,7 @@ QPushButton* CSettingsPage::AddButton(QGridLayout* grid, int row, int column, co
 
 std::string CSettingsPage::TextOf(const QLineEdit* edit) { return edit->text().toStdString(); }
 
-CMainFrame* CSettingsPage::MainFrame() { return vz::DisplayHost::Frame(); }
+vz::SettingsHost* CSettingsPage::MainFrame() { return vz::FindHost<vz::SettingsHost>(); }
 
 bool CSettingsPage::AnalysisMode() {
     const auto& hooks = vz::Hooks();
@@ -104,14 +103,14 @@ bool CSettingsPage::AnalysisMode() {
 
 void CSettingsPage::Apply() {
     if (!AnalysisMode()) return;
-    CMainFrame* f = MainFrame();
-    if (f && f->m_pSysPropertyFrame) f->m_pSysPropertyFrame->ApplySettings();
+    vz::SettingsHost* f = MainFrame();
+    if (f && f->SettingsFrame()) f->SettingsFrame()->ApplySettings();
 }
 
 void CSettingsPage::Finish() {
     if (AnalysisMode()) {
         Apply();
-    } else if (CMainFrame* f = MainFrame()) {
-        f->OnClearAllWindows();
+    } else if (vz::SettingsHost* f = MainFrame()) {
+        f->ClearAllDisplays();
     }
 }

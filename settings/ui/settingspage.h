@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-class CMainFrame;
+#include "settings/ui/settingshost.h"
+
 class CSpinButton;
 class CValueEdit;
 class QCheckBox;
@@ -52,8 +53,9 @@ protected:
                            const QString& name, int columnSpan = 1);
     static std::string TextOf(const QLineEdit* edit);
 
-    // The main frame (null without one) and what the handlers ask of it.
-    static CMainFrame* MainFrame();
+    // The main frame as the pages' host (null without one) and what the
+    // handlers ask of it.
+    static vz::SettingsHost* MainFrame();
     static bool AnalysisMode();
     // The settings frame's apply, in analysis mode only.
     static void Apply();

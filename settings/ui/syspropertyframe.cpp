@@ -6,12 +6,15 @@
 #include <QPushButton>
 #include <cstdio>
 
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 #include "platform/message.h"
 #include "platform/profile.h"
 #include "resources/ids_settings.h"
 #include "settings/settingshooks.h"
+#include "settings/storedranges.h"
 #include "settings/sysconfigsheet.h"
+#include "settings/ui/settingshost.h"
+#include "platform/ui/hostwindow.h"
 #include "settings/ui/systemconfigdlg.h"
 
 namespace {
@@ -70,6 +73,7 @@ CSysPropertyFrame::CSysPropertyFrame(QMdiArea* area) : QMdiSubWindow(nullptr) {
 }
 
 CSysPropertyFrame::~CSysPropertyFrame() {
+    vz::ProfileBatch batch(vz::AppProfile());
     SavePosition();
     if (m_pSheet) {
         m_pSheet->GatherSysConfig();
@@ -86,6 +90,7 @@ void CSysPropertyFrame::setVisible(bool visible) {
 }
 
 void CSysPropertyFrame::OnShowWindow(bool show) {
+    vz::ProfileBatch batch(vz::AppProfile());  // the flag and the sheet are written at once
     vz::AppProfile().WriteInt("MainFrame", "SysPropFrameOpened", show ? 1 : 0);
     if (!m_pSheet) return;
     if (show) {
@@ -113,6 +118,7 @@ void CSysPropertyFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void CSysPropertyFrame::SavePosition() {
+    vz::ProfileBatch batch(vz::AppProfile());  // the window's keys are written at once
     const QRect r = m_normalRect.isValid() ? m_normalRect : geometry();
     vz::WriteProfileRect(vz::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()},
                          kSection, "Rectangle");
@@ -130,14 +136,18 @@ void CSysPropertyFrame::RestorePosition() {
         return;
     }
     // The frame never gets smaller than its sheet and buttons need, so that
-    // nothing of them is cut off.
-    const QSize size = QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint());
-    setGeometry(QRect(QPoint(r.left, r.top), size));
+    // nothing of them is cut off; within the main window's client area as
+    // far as that allows.
+    if (vz::SettingsHost* host = vz::FindHost<vz::SettingsHost>()) {
+        host->PlaceAtStoredRect(*this, r, sizeHint());
+    } else {
+        setGeometry(QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top).expandedTo(sizeHint())));
+    }
     m_normalRect = geometry();
 }
 
 void CSysPropertyFrame::ShowAsRestored() {
-    switch (vz::AppProfile().GetInt(kSection, "WinState", 1)) {
+    switch (vz::InStoredRange(vz::AppProfile().GetInt(kSection, "WinState", 1), vz::kShowStateRange, 1)) {
         case 0: hide(); break;
         case 2: showMinimized(); break;
         case 3: showMaximized(); break;
@@ -154,7 +164,14 @@ void CSysPropertyFrame::OnSaveSysParams() {
     if (!WriteClpFile(name, block, error)) vz::ShowMessage(error, vz::MsgIcon::Exclamation);
 }
 
+void CSysPropertyFrame::SetAdministrator(bool administrator) {
+    m_administrator = administrator;
+    if (m_pSheet) m_pSheet->SetAdministrator(administrator);
+    m_pLoadButton->setEnabled(administrator);
+}
+
 void CSysPropertyFrame::OnLoadSysParams() {
+    if (m_administrator == false) return;
     const std::string name = AskFileName(false);
     if (name.empty() || !m_pSheet) return;
     SysConfiguration block;
@@ -217,7 +234,7 @@ void CSysPropertyFrame::ApplySettings() {
     if (!hooks.isAnalysisMode || !hooks.isAnalysisMode()) return;
     const bool nothingRecorded = hooks.boardStopped && hooks.boardStopped() &&
                                  !(hooks.openedFromFile && hooks.openedFromFile());
-    // Analysis hook: CMainFrame::ProcessRecord and the time sweep's
+    // Analysis hook: the main frame's ProcessRecord and the time sweep's
     // CTimeUnwrapper::CompressData(0), installed by the main frame.
     if (!nothingRecorded && m_bReprocess == 1 && hooks.processRecordAgain) hooks.processRecordAgain();
     if (hooks.redrawUnwrappers) {

@@ -8,6 +8,7 @@
 
 #include <QMdiSubWindow>
 #include <QRect>
+#include <optional>
 
 class CSystemConfigDlg;
 class QMdiArea;
@@ -31,9 +32,15 @@ public:
     // The normal-position rectangle (Qt keeps none for sub-windows).
     QRect NormalRect() const { return m_normalRect.isValid() ? m_normalRect : geometry(); }
 
+    // The user's rights into the sheet's pages and the load button: loading
+    // a *.clp file changes the settings, so an operator's "Открыть" is
+    // disabled; "Сохранить" stays open to everyone.
+    void SetAdministrator(bool administrator);
+
     // Command 17: the configuration into a *.clp file.
     void OnSaveSysParams();
-    // Command 18: a *.clp file replaces the configuration.
+    // Command 18: a *.clp file replaces the configuration (administrators only,
+    // once the rights are known).
     void OnLoadSysParams();
     // Command 20 and the pages' apply: in analysis mode the recording is
     // processed again (when the re-processing flag is 1) and the displays
@@ -61,4 +68,5 @@ private:
     QPushButton* m_pLoadButton = nullptr;
     bool m_shown = false;
     QRect m_normalRect;
+    std::optional<bool> m_administrator;  // unknown until the rights are set
 };

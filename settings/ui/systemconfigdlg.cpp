@@ -123,12 +123,15 @@ void CSystemConfigDlg::SetCurrentZazor(double gap) {
 }
 
 void CSystemConfigDlg::OnOK() {
+    // The pages and the frame that hides after them are written at once.
+    vz::ProfileBatch batch(vz::AppProfile());
     GatherSysConfig();
     SaveToProfile();
     emit finished(0);
 }
 
 void CSystemConfigDlg::OnCancel() {
+    vz::ProfileBatch batch(vz::AppProfile());
     GatherSysConfig();
     SaveToProfile();
     emit finished(1);

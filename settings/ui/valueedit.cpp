@@ -1,7 +1,19 @@
 #include "settings/ui/valueedit.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
+
+namespace {
+
+bool AllDigits(const QString& text) {
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
+}
+
+}  // namespace
 
 CValueEdit::CValueEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -29,6 +41,16 @@ void CValueEdit::keyPressEvent(QKeyEvent* event) {
         emit focusLost();
         event->accept();
         return;
+    }
+    if (m_digitsOnly) {
+        const bool paste = event->matches(QKeySequence::Paste);
+        const QString typed = event->text();
+        const bool character = !typed.isEmpty() && typed.at(0).isPrint() &&
+                               !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if ((paste && !AllDigits(QApplication::clipboard()->text())) || (character && !AllDigits(typed))) {
+            event->accept();
+            return;
+        }
     }
     m_typing = true;
     QLineEdit::keyPressEvent(event);

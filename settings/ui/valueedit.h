@@ -14,6 +14,10 @@ public:
     void SetShown(const QString& text);
     // The page's clamp of the value being typed: shown at once.
     void ShowNow(const QString& text);
+    // An edit that takes only digits from the keyboard: other typed
+    // characters, and a paste that holds any, are not taken. The page's own
+    // texts (with their decimal comma) are shown and edited as they are.
+    void SetDigitsOnly(bool on) { m_digitsOnly = on; }
 
 signals:
     void focusLost();
@@ -24,4 +28,5 @@ protected:
 
 private:
     bool m_typing = false;
+    bool m_digitsOnly = false;
 };

@@ -2,6 +2,8 @@
 // lies, what the rewrite at "Стоп" touches, reading back and refusing, and
 // the random reads of the displays.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <filesystem>
@@ -146,12 +148,22 @@ TEST(VrnHeader, RewriteAtStopChangesOnlyTheConfigurationAndDisplayRecords) {
 
 TEST(VrnHeader, HeaderWriteOnAFullDiskReportsFailure) {
   const fs::path temp = vz::MapPathForWriting("c:\\verluntemp.tmp");
-  fs::remove(temp);
-  fs::create_symlink("/dev/full", temp);
   FakeHost host;
   CAcquisition acq(&host);
   ASSERT_TRUE(acq.OpenTempFile());
-  EXPECT_FALSE(acq.WriteVrnHeader(1, acq.m_pTempFile.get()));
+  // Files may grow to 20000 bytes only: the header does not fit.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 20000;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = acq.WriteVrnHeader(1, acq.m_pTempFile.get());
+  setrlimit(RLIMIT_FSIZE, &old);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(written);
   acq.CloseTempFile(true);
   fs::remove(temp);
 }
@@ -201,7 +213,7 @@ TEST(VrnHeader, ShortOrCorruptHeaderIsRefusedAndChangesNothing) {
   {
     CAcquisition acq(&writer);
     acq.m_pTempFile = std::make_unique<BinaryFile>();
-    ASSERT_TRUE(acq.m_pTempFile->Open(good, BinaryFile::Mode::CreateTruncate));
+    ASSERT_TRUE(acq.m_pTempFile->Open(good, BinaryFile::Mode::CreateFresh));
     ASSERT_TRUE(acq.WriteVrnHeader(1, acq.m_pTempFile.get()));
   }
   const std::vector<uint8_t> image = FileBytes(good);

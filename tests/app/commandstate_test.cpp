@@ -156,6 +156,13 @@ TEST(CommandTable, StatesToEnabledAndTicked) {
       {"tube pane acquiring, tube present", ID_INDICATOR_TUBE,
        With(Acquiring(), [](auto& s) { s.tubePresent = true; }), true, false},
       {"tube pane acquiring, no tube", ID_INDICATOR_TUBE, Acquiring(), false, false},
+      // Loading a settings file: administrators only, in every mode.
+      {"settings load, operator", ID_LOAD_SETTINGS, Analysis(), false, false},
+      {"settings load, administrator", ID_LOAD_SETTINGS,
+       With(Analysis(), [](auto& s) { s.administrator = true; }), true, false},
+      {"settings load, administrator acquiring", ID_LOAD_SETTINGS,
+       With(Acquiring(), [](auto& s) { s.administrator = true; }), true, false},
+      {"settings save, operator", ID_SAVE_SETTINGS, Analysis(), true, false},
   };
   for (const Row& row : rows) {
     const vz::CommandUi ui = vz::EvaluateCommand(row.id, row.state);
@@ -167,7 +174,7 @@ TEST(CommandTable, StatesToEnabledAndTicked) {
 TEST(CommandTable, CommandsWithoutRuleAreEnabledInEveryState) {
   const int free[] = {ID_APP_EXIT_VERLUN, ID_LAYOUT_CALIBRATION, ID_LAYOUT_CONTROL,
                       IDC_MAIN_DIAPAZON, ID_HARDWARE_SETTINGS, ID_CONTROL_INFORMATION,
-                      ID_LOAD_SETTINGS, ID_SAVE_SETTINGS, ID_CLEAR_ALL_WINDOWS,
+                      ID_SAVE_SETTINGS, ID_CLEAR_ALL_WINDOWS,
                       ID_PROGRAM_SETTINGS, ID_DISPLAY_SETTINGS, ID_LOAD_LAYOUT, ID_SAVE_LAYOUT,
                       ID_CENTRE, IDC_DIAPAZON_LABEL, IDC_CONTROL_NUMBER_LABEL,
                       IDC_TUBE_NUMBER_LABEL, ID_APP_ABOUT, ID_WINDOW_CASCADE, ID_FILE_NEW,

@@ -22,6 +22,8 @@ TEST_P(RightsRule, FirstKnownGroupInTheListDecides) {
 
 const std::string kOp = "Операторы ДК-904";
 const std::string kAdm = "Администраторы ДК-904";
+const std::string kLinuxOp = "dk904-operators";
+const std::string kLinuxAdm = "dk904-admins";
 
 INSTANTIATE_TEST_SUITE_P(
     Groups, RightsRule,
@@ -41,7 +43,25 @@ INSTANTIATE_TEST_SUITE_P(
         RightsCase{"OperatorCaseVariantThenAdministrator", {"операторы ДК-904", kAdm}, 1},
         RightsCase{"OperatorTrailingBlankThenAdministrator", {kOp + " ", kAdm}, 1},
         RightsCase{"AdministratorLeadingBlank", {" " + kAdm}, 0},
-        RightsCase{"LatinLookalikeLetters", {"Aдминистраторы ДК-904"}, 0}),
+        RightsCase{"LatinLookalikeLetters", {"Aдминистраторы ДК-904"}, 0},
+        // The names the system's tools can create stand for the two groups.
+        RightsCase{"LinuxAdministratorOnly", {"users", kLinuxAdm}, 1},
+        RightsCase{"LinuxOperatorOnly", {"users", kLinuxOp}, 0},
+        RightsCase{"LinuxOperatorFirst", {kLinuxOp, "wheel", kLinuxAdm}, 0},
+        RightsCase{"LinuxAdministratorFirst", {kLinuxAdm, kLinuxOp}, 1},
+        // Both kinds of name in one list, in either order: the first decides.
+        RightsCase{"AdministratorThenLinuxOperator", {kAdm, kLinuxOp}, 1},
+        RightsCase{"LinuxOperatorThenAdministrator", {kLinuxOp, kAdm}, 0},
+        RightsCase{"OperatorThenLinuxAdministrator", {"users", kOp, kLinuxAdm}, 0},
+        RightsCase{"LinuxAdministratorThenOperator", {"users", kLinuxAdm, kOp}, 1},
+        // The same exact comparison for them.
+        RightsCase{"LinuxAdministratorInCapitals", {"DK904-ADMINS"}, 0},
+        RightsCase{"LinuxAdministratorCapitalised", {"Dk904-admins"}, 0},
+        RightsCase{"LinuxAdministratorTrailingBlank", {kLinuxAdm + " "}, 0},
+        RightsCase{"LinuxAdministratorLeadingBlank", {" " + kLinuxAdm}, 0},
+        RightsCase{"LinuxOperatorCaseVariantThenLinuxAdministrator", {"DK904-operators", kLinuxAdm}, 1},
+        RightsCase{"LinuxOperatorTrailingBlankThenAdministrator", {kLinuxOp + " ", kAdm}, 1},
+        RightsCase{"NearLinuxNames", {"dk904-admin", "dk904_admins", "dk-904-admins", "dk904-administrators"}, 0}),
     [](const ::testing::TestParamInfo<RightsCase>& info) { return std::string(info.param.name); });
 
 TEST(RightsRuleList, GroupListEndsEveryNameWithSemicolon) {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 
 namespace vz {
 namespace {

@@ -75,6 +75,8 @@ TEST(FragmentSubMarker, PlacementPutsANewMarkerInTheMiddleAndKeepsItInThePlot) {
       {{10, 50}, 770, {50, 50}},     // raised to the half width
       {{760, 50}, 770, {679, 50}},   // kept clear of the read-out strip
       {{300, 80}, 770, {300, 80}},
+      {{0, 0}, 70, {15, 14}},        // a 100-pixel client: narrowed to the 29-pixel plot
+      {{200, 50}, 41, {0, 0}},       // no plot left of the strip
   };
   for (const Case& c : cases) {
     SubMarker m = c.in;

@@ -218,6 +218,28 @@ int main(int argc, char** argv) {
     projection.Porogi.PrPorogY2 = INT_MAX;
     Put("regressions", "cvrn", "threshold-y2-int-max.cvrn", CvrnFile(d, d.hardware, projection));
   }
+  // Folders of *.cvrn parts: a series of three opened from its middle,
+  // and one whose parts hold headers without records.
+  {
+    auto part = [&](int first, int last, int frames) {
+      const CvrnHeader h = MakeCvrnHeader(d.hardware, d.block, PlanRecord{}, 10, first, last);
+      std::vector<uint8_t> out = RecordBytes(h);
+      for (int i = 0; i < frames * 8; ++i) out.push_back(static_cast<uint8_t>(i * 29 + first * 7 + last));
+      return out;
+    };
+    auto folder = [](uint8_t opened, const std::vector<std::vector<uint8_t>>& parts) {
+      std::vector<uint8_t> out{opened, 1};
+      for (const auto& p : parts) {
+        out.push_back(static_cast<uint8_t>(p.size() & 0xFF));
+        out.push_back(static_cast<uint8_t>(p.size() >> 8));
+        out.insert(out.end(), p.begin(), p.end());
+      }
+      return out;
+    };
+    Put("corpus", "cvrnseries", "series-of-three.bin", folder(1, {part(1, 0, 20), part(0, 0, 10), part(0, 1, 5)}));
+    Put("regressions", "cvrnseries", "header-only-parts.bin",
+        folder(4, {part(1, 0, 0), part(0, 0, 0), part(0, 1, 3), part(1, 1, 0)}));
+  }
   // The profile and win.ini
   {
     Put("corpus", "profile", "defaults.ini", TextBytes(d.profileText));

@@ -71,6 +71,21 @@ TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(Cp1251ToUtf8(Utf8ToCp1251("Труба 日本")), "Труба ??");
 }
 
+TEST(Cp1251, TheFirstCharacterThatCannotBeStored) {
+  struct Case {
+    const char* utf8;
+    const char* first;
+  } cases[] = {
+      {"Müller Ωμέγα 漢字", "ü"},
+      {"Ωμέγα", "Ω"},
+      {"Цех 漢字", "漢"},
+      {"€ № «» ? a\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // a four-byte character whole
+      {"Ёжик, № 5 — «да» ?", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstCharacterOutsideCp1251(c.utf8), c.first) << c.utf8;
+}
+
 TEST(Cp1251, FixedWidthFields) {
   struct Case {
     const char* utf8;

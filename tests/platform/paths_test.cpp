@@ -67,6 +67,86 @@ TEST(Paths, DriveLettersMapUnderTheDriveRoot) {
   EXPECT_FALSE(fs::exists(root / "q")) << "mapping alone creates nothing";
 }
 
+// ".." and "." are resolved as Windows resolves them on the drive: ".."
+// never climbs above the drive's root.
+TEST(Paths, DotDotStaysOnItsDrive) {
+  const fs::path root = DriveRoot();
+  struct Case {
+    const char* windows;
+    fs::path expected;
+  } cases[] = {
+      {"C:\\..\\x", root / "c" / "x"},
+      {"C:\\..\\..\\..\\escape", root / "c" / "escape"},
+      {"c:..\\..\\x.cvrn", root / "c" / "x.cvrn"},
+      {"d:\\AutoSave\\..\\x.vrn", root / "d" / "x.vrn"},
+      {"d:\\AutoSave\\..\\..\\..\\etc\\passwd", root / "d" / "etc" / "passwd"},
+      {"d:\\AutoSave\\../../x/./y.prt", root / "d" / "x" / "y.prt"},
+      {"e:\\a\\.\\b\\", root / "e" / "a" / "b" / ""},
+      {"e:\\a\\b\\..\\..\\..\\", root / "e" / ""},
+      {"\\..\\..\\x", root / "c" / "x"},
+      {"z:..", root / "z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapPath(c.windows), c.expected) << c.windows;
+}
+
+// A path composed from a setting or a stored file is taken only when it
+// lies inside a drive folder.
+TEST(Paths, ComposedPathsMustLieInsideADriveFolder) {
+  const fs::path root = DriveRoot();
+  const fs::path home = test::TestHome();
+  struct Case {
+    std::string path;
+    std::optional<fs::path> expected;
+  } cases[] = {
+      {"C:\\Verlun_RZB_data", root / "c" / "Verlun_RZB_data"},
+      {"C:\\..\\..\\..\\escape", root / "c" / "escape"},
+      {"d:\\", root / "d" / ""},
+      {(root / "e" / "parts").string(), root / "e" / "parts"},        // native, inside drive e
+      {(root / "e" / ".." / "f" / "x").string(), root / "f" / "x"},
+      {(home / "outside").string(), std::nullopt},
+      {(root / "e" / ".." / ".." / "outside").string(), std::nullopt},
+      {root.string(), std::nullopt},                                 // the root of all drives is no drive
+      {(root / "cc" / "x").string(), std::nullopt},                  // no drive letter
+      {"/tmp/elsewhere", std::nullopt},
+      {"relative-folder", std::nullopt},
+      {"..\\..\\escape", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapPathInsideDrives(c.path), c.expected) << c.path;
+  const std::string text = OutsideDrivesText("AutoSaveDir", "/tmp/elsewhere");
+  EXPECT_NE(text.find("AutoSaveDir"), std::string::npos) << text;
+  EXPECT_NE(text.find("/tmp/elsewhere"), std::string::npos) << text;
+  EXPECT_NE(text.find(root.string()), std::string::npos) << text;
+}
+
+// Names typed into a file dialog: a drive letter or a leading "\" maps
+// onto the drive folders as the fixed paths do; other backslashes separate
+// folders below the dialog's folder, within its drive when it lies on one.
+TEST(Paths, TypedFileNamesMapAsTheFixedPathsDo) {
+  const fs::path root = DriveRoot();
+  const fs::path outside = fs::path(test::TestHome()) / "work";
+  struct Case {
+    const char* typed;
+    fs::path folder;
+    fs::path expected;
+  } cases[] = {
+      {"d:\\typed.cfg", outside, root / "d" / "typed.cfg"},
+      {"D:\\Sets\\..\\..\\a.cfg", outside, root / "d" / "a.cfg"},
+      {"\\top.cfg", outside, root / "c" / "top.cfg"},
+      {"\\top.cfg", root / "e" / "deep", root / "e" / "top.cfg"},    // the dialog's own drive
+      {"sub\\a.cfg", outside, outside / "sub" / "a.cfg"},
+      {"..\\..\\..\\..\\a.cfg", root / "e" / "deep", root / "e" / "a.cfg"},
+      {"plain.cfg", outside, outside / "plain.cfg"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MapTypedFileName(c.typed, c.folder), c.expected) << c.typed;
+  EXPECT_TRUE(NeedsDriveMapping("d:\\typed.cfg"));
+  EXPECT_TRUE(NeedsDriveMapping("sub\\a.cfg"));
+  EXPECT_TRUE(NeedsDriveMapping("x:"));
+  EXPECT_FALSE(NeedsDriveMapping("plain.cfg"));
+  EXPECT_FALSE(NeedsDriveMapping("ab:c.cfg"));  // a colon elsewhere is part of a Linux name
+  EXPECT_FALSE(NeedsDriveMapping("1:x.cfg"));
+}
+
 TEST(Paths, WritingCreatesPrivateParentFolders) {
   const fs::path p = MapPathForWriting("F:\\Deep\\Er\\file.vrn");
   EXPECT_EQ(p, DriveRoot() / "f" / "Deep" / "Er" / "file.vrn");

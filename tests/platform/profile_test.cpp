@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "platform/cp1251.h"
+#include "platform/message.h"
 #include "tests/support/testhome.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +139,94 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFileAndItsForm) {
   EXPECT_FALSE(p.HasKey("MainFrame", "b"));
 }
 
+// Lines keep the ends they were read with; added lines take the end most
+// lines of the file have, CR LF in a new file.
+TEST_F(ProfileTest, LinesKeepTheEndsTheyWereReadWith) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"LF", "[S]\nK=old\n\n[T]\nx=1\n", "[S]\nK=new\nAdded=1\n\n[T]\nx=1\n[New]\nN=2\n"},
+      {"CR LF", "[S]\r\nK=old\r\n\r\n[T]\r\nx=1\r\n",
+       "[S]\r\nK=new\r\nAdded=1\r\n\r\n[T]\r\nx=1\r\n[New]\r\nN=2\r\n"},
+      {"mixed, mostly LF", "[S]\r\nK=old\n\n[T]\nx=1\n", "[S]\r\nK=new\nAdded=1\n\n[T]\nx=1\n[New]\nN=2\n"},
+      {"mixed, mostly CR LF", "[S]\r\nK=old\r\n\n[T]\r\nx=1\n",
+       "[S]\r\nK=new\r\nAdded=1\r\n\n[T]\r\nx=1\n[New]\r\nN=2\r\n"},
+      {"no end on the last line", "[S]\nK=old", "[S]\nK=new\nAdded=1\n[New]\nN=2\n"},
+      {"empty", "", "[S]\r\nK=new\r\nAdded=1\r\n[New]\r\nN=2\r\n"},
+  };
+  for (const auto& c : cases) {
+    WriteRaw(c.before);
+    ProfileFile p(path_);
+    {
+      ProfileBatch batch(p);
+      p.WriteString("S", "K", "new");
+      p.WriteInt("S", "Added", 1);
+    }
+    ASSERT_TRUE(p.WriteInt("New", "N", 2)) << c.name;
+    EXPECT_EQ(ReadRaw(), c.after) << c.name;
+    ProfileFile fresh(path_);
+    EXPECT_EQ(fresh.GetString("s", "k"), "new") << c.name;
+    EXPECT_EQ(fresh.GetInt("new", "n", 0), 2) << c.name;
+  }
+}
+
+// The first key or section of a name is the one read; removing it brings
+// the next of that name to light.
+TEST_F(ProfileTest, RemovingTheFirstOfANameShowsTheNext) {
+  WriteRaw("[S]\nK=1\nk=2\n[s]\nK=3\nJ=4\n[S]\nJ=5\n");
+  ProfileFile p(path_);
+  EXPECT_EQ(p.GetInt("S", "K", 0), 1);
+  ASSERT_TRUE(p.Remove("S", "K"));
+  EXPECT_EQ(p.GetInt("S", "K", 0), 2);
+  ASSERT_TRUE(p.Remove("S", "K"));
+  EXPECT_EQ(p.GetInt("S", "K", 0), 0);
+  EXPECT_FALSE(p.HasKey("S", "J"));
+  ASSERT_TRUE(p.Remove("S"));
+  EXPECT_EQ(p.GetInt("S", "K", 0), 3);
+  EXPECT_EQ(p.GetInt("S", "J", 0), 4);
+  ASSERT_TRUE(p.WriteInt("S", "K", 6));
+  ASSERT_TRUE(p.Remove("S"));
+  EXPECT_EQ(p.GetInt("S", "J", 0), 5);
+  ASSERT_TRUE(p.Remove("S"));
+  EXPECT_FALSE(p.HasKey("S", "J"));
+  ASSERT_TRUE(p.WriteInt("S", "K", 7));
+  EXPECT_EQ(ReadRaw(), "[S]\nK=7\n");
+}
+
+// A profile under the bound stays readable: a write that would take it past
+// the bound leaves out the lines the program has neither read nor written,
+// and says so once.
+TEST_F(ProfileTest, AWriteNeverTakesTheFilePastTheBound) {
+  MessageRecorder messages;
+  std::string text = "; notes\n[MainFrame]\nWinState=2\nUnread=3\n[Journal]\n";
+  while (text.size() < kMaxProfileBytes - 16) text += "ab\n";
+  text += "[Plan]\nTube=7\n";
+  WriteRaw(text);
+  ProfileFile p(path_);
+  EXPECT_EQ(p.GetInt("MainFrame", "WinState", 0), 2);
+  EXPECT_EQ(p.GetInt("Plan", "Tube", 0), 7);
+  ASSERT_TRUE(p.WriteString("MainFrame", "Rectangle", "10,20,610,420,"));
+  EXPECT_EQ(ReadRaw(), "[MainFrame]\nWinState=2\nRectangle=10,20,610,420,\n[Plan]\nTube=7\n");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(path_.string()), std::string::npos) << messages.Texts()[0];
+  ASSERT_TRUE(p.WriteInt("Plan", "Tube", 8));
+  EXPECT_EQ(messages.Texts().size(), 1u);
+  ProfileFile fresh(path_);
+  EXPECT_EQ(fresh.GetString("MainFrame", "Rectangle"), "10,20,610,420,");
+  EXPECT_EQ(fresh.GetInt("Plan", "Tube", 0), 8);
+  EXPECT_FALSE(fresh.HasKey("MainFrame", "Unread"));
+
+  // Under the bound every line stays.
+  WriteRaw(text);
+  ProfileFile again(path_);
+  ASSERT_TRUE(again.WriteInt("Plan", "Tube", 9));
+  EXPECT_EQ(fs::file_size(path_), text.size());
+  EXPECT_TRUE(again.HasKey("MainFrame", "Unread"));
+  EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
 TEST_F(ProfileTest, RemovesKeysAndSections) {
   WriteRaw(kFile);
   ProfileFile p(path_);
@@ -200,15 +290,25 @@ TEST_F(ProfileTest, SeesChangesMadeByAnotherWriter) {
   EXPECT_EQ(a.GetInt("S", "K", 0), 333);
 }
 
+// A write that fails leaves the old file whole; the program goes on with
+// the change in memory, and the first failure of the file is reported once,
+// naming the file and why.
 TEST_F(ProfileTest, WriteIntoAnImpossiblePlaceFails) {
+  MessageRecorder messages;
   WriteRaw("not a folder");
   ProfileFile p(path_ / "inner.ini");
   EXPECT_FALSE(p.WriteString("S", "K", "v"));
-  EXPECT_EQ(p.GetString("S", "K", "d"), "d");
+  EXPECT_FALSE(p.WriteString("S", "K2", "w"));
+  EXPECT_EQ(p.GetString("S", "K", "d"), "v");
+  EXPECT_EQ(p.GetString("S", "K2", "d"), "w");
   EXPECT_EQ(ReadRaw(), "not a folder");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find((path_ / "inner.ini").string()), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find("не является папкой"), std::string::npos) << messages.Texts()[0];
 }
 
 TEST_F(ProfileTest, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
+  MessageRecorder messages;
   WriteRaw("[S]\r\nK=old\r\n");
   ProfileFile p(path_);
   // A file size limit stands in for a full disk: the write fails part way.
@@ -223,22 +323,93 @@ TEST_F(ProfileTest, WriteThatRunsOutOfSpaceLeavesTheOldFileWhole) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadRaw(), "[S]\r\nK=old\r\n");
-  EXPECT_EQ(p.GetString("S", "K"), "old");
+  EXPECT_EQ(p.GetString("S", "K"), std::string(500, 'x'));
   size_t files = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
   EXPECT_EQ(files, 1u) << "the temporary file is removed";
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(path_.string()), std::string::npos) << messages.Texts()[0];
+  // With room again the next write takes the change along.
+  ASSERT_TRUE(p.WriteString("S", "J", "1"));
+  EXPECT_EQ(ReadRaw(), "[S]\r\nK=" + std::string(500, 'x') + "\r\nJ=1\r\n");
 }
 
+// No file can be opened (the limit of open files holds for every user): the
+// temporary file cannot be made.
 TEST_F(ProfileTest, FailedWriteLeavesTheOldFileWhole) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  MessageRecorder messages;
   WriteRaw("[S]\r\nK=old\r\n");
   ProfileFile p(path_);
-  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(p.GetString("S", "K"), "old");
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit none = saved;
+  none.rlim_cur = 0;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
   const bool written = p.WriteString("S", "K", "new");
-  fs::permissions(dir_, fs::perms::owner_all);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
   EXPECT_FALSE(written);
   EXPECT_EQ(ReadRaw(), "[S]\r\nK=old\r\n");
-  EXPECT_EQ(p.GetString("S", "K"), "old");
+  EXPECT_EQ(p.GetString("S", "K"), "new");
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(path_.string()), std::string::npos) << messages.Texts()[0];
+}
+
+// A read-only profile is the owner's choice: it is never replaced, whoever
+// runs the program. The failure is said once; the program goes on with its
+// changes in memory and saves them once the file may be written again.
+TEST_F(ProfileTest, ReadOnlyProfileIsNeverReplaced) {
+  MessageRecorder messages;
+  WriteRaw("[S]\nK=old\n");
+  ::chmod(path_.c_str(), 0444);
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  ProfileFile p(path_);
+  EXPECT_FALSE(p.WriteString("S", "K", "new"));
+  {
+    ProfileBatch batch(p);
+    p.WriteInt("S", "N", 5);
+  }
+  EXPECT_FALSE(p.WriteString("T", "X", "1"));
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0444u);
+  EXPECT_EQ(ReadRaw(), "[S]\nK=old\n");
+  EXPECT_EQ(p.GetString("S", "K"), "new");
+  EXPECT_EQ(p.GetInt("S", "N", 0), 5);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(path_.string()), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find("только для чтения"), std::string::npos) << messages.Texts()[0];
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 1u);
+
+  ::chmod(path_.c_str(), 0644);
+  ASSERT_TRUE(p.WriteString("S", "K", "newer"));
+  EXPECT_EQ(ReadRaw(), "[S]\nK=newer\nN=5\n[T]\nX=1\n");
+  EXPECT_EQ(messages.Texts().size(), 1u);
+}
+
+// A write outside a batch is on disk when it returns; a process killed in a
+// batch loses that batch's changes only, and the file stays readable.
+TEST_F(ProfileTest, KilledInABatchLosesOnlyThatBatch) {
+  WriteRaw("[S]\nK=0\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ProfileFile p(path_);
+    p.WriteInt("S", "K", 1);
+    p.BeginBatch();
+    p.WriteInt("S", "K", 2);
+    p.WriteInt("S", "L", 3);
+    ::raise(SIGKILL);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(ReadRaw(), "[S]\nK=1\n");
 }
 
 TEST(ProfileIntList, FormatsAndParsesPercentDCommaLists) {

@@ -67,20 +67,16 @@ TEST(TubeNumbering, PacketTextsAndDecimalValues) {
   EXPECT_FALSE(vz::IsValidTubeNumberText("-1"));
 }
 
-TEST(ProtocolText, SlotsCutAndTheTubeOfAnAutomaticSave) {
+TEST(ProtocolText, SlotsCutToTheirWidthTheTubeAsTheFormHoldsIt) {
   vz::ProtocolFields f;
   f[0] = std::string(150, 'E');
   f[20] = "7";
   f[24] = "Контроль";
-  auto bytes = vz::BuildProtocolText(f, true);
+  const auto bytes = vz::BuildProtocolText(f);
   EXPECT_EQ(std::string(bytes.data()), std::string(99, 'E'));
-  EXPECT_STREQ(bytes.data() + 2000, "6");
-  EXPECT_EQ(std::string(bytes.data() + 2400), "\xCA\xEE\xED\xF2\xF0\xEE\xEB\xFC");
-  bytes = vz::BuildProtocolText(f, false);
+  EXPECT_EQ(bytes[99], '\0');
   EXPECT_STREQ(bytes.data() + 2000, "7");
-  f[20] = "0";
-  bytes = vz::BuildProtocolText(f, true);
-  EXPECT_STREQ(bytes.data() + 2000, "0");
+  EXPECT_EQ(std::string(bytes.data() + 2400), "\xCA\xEE\xED\xF2\xF0\xEE\xEB\xFC");
 }
 
 }  // namespace

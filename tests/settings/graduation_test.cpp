@@ -162,7 +162,8 @@ TEST(GradFit, CellChecks) {
 }
 
 std::string Golden() {
-    std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / "sample.cso", std::ios::binary);
+    std::ifstream in(std::filesystem::path(VZ_SOURCE_DIR) / "tests" / "settings" / "data" / "sample.cso",
+                     std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

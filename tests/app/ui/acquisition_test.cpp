@@ -25,7 +25,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/displayhost.h"
 #include "platform/beep.h"
 #include "platform/clock.h"

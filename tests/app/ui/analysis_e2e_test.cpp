@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -19,8 +21,9 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
@@ -33,6 +36,7 @@
 #include "processing/blockprocessor.h"
 #include "processing/decimation.h"
 #include "processing/liveacquisition.h"
+#include "resources/resource.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/dopchandlg.h"
@@ -40,6 +44,7 @@
 #include "settings/ui/systemconfigdlg.h"
 #include "tests/acquisition/fakehost.h"
 #include "tests/board/simboard.h"
+#include "tests/support/testhome.h"
 
 namespace {
 
@@ -72,7 +77,7 @@ class AnalysisEndToEndTest : public ::testing::Test {
     ASSERT_TRUE(frame->SetUpBoard());
     frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
     frame->CreateHiddenSettingsFrame();
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
     sheet.m_CompressDlg.compressV = 3;
     FilterDesign& filter = sheet.m_CompressDlg.filter;
@@ -379,6 +384,59 @@ TEST_F(AnalysisEndToEndTest, AFailedStartLeavesTheRecordingItsFilesAndItsViewAsT
   EXPECT_NE(ReadAll(kTemp), before[0]);
 }
 
+
+// Links planted in the drive folder in the place of the files that
+// "Старт", "Стоп" and analysis mode make never receive the recording: each
+// file is made anew at its name, private, and the links' targets stay as
+// they were.
+TEST_F(AnalysisEndToEndTest, PlantedLinksNeverReceiveTheRecording) {
+  auto command = [&](int id) {
+    frame->UpdateCommandUI();
+    QAction* action = frame->CommandAction(id);
+    ASSERT_TRUE(action && action->isEnabled()) << id;
+    action->trigger();
+  };
+  // A first recording: every file exists when the links take their places.
+  ASSERT_NO_FATAL_FAILURE(command(vz::res::ID_START));
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(300);
+  ASSERT_NO_FATAL_FAILURE(command(vz::res::ID_STOP));
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+
+  const fs::path c = vz::MapPath("c:\\");
+  const fs::path victims = fs::path(vz::test::TestHome()) / "victims";
+  fs::remove_all(victims);
+  fs::create_directories(victims);
+  const char* const names[] = {"verluntemp.tmp.new", "datavrn.vrn.new", "autodata.vrn.new", "verlundfil.tmp",
+                               "compdata.vrn", "verluntemp.tmp", "datavrn.vrn", "autodata.vrn"};
+  for (const char* name : names) {
+    const fs::path victim = victims / name;
+    { std::ofstream(victim) << "victim " << name; }
+    std::error_code ec;
+    fs::remove(c / name, ec);
+    fs::create_symlink(victim, c / name);
+  }
+  ASSERT_NO_FATAL_FAILURE(command(vz::res::ID_START));
+  ASSERT_TRUE(frame->m_bAcquiring);
+  Record(1000);
+  ASSERT_NO_FATAL_FAILURE(command(vz::res::ID_STOP));
+  ASSERT_EQ(frame->m_bAnalysisMode, 1);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+
+  for (const char* name : names) {
+    std::ifstream in(victims / name, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(text == std::string("victim ") + name) << name << ": its target now holds " << text.size() << " bytes";
+  }
+  const size_t header = static_cast<size_t>(CAcquisition::GetVrnHeaderSize());
+  for (const char* name : {"verluntemp.tmp", "datavrn.vrn", "autodata.vrn", "verlundfil.tmp", "compdata.vrn"}) {
+    EXPECT_FALSE(fs::is_symlink(c / name)) << name;
+    struct stat st {};
+    ASSERT_EQ(::lstat((c / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << name;
+    EXPECT_GT(static_cast<size_t>(st.st_size), header) << name << " holds the recording";
+  }
+}
 
 // A layout without an additional channel (from a file: "DopChan" 0, six
 // ADC samples a frame): both positions of a processed frame are main

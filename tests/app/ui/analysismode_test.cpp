@@ -22,8 +22,9 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
@@ -101,7 +102,7 @@ class AnalysisModeTest : public ::testing::Test {
   // administrator (the filtering page is enabled for them).
   CSystemConfigDlg& Sheet() {
     if (!frame->m_pSysPropertyFrame) frame->CreateHiddenSettingsFrame();
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     return *frame->m_pSysPropertyFrame->Sheet();
   }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/paths.h"

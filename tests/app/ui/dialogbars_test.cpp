@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "displays/dlgbarrules.h"
 #include "displays/ui/cexunwrapper.h"
 #include "processing/decimation.h"

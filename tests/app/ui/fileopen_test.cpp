@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "acquisition/cvrnheader.h"
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/colorscheme.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
@@ -27,6 +29,7 @@
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "records/ui/planirovaniedlg.h"
 #include "resources/resource.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/configurationdlg.h"
@@ -85,7 +88,7 @@ class FileOpenTest : public ::testing::Test {
     ASSERT_TRUE(frame->SetUpBoard());
     frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
     frame->CreateHiddenSettingsFrame();
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
     sheet.m_CompressDlg.compressV = 3;
     FilterDesign& filter = sheet.m_CompressDlg.filter;
@@ -290,8 +293,8 @@ class CompressedOpenTest : public FileOpenTest {
   // The frames of the temporary file behind its header.
   std::vector<int16_t> TempFrames() {
     const Bytes t = ReadMapped(kTemp);
-    std::vector<int16_t> v((t.size() - kHeader) / 2);
-    std::memcpy(v.data(), t.data() + kHeader, v.size() * 2);
+    std::vector<int16_t> v(t.size() > kHeader ? (t.size() - kHeader) / 2 : 0);
+    if (!v.empty()) std::memcpy(v.data(), t.data() + kHeader, v.size() * 2);
     return v;
   }
 };
@@ -348,6 +351,91 @@ TEST_F(CompressedOpenTest, ASeriesOpenedFromItsMiddlePart) {
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
   EXPECT_EQ(TempFrames().size(), 10u * 3 * C);
   EXPECT_EQ(TempFrames()[0], 4000);
+}
+
+// A part that was closed before its first record holds the header alone:
+// opened alone, or met in its series from either side, it adds no frames.
+TEST_F(CompressedOpenTest, PartsWithAHeaderAndNoRecords) {
+  Write(dir / "C230101_100000.cvrn", Part(1, 0, 1, 50));
+  Write(dir / "C230101_100200.cvrn", Part(0, 0, 2, 0));
+  Write(dir / "C230101_100400.cvrn", Part(0, 1, 3, 30));
+  Write(dir / "C230102_080000.cvrn", Part(1, 1, 4, 0));
+  struct Case {
+    const char* name;
+    const char* file;
+    vz::MsgAnswer answer;
+    size_t frames;
+    int16_t first;  // X of main channel 0 in the first frame
+    int parts;      // in the title; 0: the title names the part alone
+  } cases[] = {
+      {"the empty middle part alone", "C230101_100200.cvrn", vz::MsgAnswer::No, 0, 0, 0},
+      {"the series from its empty middle part", "C230101_100200.cvrn", vz::MsgAnswer::Yes, 80, 1000, 3},
+      {"the series from its first part", "C230101_100000.cvrn", vz::MsgAnswer::Yes, 80, 1000, 3},
+      {"a series of one empty part", "C230102_080000.cvrn", vz::MsgAnswer::Ok, 0, 0, 0},
+  };
+  const int C = CAcquisition::GetChannelCount(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    messages.ScriptAnswers({c.answer});
+    Open(dir / c.file);
+    const std::vector<std::string> texts = messages.Texts();
+    ASSERT_LE(texts.size(), 1u) << texts.back();
+    EXPECT_EQ(texts.empty() ? std::string() : texts[0],
+              c.answer == vz::MsgAnswer::Ok ? ""
+                                            : "Вы пытаетесь открыть часть многоблочного файла.\nЗагрузить все остальные блоки?");
+    const std::vector<int16_t> frames = TempFrames();
+    ASSERT_EQ(frames.size(), c.frames * 3 * static_cast<size_t>(C));
+    EXPECT_EQ(frames.empty() ? 0 : frames[0], c.first);
+    EXPECT_EQ(ReadMapped(kTemp).size(), kHeader + c.frames * 6 * static_cast<size_t>(C));
+    const std::string title = frame->windowTitle().toStdString();
+    if (c.parts == 0) {
+      EXPECT_EQ(title, "VERLUN RZ-B  " + (dir / c.file).string());
+    } else {
+      EXPECT_TRUE(title.ends_with(" - " + std::to_string(c.parts) + " блоков")) << title;
+    }
+    EXPECT_EQ(frame->m_bOpenedFile, 1);
+  }
+}
+
+// The tube number a recording's header carries is taken within 0..999999,
+// as the profile gives it at start-up: the toolbar, the planning page and
+// the profile show the number taken.
+TEST_F(CompressedOpenTest, TheTubeNumberOfAHeaderIsTakenWithinItsRange) {
+  Record(200);
+  const Bytes recording = ReadMapped(kTemp);
+  const size_t tubeAt = 16 + offsetof(PlanRecord, OborNomTrubi);
+  struct Case {
+    int32_t stored;
+    int32_t taken;
+  } cases[] = {{2147483647, 999999}, {-1, 0}, {-2147483647 - 1, 0}, {1000000, 999999}, {999999, 999999}, {0, 0}, {41, 41}};
+  for (const Case& c : cases) {
+    for (const bool compressed : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.stored) + (compressed ? " in a part" : " in a recording"));
+      fs::path file = dir / ("tube" + std::to_string(c.stored) + ".vrn");
+      if (compressed) {
+        auto cfg = std::make_unique<SysConfiguration>();
+        Sheet().GetSysConfig(*cfg);
+        PlanRecord plan = EmptyPlanRecord();
+        plan.OborNomTrubi = c.stored;
+        const CvrnHeader h = MakeCvrnHeader(frame->m_pConfigurationDlg->m_HardwareRecord, *cfg, plan, 1, 1, 1);
+        file.replace_extension(".cvrn");
+        Write(file, Bytes(reinterpret_cast<const char*>(&h), reinterpret_cast<const char*>(&h) + sizeof h));
+      } else {
+        Bytes b = recording;
+        std::memcpy(b.data() + tubeAt, &c.stored, sizeof c.stored);
+        Write(file, b);
+      }
+      messages.Clear();
+      frame->m_pTubeNumberEdit->setText("5");
+      Open(file);
+      EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+      EXPECT_EQ(frame->m_pTubeNumberEdit->text().toStdString(), std::to_string(c.taken));
+      EXPECT_EQ(frame->m_nTubeNumber, c.taken);
+      EXPECT_EQ(frame->m_pPlanirovanieDlg->m_OborudPage.m.OborNomTrubi, c.taken);
+      EXPECT_EQ(vz::AppProfile().GetInt("PlanConfiguration", "OborNomTrubi", -7), c.taken);
+    }
+  }
 }
 
 // The file's bytes decide what it is, not its name: a recording in a folder

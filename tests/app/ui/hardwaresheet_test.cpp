@@ -23,6 +23,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -30,6 +31,8 @@
 #include "resources/resource.h"
 #include "settings/settingshooks.h"
 #include "settings/sysconfiguration.h"
+#include "settings/ui/autosavecfgdlg.h"
+#include "settings/ui/bistrodeystviedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
@@ -62,8 +65,7 @@ class HardwareSheetTest : public ::testing::Test {
     sheet = frame->m_pConfigurationDlg;
     ASSERT_NE(sheet, nullptr);
     // An administrator: the pages are enabled.
-    frame->m_bAdministrator = 1;
-    frame->ApplyUserRights();
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     // The hardware sections as the start-up left them.
     sheet->WriteProfileSettings();
   }
@@ -160,6 +162,99 @@ TEST_F(HardwareSheetTest, AutomaticCompressionIsShownAndKeptByOK) {
   EXPECT_EQ(sheet->m_AutoSaveCfgDlg.compression, expected);
   EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSaveCompression", -1), expected);
   EXPECT_EQ(vz::AppProfile().GetInt("AutoSaveCfg", "AutoSavePortionTime", -1), 240);
+}
+
+// A "Каталог сохранения" typed outside the drive folders is refused by "OK"
+// with a message naming it; the sheet stays open and nothing is put into
+// force. A drive path with ".." is taken: it stays on its drive.
+TEST_F(HardwareSheetTest, ATypedAutoSaveFolderOutsideTheDrivesIsRefused) {
+  const std::string outside = (std::filesystem::path(vz::test::TestHome()) / "elsewhere").string();
+  const std::string kept = sheet->m_AutoSaveSettings.AutoSaveDir;
+  bool stayedOpen = false;
+  RunSheet([&] {
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    QLineEdit* dir = sheet->m_AutoSaveCfgDlg.DirEdit();
+    dir->setFocus();
+    dir->selectAll();
+    QTest::keyClicks(dir, QString::fromStdString(outside));
+    SheetButton(3)->click();  // "OK"
+    stayedOpen = sheet->isVisible();
+    dir->selectAll();
+    QTest::keyClicks(dir, "D:\\Parts\\..\\..\\Series");
+    SheetButton(3)->click();
+  });
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  EXPECT_NE(messages.Texts()[0].find(outside), std::string::npos) << messages.Texts()[0];
+  EXPECT_NE(messages.Texts()[0].find("Каталог сохранения"), std::string::npos) << messages.Texts()[0];
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_NE(kept, "D:\\Parts\\..\\..\\Series");
+  EXPECT_EQ(sheet->m_AutoSaveSettings.AutoSaveDir, "D:\\Parts\\..\\..\\Series");
+  EXPECT_EQ(vz::AppProfile().GetString("AutoSaveCfg", "AutoSaveDir"), "D:\\Parts\\..\\..\\Series");
+  EXPECT_TRUE(std::filesystem::is_directory(vz::DriveRoot() / "d" / "Series"));
+}
+
+// A typed number that its edit cannot hold is never cut to one it can:
+// confirmed (Enter, or leaving the edit), it is refused with the page's
+// message and the edit and its member keep the value they had before.
+TEST_F(HardwareSheetTest, ATypedNumberThatDoesNotFitIsRefusedAndTheValueKept) {
+  RunSheet([&] {
+    CAutoSaveCfgDlg& autoSave = sheet->m_AutoSaveCfgDlg;
+    sheet->Tabs()->setCurrentIndex(2);
+    QApplication::processEvents();
+    autoSave.AutoBox()->click();  // the compression typed by hand
+    ASSERT_TRUE(autoSave.CompressionSpin()->isEnabled());
+    struct Case {
+      int tab;
+      QSpinBox* spin;
+      const int* member;
+      const char* typed;
+      bool enter;  // confirmed by Enter, else by leaving the edit
+      const char* message;
+    } cases[] = {
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "401", true,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "99999999", false,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "-5", true,
+         "Введите целое число от 1 до 400."},
+        {1, sheet->m_BistrodeystvieDlg.TotalRate(), &sheet->m_BistrodeystvieDlg.SpeedIndex, "0", true,
+         "Введите целое число от 1 до 400."},
+        {2, autoSave.PortionSpin(), &autoSave.portionTime, "864000", true, "Введите целое число от 1 до 86400."},
+        {2, autoSave.PortionSpin(), &autoSave.portionTime, "-30", false, "Введите целое число от 1 до 86400."},
+        {2, autoSave.CompressionSpin(), &autoSave.compression, "1001", true, "Введите целое число от 1 до 1000."},
+        {2, autoSave.CompressionSpin(), &autoSave.compression, "-1", false, "Введите целое число от 1 до 1000."},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.typed);
+      sheet->Tabs()->setCurrentIndex(c.tab);
+      QApplication::processEvents();
+      const int before = *c.member;
+      ASSERT_EQ(c.spin->value(), before);
+      messages.Clear();
+      TypeInto(c.spin, c.typed);
+      if (c.enter) {
+        QTest::keyClick(c.spin, Qt::Key_Return);
+      } else {
+        sheet->Tabs()->setFocus();
+      }
+      QApplication::processEvents();
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{c.message});
+      EXPECT_EQ(*c.member, before);
+      EXPECT_EQ(c.spin->value(), before);
+      EXPECT_EQ(c.spin->text(), QString::number(before) + c.spin->suffix());
+    }
+    // A number that fits is taken as typed.
+    messages.Clear();
+    sheet->Tabs()->setCurrentIndex(1);
+    QApplication::processEvents();
+    TypeInto(sheet->m_BistrodeystvieDlg.TotalRate(), "399");
+    QTest::keyClick(sheet->m_BistrodeystvieDlg.TotalRate(), Qt::Key_Return);
+    EXPECT_EQ(sheet->m_BistrodeystvieDlg.SpeedIndex, 399);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    SheetButton(4)->click();
+  });
 }
 
 TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {

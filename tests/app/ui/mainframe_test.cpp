@@ -24,7 +24,7 @@
 
 #include "app/ui/mainfrm.h"
 #include "app/ui/maintoolbar.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "platform/message.h"

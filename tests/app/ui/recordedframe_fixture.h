@@ -12,6 +12,7 @@
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
@@ -45,7 +46,7 @@ class RecordedFrame : public ::testing::Test {
     frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
     frame->RestoreWindows();
     if (!frame->m_pSysPropertyFrame) frame->CreateHiddenSettingsFrame();
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     CSystemConfigDlg& sheet = *frame->m_pSysPropertyFrame->Sheet();
     sheet.m_CompressDlg.compressV = 3;
     FilterDesign& filter = sheet.m_CompressDlg.filter;

@@ -4,8 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +27,9 @@
 #include "app/settingsfile.h"
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
+#include "displays/ui/dlgbar.h"
+#include "platform/ui/statuslabel.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
@@ -43,7 +53,7 @@ namespace r = vz::res;
 
 // Runs the independent reader on a file: its "name=value" lines.
 std::map<std::string, std::string> ReadWithPython(const fs::path& file) {
-  const fs::path script = fs::path(__FILE__).parent_path().parent_path() / "cfgfile_reader.py";
+  const fs::path script = fs::path(VZ_SOURCE_DIR) / "tests" / "app" / "cfgfile_reader.py";
   const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + file.string() + "'";
   std::map<std::string, std::string> fields;
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -76,6 +86,8 @@ class SettingsFileTest : public ::testing::Test {
     frame = theApp.m_pMainFrame;
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->m_bAnalysisMode, 1);
+    // Loading settings files is an administrator's.
+    frame->SetUserRights(vz::JoinGroupList({"users", "dk904-admins"}));
     frame->showNormal();
     frame->resize(1400, 1000);
     QApplication::processEvents();
@@ -312,6 +324,166 @@ TEST_F(SettingsFileTest, ASaveThatFailsKeepsTheOldFileAndSaysSo) {
   // No temporary file is left beside the target.
   for (const auto& e : fs::directory_iterator(file.parent_path()))
     EXPECT_EQ(e.path().filename().string().find(".setup.cfg"), std::string::npos) << e.path();
+}
+
+// The operator types a name into the real file dialog and presses Enter;
+// whatever modal box follows instead of the dialog's end is closed, so that
+// a refused name fails the test instead of holding it.
+void TypeIntoNextFileDialog(const QString& name, bool* typed) {
+  auto* poll = new QTimer;
+  poll->setInterval(5);
+  auto ticks = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, [poll, name, typed, ticks] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog && !*typed) {
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      if (!edit) return;
+      edit->setFocus();
+      edit->clear();
+      QTest::keyClicks(edit, name);
+      *typed = true;
+      // Enter from a tick of its own: a box it opens is closed by this poll.
+      QTimer::singleShot(0, edit, [edit] { QTest::keyClick(edit, Qt::Key_Return); });
+      return;
+    }
+    if (*typed && modal) {
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) box->reject();
+      else if (dialog) dialog->reject();
+      return;
+    }
+    if ((*typed && !modal) || ++*ticks > 2000) {
+      poll->stop();
+      poll->deleteLater();
+    }
+  });
+  poll->start();
+}
+
+// Names typed with a drive letter or backslashes land in the drive folders,
+// as the program's fixed paths do, for saving and for loading.
+TEST_F(SettingsFileTest, NamesTypedWithADriveLetterLandInTheDriveFolders) {
+  const fs::path work = fs::path(vz::test::TestHome()) / "work";
+  fs::create_directories(work);
+  const fs::path kept = fs::current_path();
+  fs::current_path(work);  // where the dialog opens
+  vz::DisplayHost::SetFileDialogHook(nullptr);
+  struct Case {
+    const char* typed;
+    fs::path expected;
+  } cases[] = {
+      {"d:\\typed.cfg", vz::DriveRoot() / "d" / "typed.cfg"},
+      {"C:\\Sets\\..\\..\\x.cfg", vz::DriveRoot() / "c" / "x.cfg"},
+      {"\\top", vz::DriveRoot() / "c" / "top.cfg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    bool typed = false;
+    TypeIntoNextFileDialog(QString::fromUtf8(c.typed), &typed);
+    Run(r::ID_SAVE_SETTINGS);
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(fs::exists(c.expected));
+    if (fs::exists(c.expected)) {
+      EXPECT_EQ(fs::file_size(c.expected), 53724u);
+    }
+  }
+  for (const auto& e : fs::directory_iterator(work)) ADD_FAILURE() << "written in the working folder: " << e.path();
+
+  // Loading by a typed drive name takes that file.
+  SetUpRecords(1);
+  bool typed = false;
+  TypeIntoNextFileDialog("d:\\typed.cfg", &typed);
+  Run(r::ID_SAVE_SETTINGS);
+  SetUpRecords(2);
+  ASSERT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 102);
+  typed = false;
+  TypeIntoNextFileDialog("D:\\typed.cfg", &typed);
+  Run(r::ID_LOAD_SETTINGS);
+  EXPECT_TRUE(typed);
+  EXPECT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 101);
+  EXPECT_EQ(vz::FieldToUtf8(Host().GetPlanRecord().Operator), "Петров");
+  // Saving over the file typed again asked first.
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл d:\\typed.cfg уже существует. Заменить его?"});
+  fs::current_path(kept);
+}
+
+// A settings file takes the mode of the file it replaces; a new one is private.
+TEST_F(SettingsFileTest, ASavedFileKeepsTheModeOfTheFileItReplaces) {
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  answer = file.string();
+  Run(r::ID_SAVE_SETTINGS);
+  EXPECT_EQ(mode(file), 0600u) << "a new file";
+  for (unsigned m : {0640u, 0644u, 0600u}) {
+    ::chmod(file.c_str(), m);
+    Run(r::ID_SAVE_SETTINGS);
+    EXPECT_EQ(mode(file), m);
+  }
+  EXPECT_TRUE(messages.Texts().empty());
+}
+
+// After a load the windows show what the file holds and keep it: complex
+// plane 1 its main channel, in its caption and its channel list, and the
+// time sweep its traces and colours; the next "Старт" and "Стоп" leave them
+// in the display record and the profile. A plane 2 open meanwhile keeps its
+// own main channel (the file's has no effect there), its list and caption
+// agreeing with the record.
+TEST_F(SettingsFileTest, AfterALoadTheWindowsShowAndKeepWhatTheFileHolds) {
+  frame->ToggleComplexPlane(2);
+  ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+  ASSERT_NE(frame->m_pCexUnwrapper[2], nullptr);
+  auto choose = [&](int plane, int channel) {
+    QComboBox* list = frame->m_pCexUnwrapper[plane]->m_pDlgBar->m_ChannelCombo;
+    list->setCurrentIndex(channel);
+    emit list->activated(channel);
+    QApplication::processEvents();
+  };
+  // The file: plane 1 on channel 1, the X trace of channel 2 shown, its own colours.
+  choose(1, 1);
+  choose(2, 2);
+  UnwDisplayConfig d = Display();
+  d.TimeFragment.ActiveTraces[1] = {1, 0};
+  d.ChanColors[1] = 0x0000AB;
+  frame->m_pUnwConfigDlg->SetDisplaySettings(d);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  answer = file.string();
+  Run(r::ID_SAVE_SETTINGS);
+  ASSERT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  // The operator changes them, then loads the file.
+  choose(1, 2);
+  choose(2, 1);
+  d = Display();
+  d.TimeFragment.ActiveTraces[1] = {0, 1};
+  d.ChanColors[1] = 0x00CD00;
+  frame->m_pUnwConfigDlg->SetDisplaySettings(d);
+  frame->m_pUnwConfigDlg->GatherDisplaySettings();
+  ASSERT_EQ(Display().CexWindows[0].MainChannel, 2);
+  Run(r::ID_LOAD_SETTINGS);
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  auto expectKept = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (const auto& [plane, channel] : {std::pair{1, 1}, std::pair{2, 1}}) {
+      CCexUnwrapper* w = frame->m_pCexUnwrapper[plane];
+      ASSERT_NE(w, nullptr) << plane;
+      EXPECT_EQ(w->m_pDlgBar->m_ChannelCombo->currentIndex(), channel) << plane;
+      EXPECT_EQ(w->m_pChannelLabel->text().toStdString(), "Канал " + std::to_string(channel)) << plane;
+      EXPECT_EQ(Display().CexWindows[plane - 1].MainChannel, channel) << plane;
+      EXPECT_EQ(vz::AppProfile().GetInt("UnwSysConfiguration", "CexGlavniyChan " + std::to_string(plane - 1), -1),
+                channel)
+          << plane;
+    }
+    EXPECT_EQ(Display().TimeFragment.ActiveTraces[1].X, 1);
+    EXPECT_EQ(Display().TimeFragment.ActiveTraces[1].Y, 0);
+    EXPECT_EQ(Display().ChanColors[1], 0x0000ABu);
+  };
+  expectKept("after the load");
+  Run(r::ID_START);
+  ASSERT_EQ(frame->m_bAcquiring, 1);
+  expectKept("at Старт");
+  Run(r::ID_STOP);
+  expectKept("after Стоп");
 }
 
 TEST_F(SettingsFileTest, InControlModeLoadingClearsTheWindows) {

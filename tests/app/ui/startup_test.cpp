@@ -1,12 +1,16 @@
 // Start-up of the application object: with no board library the board
 // messages are shown and the main window still comes up, in analysis mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,7 +22,11 @@
 #include "app/ui/verlunrz_b.h"
 #include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -29,6 +37,7 @@
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
 #include "settings/ui/systemconfigdlg.h"
+#include "tests/board/simboard.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -344,6 +353,211 @@ TEST_F(StartUpTest, AutoSaveDirectoryDecidesTheStart) {
     messages_.Clear();
     theApp.DeleteMainFrame();
   }
+}
+
+// "AutoSaveDir" is taken as Windows resolves it on its drive; a folder that
+// lies outside the drive folders is refused with a message naming the
+// setting, before anything is created, and the default folder is used.
+TEST_F(StartUpTest, AutoSaveDirectoryOutsideTheDrivesIsRefused) {
+  namespace fs = std::filesystem;
+  const fs::path home = vz::test::TestHome();
+  const fs::path climbed = (vz::DriveRoot() / "c" / ".." / ".." / "..").lexically_normal() / "escape";
+  struct Case {
+    std::string dir;
+    bool refused;
+    fs::path madeFolder;  // the folder prepared for the parts
+    fs::path neverMade;
+  };
+  const Case cases[] = {
+      {"C:\\..\\..\\..\\escape", false, vz::DriveRoot() / "c" / "escape", climbed},
+      {(home / "outside-parts").string(), true, vz::MapPath("C:\\Verlun_RZB_data"), home / "outside-parts"},
+      {"relative-parts", true, vz::MapPath("C:\\Verlun_RZB_data"), fs::current_path() / "relative-parts"},
+      {(vz::DriveRoot() / "e" / "parts").string(), false, vz::DriveRoot() / "e" / "parts", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    std::error_code ec;
+    fs::remove(vz::ProfilePath(), ec);
+    fs::remove_all(vz::DriveRoot(), ec);
+    if (!c.neverMade.empty()) fs::remove(c.neverMade, ec);  // an empty folder an earlier run made
+    vz::ResetProfilesForTests();
+    ASSERT_TRUE(vz::AppProfile().WriteString("AutoSaveCfg", "AutoSaveDir", c.dir));
+    WithoutBoardLibrary();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    std::vector<std::string> texts = messages_.Texts();
+    const auto naming = std::count_if(texts.begin(), texts.end(), [&](const std::string& t) {
+      return t.find("AutoSaveDir") != std::string::npos && t.find(c.dir) != std::string::npos;
+    });
+    EXPECT_EQ(naming, c.refused ? 1 : 0) << (texts.empty() ? "" : texts.back());
+    EXPECT_EQ(texts.size(), c.refused ? 3u : 2u) << "the board messages and the refusal";
+    EXPECT_TRUE(fs::is_directory(c.madeFolder)) << c.madeFolder;
+    if (!c.neverMade.empty()) {
+      EXPECT_FALSE(fs::exists(c.neverMade)) << c.neverMade;
+    }
+    EXPECT_EQ(frame->m_pConfigurationDlg->m_AutoSaveSettings.AutoSaveDir,
+              c.refused ? std::string("C:\\Verlun_RZB_data") : c.dir);
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+}
+
+// The values the display windows keep in their own sections come back
+// within their ranges, silently: a value the windows could never have
+// written is taken as its default, and a recording runs with it.
+TEST_F(StartUpTest, StoredWindowValuesOutsideTheirRangesAreTakenSilently) {
+  for (const char* stored : {"0", "-1", "2147483647", "-2147483648", "99999999999"}) {
+    SCOPED_TRACE(stored);
+    std::error_code ec;
+    std::filesystem::remove(vz::ProfilePath(), ec);
+    vz::ResetProfilesForTests();
+    vz::ProfileFile& p = vz::AppProfile();
+    for (const char* key : {"FragmentUwOpened", "ColumnUwOpened", "ZazorUwOpened"}) ASSERT_TRUE(p.WriteInt("MainFrame", key, 1));
+    ASSERT_TRUE(p.WriteString("MainFrame", "ContrCompress", stored));
+    for (const char* section : {"CexUnwrapper 1", "TimeUnwrapper", "FragmentUnwrapper", "ColumnUnwrapper", "ZazorUnwrapper"})
+      ASSERT_TRUE(p.WriteString(section, "WinState", std::strcmp(stored, "0") == 0 ? "7" : stored));
+    for (const char* section : {"CexUnwrapper 1", "TimeUnwrapper", "FragmentUnwrapper"})
+      ASSERT_TRUE(p.WriteString(section, "CompressValue", stored));
+    ASSERT_TRUE(p.WriteString("TimeUnwrapper", "TuFragValue", stored));
+    lcomp::ISimulator* sim = simboard::Fresh(true, "ramp");
+    ASSERT_NE(sim, nullptr);
+    ASSERT_TRUE(theApp.InitInstance({}));
+    CMainFrame* frame = theApp.m_pMainFrame;
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    ASSERT_NE(frame->m_pCexUnwrapper[1], nullptr);
+    ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pFragmentUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+    ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+    // The defaults: plane compression 1, fragment 4000 frames, and each
+    // window shown as its section's default says.
+    EXPECT_EQ(frame->m_pCexUnwrapper[1]->CompressionFactor(), 1);
+    const int sweep = frame->m_pTimeUnwrapper->DlgBar().m_nCompression;
+    EXPECT_TRUE(sweep >= 1 && sweep <= 500) << sweep;
+    EXPECT_EQ(frame->m_pTimeUnwrapper->DlgBar().m_nFragment, 4000);
+    EXPECT_TRUE(frame->m_nControlCompression >= 1 && frame->m_nControlCompression <= 500) << frame->m_nControlCompression;
+    for (QMdiSubWindow* w : std::initializer_list<QMdiSubWindow*>{frame->m_pCexUnwrapper[1], frame->m_pTimeUnwrapper,
+                                                                 frame->m_pFragmentUnwrapper})
+      EXPECT_TRUE(w->isVisible() && !w->isMaximized() && !w->isMinimized()) << w->windowTitle().toStdString();
+    EXPECT_FALSE(frame->m_pColumnUnwrapper->isVisible());
+    EXPECT_FALSE(frame->m_pZazorUnwrapper->isVisible());
+    // A recording with these windows open.
+    vz::FakeClock clock{100000};
+    frame->OnCommand(vz::res::ID_START);
+    ASSERT_EQ(frame->m_bAcquiring, 1);
+    for (int t = 0; t < 600; ++t) {
+      sim->Advance(static_cast<uint64_t>(1 + t % 4) * 32);
+      clock.Advance(1);
+      frame->OnTimer(1);
+    }
+    frame->OnCommand(vz::res::ID_STOP);
+    EXPECT_EQ(frame->m_bAnalysisMode, 1);
+    EXPECT_TRUE(messages_.Texts().empty()) << messages_.Texts().front();
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+}
+
+// Temporaries that earlier runs' writers left in the drive folders and
+// beside the profile are removed at start-up; everything else stays, and so
+// does a temporary newer than this run's start.
+TEST_F(StartUpTest, LeftoversOfEarlierRunsAreRemoved) {
+  namespace fs = std::filesystem;
+  const fs::path home = vz::test::TestHome();
+  const fs::path c = vz::MapPath("c:\\");
+  const fs::path autoSave = vz::MapPath("d:\\AutoSave\\");
+  const fs::path deep = vz::MapPath("C:\\Verlun_RZB_data\\2024\\05");
+  for (const fs::path& d : {c, autoSave, deep}) fs::create_directories(d);
+  struct Planted {
+    fs::path path;
+    bool removed;
+  };
+  const Planted planted[] = {
+      {autoSave / "rec1.vrn.~5444_1", true},
+      {autoSave / ".set1.cfg.uuSgkB", true},
+      {c / "verluntemp.tmp.new", true},
+      {c / ".datavrn.vrn.Q1w2E3", true},
+      {deep / ".C240501_101010.cvrn.abcdef", true},
+      {home / "VerlunRZ.ini.64OxrQ", true},
+      {home / "win.ini.k9k9k9", true},
+      {home / "results-database.pwd.new", true},
+      // Not the writers' names: kept.
+      {autoSave / "rec1.vrn", false},
+      {autoSave / "notes.txt", false},
+      {deep / "C240501_101010.cvrn", false},
+      {c / ".hidden", false},
+      {c / "VerlunRZ.ini.64OxrQ", false},   // the profile's temporaries lie beside it only
+      {home / ".keep.cfg.aaaaaa.txt", false},
+      {home / "outside.vrn.~1_1", true},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+  for (const Planted& p : planted) {
+    { std::ofstream(p.path) << "leftover"; }
+    fs::last_write_time(p.path, old);
+  }
+  // Of this run (written after its start): kept.
+  const fs::path current = autoSave / "rec2.vrn.~77_1";
+  { std::ofstream(current) << "being written"; }
+  fs::last_write_time(current, fs::file_time_type::clock::now() + std::chrono::hours(1));
+  // A link with a leftover's name is no file of the writers: its target stays.
+  const fs::path target = home / "linked-target";
+  { std::ofstream(target) << "target"; }
+  fs::create_symlink(target, autoSave / "rec3.vrn.~9_9");
+
+  WithoutBoardLibrary();
+  ASSERT_TRUE(theApp.InitInstance({}));
+  for (const Planted& p : planted) EXPECT_EQ(fs::exists(p.path), !p.removed) << p.path;
+  EXPECT_TRUE(fs::exists(current));
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(messages_.Texts().size(), 2u) << "the board messages only";
+  std::error_code ec;
+  for (const Planted& p : planted) fs::remove(p.path, ec);
+  fs::remove(current, ec);
+  fs::remove(target, ec);
+  fs::remove(autoSave / "rec3.vrn.~9_9", ec);
+}
+
+// A drive folder that others may write to is reported once at start-up:
+// anyone could plant links there in place of the recording's files.
+TEST_F(StartUpTest, DriveFoldersWritableByOthersAreReported) {
+  namespace fs = std::filesystem;
+  const fs::path c = vz::DriveRoot() / "c";
+  const fs::path d = vz::DriveRoot() / "d";
+  fs::create_directories(c);
+  fs::create_directories(d);
+  struct Case {
+    unsigned rootMode, cMode, dMode;
+    std::vector<fs::path> reported;
+  };
+  const Case cases[] = {
+      {0700, 0700, 0700, {}},
+      {0755, 0750, 0700, {}},
+      {0700, 0777, 0700, {c}},
+      {0700, 0770, 0703, {c, d}},
+      {0722, 0700, 0700, {vz::DriveRoot()}},
+  };
+  for (const Case& k : cases) {
+    ::chmod(vz::DriveRoot().c_str(), k.rootMode);
+    ::chmod(c.c_str(), k.cMode);
+    ::chmod(d.c_str(), k.dMode);
+    WithoutBoardLibrary();
+    ASSERT_TRUE(theApp.InitInstance({}));
+    std::vector<std::string> texts = messages_.Texts();
+    std::vector<std::string> reports;
+    for (const std::string& t : texts)
+      if (t.find("другим пользователям") != std::string::npos) reports.push_back(t);
+    ASSERT_EQ(reports.size(), k.reported.empty() ? 0u : 1u) << std::oct << k.cMode;
+    for (const fs::path& p : k.reported)
+      EXPECT_NE(reports[0].find(p.string() + " "), std::string::npos) << reports[0];
+    if (k.reported.size() == 1 && k.reported[0] == c) {
+      EXPECT_EQ(reports[0].find(d.string() + " "), std::string::npos) << reports[0];
+    }
+    messages_.Clear();
+    theApp.DeleteMainFrame();
+  }
+  ::chmod(vz::DriveRoot().c_str(), 0700);
+  ::chmod(c.c_str(), 0700);
+  ::chmod(d.c_str(), 0700);
 }
 
 // A start-up that ends before the main window is shown leaves the window

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QPushButton>
 #include <algorithm>
 #include <filesystem>
@@ -45,8 +46,9 @@ TEST_F(SettingsFrameTest, StartUpRestoresTheWholeRectangle) {
     bool message;
   };
   const Case cases[] = {
-      {"larger than the sheet", "50,60,1250,960,", false},
+      {"larger than the sheet", "50,40,750,700,", false},
       {"smaller than the sheet", "50,60,70,80,", false},
+      {"larger than the client area", "50,60,100050,100060,", false},
       {"without area", "50,60,50,60,", true},
   };
   for (const Case& c : cases) {
@@ -60,12 +62,21 @@ TEST_F(SettingsFrameTest, StartUpRestoresTheWholeRectangle) {
     EXPECT_TRUE(frame->isVisible());
     const std::vector<std::string> texts = messages.Texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), kCannotRestore), c.message ? 1 : 0);
-    if (!c.message) {
-      EXPECT_EQ(frame->pos(), QPoint(50, 60));
+    const QSize client = theApp.m_pMainFrame->MdiArea()->viewport()->size();
+    if (std::string(c.name) == "larger than the client area") {
+      // Brought within the main window's client area, as far as the sheet allows.
+      EXPECT_EQ(frame->pos(), QPoint(0, 0));
+      EXPECT_EQ(frame->size(), client.expandedTo(frame->sizeHint()));
+    } else if (!c.message) {
+      const bool larger = std::string(c.name) == "larger than the sheet";
+      const QPoint at = larger ? QPoint(50, 40) : QPoint(50, 60);
+      if (larger) {
+        ASSERT_TRUE(QRect(QPoint(0, 0), client).contains(QRect(at, QSize(700, 660)))) << "the case fits the area";
+      }
+      EXPECT_EQ(frame->pos(), at);
       // The stored size where it is large enough; never smaller than the
       // sheet and its buttons need.
-      const QSize stored = std::string(c.name) == "larger than the sheet" ? QSize(1200, 900)
-                                                                         : QSize(20, 20);
+      const QSize stored = larger ? QSize(700, 660) : QSize(20, 20);
       EXPECT_EQ(frame->size(), stored.expandedTo(frame->sizeHint()));
       EXPECT_GE(frame->widget()->width(), frame->widget()->sizeHint().width());
     } else {

@@ -4,18 +4,27 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/ui/mainfrm.h"
 #include "app/ui/verlunrz_b.h"
+#include "app/userrights.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
+#include "displays/ui/columnunwrapper.h"
+#include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/zazorunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
@@ -90,7 +99,8 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
 
   Run(r::ID_LAYOUT_TWO_PLANES_AND_SETTINGS);
   EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
-  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, 0));
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().top(), 0);
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().right(), R() - 1);
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(0, 0, R() - 344, H / 2));
   EXPECT_EQ(frame->m_pCexUnwrapper[2]->geometry(), Q(0, H / 2, R() - 344, H));
   EXPECT_EQ(frame->m_pCexUnwrapper[3], nullptr);
@@ -117,7 +127,8 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
   const int Hc = B() - 83;
   Run(r::ID_LAYOUT_CALIBRATION);
   EXPECT_TRUE(frame->m_pSysPropertyFrame->isVisible());
-  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().topLeft(), QPoint(R() - 344, Hc - 450));
+  EXPECT_LE(frame->m_pSysPropertyFrame->geometry().top(), Hc - 450) << "grown to what its pages need";
+  EXPECT_EQ(frame->m_pSysPropertyFrame->geometry().right(), R() - 1);
   EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), Hc - 450));
   EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() - 854, Hc - 450, R() - 344, Hc));
 
@@ -139,6 +150,76 @@ TEST_F(WindowLayouts, EachCommandPlacesOpensAndClosesItsWindows) {
   ASSERT_NE(frame->m_pTimeUnwrapper, nullptr);
   EXPECT_TRUE(frame->m_pTimeUnwrapper->isMaximized());
   for (int n = 1; n <= 4; ++n) EXPECT_EQ(frame->m_pCexUnwrapper[n], nullptr) << n;
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+}
+
+// The bar chart and the gap window open at "Выход" come back shown at the
+// next start, as the window that was open.
+TEST_F(WindowLayouts, TheBarChartAndTheGapWindowOpenAtExitComeBackShown) {
+  frame->OnCommand(r::ID_BAR_CHART);
+  frame->OnCommand(r::ID_GAP);
+  QApplication::processEvents();
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+  ASSERT_TRUE(frame->m_pColumnUnwrapper->isVisible());
+  ASSERT_TRUE(frame->m_pZazorUnwrapper->isVisible());
+  frame->OnCommand(r::ID_APP_EXIT_VERLUN);
+  theApp.DeleteMainFrame();
+  vz::ResetProfilesForTests();
+  vz::ProfileFile& p = vz::AppProfile();
+  EXPECT_EQ(p.GetInt("MainFrame", "ColumnUwOpened", -1), 1);
+  EXPECT_EQ(p.GetInt("MainFrame", "ZazorUwOpened", -1), 1);
+  EXPECT_EQ(p.GetInt("ColumnUnwrapper", "WinState", -1), 1);
+  EXPECT_EQ(p.GetInt("ZazorUnwrapper", "WinState", -1), 1);
+
+  ASSERT_TRUE(theApp.InitInstance({}));
+  frame = theApp.m_pMainFrame;
+  ASSERT_NE(frame, nullptr);
+  frame->showNormal();
+  QApplication::processEvents();
+  ASSERT_NE(frame->m_pColumnUnwrapper, nullptr);
+  ASSERT_NE(frame->m_pZazorUnwrapper, nullptr);
+  EXPECT_TRUE(frame->m_pColumnUnwrapper->isVisible());
+  EXPECT_TRUE(frame->m_pZazorUnwrapper->isVisible());
+  // One command closes each, as for any open window.
+  frame->OnCommand(r::ID_BAR_CHART);
+  frame->OnCommand(r::ID_GAP);
+  EXPECT_EQ(frame->m_pColumnUnwrapper, nullptr);
+  EXPECT_EQ(frame->m_pZazorUnwrapper, nullptr);
+}
+
+// "Калибровка" gives the settings frame at least the size its pages need,
+// inside the main window: every tab and the OK and "Отмена" buttons can be
+// reached. The other windows keep the places of the layout.
+TEST_F(WindowLayouts, TheCalibrationLayoutLeavesTheSettingsFrameTheSizeItsPagesNeed) {
+  const int Hc = B() - 83;
+  Run(r::ID_LAYOUT_CALIBRATION);
+  CSysPropertyFrame* settings = frame->m_pSysPropertyFrame;
+  ASSERT_TRUE(settings->isVisible());
+  const QSize need = settings->sizeHint();
+  ASSERT_GT(need.width(), 344) << "the layout's own width is too small";
+  EXPECT_GE(settings->width(), need.width());
+  EXPECT_GE(settings->height(), std::min(need.height(), Hc));
+  const QRect area = frame->MdiArea()->viewport()->rect();
+  EXPECT_TRUE(area.contains(settings->geometry()))
+      << "inside the main window: " << settings->geometry().x() << "," << settings->geometry().y() << " "
+      << settings->width() << "x" << settings->height() << " in " << area.width() << "x" << area.height();
+  EXPECT_EQ(settings->geometry().right(), R() - 1) << "at the layout's right edge";
+  std::vector<QWidget*> parts;
+  for (QTabBar* tabs : settings->findChildren<QTabBar*>()) parts.push_back(tabs);
+  for (QPushButton* b : settings->findChildren<QPushButton*>())
+    if (b->isVisible()) parts.push_back(b);
+  ASSERT_FALSE(parts.empty());
+  for (QWidget* part : parts) {
+    SCOPED_TRACE(part->metaObject()->className() + (" " + part->objectName().toStdString()));
+    const QRect inFrame(part->mapTo(settings, QPoint(0, 0)), part->size());
+    EXPECT_TRUE(settings->rect().contains(inFrame));
+  }
+  for (QTabBar* tabs : settings->findChildren<QTabBar*>())
+    for (int i = 0; i < tabs->count(); ++i)
+      EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabText(i).toStdString();
+  EXPECT_EQ(frame->m_pTimeUnwrapper->geometry(), Q(0, 0, R(), Hc - 450));
+  EXPECT_EQ(frame->m_pCexUnwrapper[1]->geometry(), Q(R() - 854, Hc - 450, R() - 344, Hc));
   EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
@@ -217,6 +298,137 @@ TEST_F(WindowLayouts, ALayoutFileRoundTripsAndAShortOneIsRefused) {
   Run(r::ID_LOAD_LAYOUT);
   EXPECT_TRUE(messages.Texts().empty());
   EXPECT_NE(frame->m_pTimeUnwrapper, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The rectangles of the six windows of a layout record: huge ones and ones
+// that lie entirely off the client area.
+WindowLayout FarLayout() {
+  WindowLayout l;
+  auto set = [](int32_t (&r)[4], int32_t a, int32_t b, int32_t c, int32_t d) { r[0] = a, r[1] = b, r[2] = c, r[3] = d; };
+  set(l.TimeSweepRect, 0, 0, 100000, 100000);
+  set(l.Cex1Rect, 50000, 60000, 50600, 60400);
+  set(l.FragmentRect, -100000, 20, 0, 100000);
+  set(l.SettingsRect, -90000, -90000, -89300, -89400);
+  set(l.BarChartRect, 2000000000, 2000000000, 2147483647, 2147483647);
+  set(l.GapRect, 10, -2147483647 - 1, 160, 2147483647);
+  l.TimeSweepShow = l.Cex1Show = l.FragmentShow = l.SettingsShow = l.BarChartShow = l.GapShow = 1;
+  return l;
+}
+
+// A stored rectangle of 100000 x 100000, or one off the client area, from a
+// *.wpc, a *.cfg or the profile at start-up, is brought within the main
+// window's client area, and each window draws its picture there.
+TEST_F(WindowLayouts, StoredRectanglesAreBroughtWithinTheClientArea) {
+  auto expectWithin = [this](const char* from) {
+    SCOPED_TRACE(from);
+    const QRect client(QPoint(0, 0), frame->MdiArea()->viewport()->size());
+    ASSERT_FALSE(client.isEmpty());
+    const std::pair<QWidget*, const char*> windows[] = {
+        {frame->m_pTimeUnwrapper, "time sweep"},  {frame->m_pCexUnwrapper[1], "complex plane 1"},
+        {frame->m_pFragmentUnwrapper, "fragment"}, {frame->m_pSysPropertyFrame, "settings frame"},
+        {frame->m_pColumnUnwrapper, "bar chart"}, {frame->m_pZazorUnwrapper, "gap display"}};
+    for (const auto& [w, name] : windows) {
+      ASSERT_NE(w, nullptr) << name;
+      EXPECT_TRUE(w->isVisible()) << name;
+      const QRect g = w->geometry();
+      EXPECT_TRUE(client.contains(g)) << name << " at " << g.x() << "," << g.y() << " " << g.width() << "x"
+                                      << g.height() << " in " << client.width() << "x" << client.height();
+    }
+    QApplication::processEvents();
+    EXPECT_FALSE(frame->m_pTimeUnwrapper->Canvas().isNull());
+    EXPECT_EQ(frame->m_pTimeUnwrapper->Canvas().size(), frame->m_pTimeUnwrapper->Client()->size());
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  };
+
+  // A *.wpc file.
+  const WindowLayout far = FarLayout();
+  answer = (fs::path(vz::test::TestHome()) / "far.wpc").string();
+  std::ofstream(answer, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(&far), sizeof far);
+  Run(r::ID_LOAD_LAYOUT);
+  expectWithin("*.wpc");
+
+  // A *.cfg file: one saved here, its layout record replaced; loading
+  // settings is an administrator's.
+  frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
+  Run(r::ID_LAYOUT_SWEEP_PLANE_SETTINGS);
+  answer = (fs::path(vz::test::TestHome()) / "far.cfg").string();
+  Run(r::ID_SAVE_SETTINGS);
+  {
+    std::fstream cfg(answer, std::ios::binary | std::ios::in | std::ios::out);
+    cfg.seekp(53584);
+    cfg.write(reinterpret_cast<const char*>(&far), sizeof far);
+  }
+  ASSERT_EQ(fs::file_size(answer), 53724u);
+  Run(r::ID_LOAD_SETTINGS);
+  expectWithin("*.cfg");
+
+  // The profile at start-up.
+  theApp.DeleteMainFrame();
+  std::error_code ec;
+  fs::remove(vz::ProfilePath(), ec);
+  vz::ResetProfilesForTests();
+  vz::ProfileFile& p = vz::AppProfile();
+  const std::pair<const char*, const int32_t*> sections[] = {
+      {"TimeUnwrapper", far.TimeSweepRect},    {"CexUnwrapper 1", far.Cex1Rect},
+      {"FragmentUnwrapper", far.FragmentRect}, {"SysPropertyFrame", far.SettingsRect},
+      {"ColumnUnwrapper", far.BarChartRect},   {"ZazorUnwrapper", far.GapRect}};
+  for (const auto& [section, r] : sections) {
+    vz::WriteProfileRect(vz::Rect{r[0], r[1], r[2], r[3]}, section, "Rectangle");
+    ASSERT_TRUE(p.WriteInt(section, "WinState", 1));
+  }
+  for (const char* key : {"FragmentUwOpened", "ColumnUwOpened", "ZazorUwOpened"}) ASSERT_TRUE(p.WriteInt("MainFrame", key, 1));
+  ASSERT_TRUE(theApp.InitInstance({}));
+  frame = theApp.m_pMainFrame;
+  expectWithin("the profile");
+}
+
+// A window made larger than any canvas can be draws nothing and says so
+// once, naming itself; given a size it can draw again, it does.
+TEST_F(WindowLayouts, AWindowWithoutACanvasDrawsNothingAndSaysSoOnce) {
+  frame->OnFragment();
+  frame->OnGap();
+  frame->OnBarChart();
+  struct Window {
+    QMdiSubWindow* w;
+    std::function<const QImage&()> canvas;
+    std::function<void()> redraw;
+  } windows[] = {
+      {frame->m_pTimeUnwrapper, [&]() -> const QImage& { return frame->m_pTimeUnwrapper->Canvas(); },
+       [&] { frame->m_pTimeUnwrapper->RedrawNow(); }},
+      {frame->m_pCexUnwrapper[1], [&]() -> const QImage& { return frame->m_pCexUnwrapper[1]->Canvas(); },
+       [&] { frame->RedrawUnwrappers(1, 0); }},
+      {frame->m_pFragmentUnwrapper, [&]() -> const QImage& { return frame->m_pFragmentUnwrapper->Canvas(); },
+       [&] { frame->m_pFragmentUnwrapper->RedrawNow(); }},
+      {frame->m_pColumnUnwrapper, [&]() -> const QImage& { return frame->m_pColumnUnwrapper->Canvas(); },
+       [&] { frame->m_pColumnUnwrapper->RedrawNow(false); }},
+      {frame->m_pZazorUnwrapper, [&]() -> const QImage& { return frame->m_pZazorUnwrapper->Canvas(); },
+       [&] { frame->m_pZazorUnwrapper->RedrawNow(); }},
+  };
+  for (const Window& c : windows) {
+    ASSERT_NE(c.w, nullptr);
+    SCOPED_TRACE(c.w->windowTitle().toStdString());
+    messages.Clear();
+    c.w->showNormal();
+    c.w->setGeometry(0, 0, 100000, 100000);
+    QApplication::processEvents();
+    c.redraw();
+    c.w->setGeometry(0, 0, 100000, 90000);
+    QApplication::processEvents();
+    c.redraw();
+    QApplication::processEvents();
+    EXPECT_TRUE(c.canvas().isNull());
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    EXPECT_NE(messages.Texts()[0].find(c.w->windowTitle().toStdString()), std::string::npos) << messages.Texts()[0];
+    c.w->setGeometry(10, 10, 600, 400);
+    QApplication::processEvents();
+    c.redraw();
+    EXPECT_FALSE(c.canvas().isNull());
+    EXPECT_EQ(messages.Texts().size(), 1u);
+  }
 }
 
 }  // namespace

@@ -11,8 +11,9 @@
 
 #include "acquisition/vrnheader.h"
 #include "acquisition/vxdtest.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 #include "app/ui/frameacquisitionhost.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/paths.h"
@@ -42,7 +43,7 @@ class BarWindowsLiveRun : public LiveFrameRun {
     ASSERT_NO_FATAL_FAILURE(LiveFrameRun::SetUp());
     cfg = LiveRunConfig(false);
     frame->m_pSysPropertyFrame->Sheet()->SetSysConfig(cfg, 0);
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     ASSERT_NE(frame->m_pUnwConfigDlg, nullptr);
     UnwDisplayConfig rec{};
     rec.TimeFragment.BackColor = 0x000000;

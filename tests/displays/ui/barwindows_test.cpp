@@ -165,7 +165,7 @@ TEST_F(BarWindows, TwoDataChannelsStayWithinTheFrame) {
   std::vector<int16_t> file(6 * 100, 0);
   file[3 * 2 * 50 + 3 + 1] = -4000;
   auto& h = vz::DisplayHooks();
-  h.timeSweepSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
+  h.timeSweepSpan = h.timeSweepMarkerSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
   h.analysisFileReadable = [] { return true; };
   h.openTempFileForReading = [&file](void* dest, int64_t offset, int64_t bytes, int) {
     if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;
@@ -189,7 +189,7 @@ TEST_F(BarWindows, AnalysisShowsTheFrameAtTheMarkerCentre) {
   file[48 * 50 + 45 + 1] = -8192;  // the additional channel: a full gap
   auto& h = vz::DisplayHooks();
   std::pair<int32_t, int32_t> span{40, 60};
-  h.timeSweepSpan = [&span] { return span; };
+  h.timeSweepSpan = h.timeSweepMarkerSpan = [&span] { return span; };
   h.analysisFileReadable = [] { return true; };
   h.openTempFileForReading = [&file](void* dest, int64_t offset, int64_t bytes, int) {
     if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;
@@ -398,7 +398,7 @@ class BarMarker : public BarWindows {
     file[48 * 50 + 1] = 8000;
     file[48 * 50 + 3] = 4096;
     auto& h = vz::DisplayHooks();
-    h.timeSweepSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
+    h.timeSweepSpan = h.timeSweepMarkerSpan = [] { return std::pair<int32_t, int32_t>{40, 60}; };
     h.analysisFileReadable = [] { return true; };
     h.openTempFileForReading = [this](void* dest, int64_t offset, int64_t bytes, int) {
       if (offset < 0 || offset + bytes > int64_t(file.size() * 2)) return 0;

@@ -21,7 +21,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
@@ -189,7 +189,7 @@ TEST(CgrAndDataFileHeader, ASavedCgrIsTheTailOfTheHeaderWrittenWithTheSameRecord
     SCOPED_TRACE(mode == 1 ? "header of a new recording" : "header rewritten at Stop");
     const std::filesystem::path vrn = base + std::to_string(mode) + ".vrn";
     BinaryFile file;
-    ASSERT_TRUE(file.Open(vrn, BinaryFile::Mode::CreateTruncate));
+    ASSERT_TRUE(file.Open(vrn, BinaryFile::Mode::CreateFresh));
     if (mode == 0) {
       const std::vector<char> zeros(kVrnHeaderSize, 0);
       ASSERT_TRUE(file.Write(zeros.data(), zeros.size()));

@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/ui/dlgbar.h"
-#include "app/ui/statuslabel.h"
+#include "displays/ui/dlgbar.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"

@@ -1,6 +1,6 @@
 // The display dialog bar: templates, compression and fragment rules, the
 // main channel of a complex plane, the check boxes.
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"

@@ -7,15 +7,18 @@
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/fragmentunwrapper.h"
+#include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "tests/app/ui/liveframe_fixture.h"
@@ -43,8 +46,8 @@ class FragmentLiveRun : public LiveFrameRun {
     delete frame->m_pTimeUnwrapper;
     frame->m_pTimeUnwrapper = nullptr;
   }
-  int Drawn(const QImage& img) const {
-    const QRgb back = vz::ColorFromRef(kBack).rgb() | 0xFF000000u;
+  int Drawn(const QImage& img, COLORREF background = kBack) const {
+    const QRgb back = vz::ColorFromRef(background).rgb() | 0xFF000000u;
     const QRgb grey = vz::ColorFromRef(0x808080).rgb() | 0xFF000000u;
     int n = 0;
     for (int y = 31; y < img.height(); ++y)
@@ -112,6 +115,44 @@ TEST_F(FragmentLiveRun, StripChartLinesFollowTheRangeListAndTheWindowSize) {
   for (int t = 0; t < 5; ++t) Tick(5);
   ASSERT_TRUE(w->m_bScrolling);
   EXPECT_EQ(GreyLines(w->Canvas()), ThresholdLines(*w)) << "410 pixels high";
+  frame->OnStop();
+}
+
+// "Применить" of the display-settings sheet during a recording with a new
+// row layout: the fragment starts its sweep again on an empty frame in the
+// new rows instead of joining the old rows' traces to the new ones.
+TEST_F(FragmentLiveRun, ApplyOfTheDisplaySheetStartsTheSweepAgainInTheNewRows) {
+  frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
+  frame->OnFragment();
+  CFragmentUnwrapper* w = frame->m_pFragmentUnwrapper;
+  ASSERT_NE(w, nullptr);
+  w->Client()->setFixedSize(700, 330);
+  w->adjustSize();
+  QApplication::processEvents();
+  frame->OnStart();
+  ASSERT_TRUE(frame->m_bRecording);
+  for (int t = 0; t < 60; ++t) Tick(5);
+  ASSERT_FALSE(w->m_bScrolling);
+  ASSERT_GT(w->m_nSweepX, 100);
+  ASSERT_GT(Drawn(w->Canvas()), 100);
+  ASSERT_EQ(w->m_strRowLabels, (std::vector<std::string>{"1X", "1Y"}));
+
+  // The sheet as its command opens it, without the modal loop: every X
+  // trace switched on, then "Применить".
+  CUnwConfigDlg* sheet = frame->m_pUnwConfigDlg;
+  sheet->show();
+  QApplication::processEvents();
+  QTest::mouseClick(sheet->TFPage()->SelectAllXButton(), Qt::LeftButton);
+  QTest::mouseClick(sheet->Button(5), Qt::LeftButton);
+  sheet->hide();
+  UnwDisplayConfig applied{};
+  sheet->GetDisplaySettings(applied);
+  Tick(5);
+  EXPECT_EQ(w->m_nSweepX, 30) << "the sweep starts again at the left";
+  EXPECT_EQ(Drawn(w->Canvas(), applied.TimeFragment.BackColor), 0) << "on an empty frame";
+  EXPECT_GT(w->m_strRowLabels.size(), 2u);
+  for (int t = 0; t < 20; ++t) Tick(5);
+  EXPECT_GT(Drawn(w->Canvas(), applied.TimeFragment.BackColor), 100) << "and draws the signal in the new rows";
   frame->OnStop();
 }
 

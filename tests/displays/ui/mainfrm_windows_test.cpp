@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "app/serialthread.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"

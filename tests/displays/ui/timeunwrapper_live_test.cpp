@@ -22,7 +22,7 @@
 #include "acquisition/vxdtest.h"
 #include "app/serialthread.h"
 #include "app/ui/mainfrm.h"
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "displays/colorscheme.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"

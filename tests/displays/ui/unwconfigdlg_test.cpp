@@ -15,7 +15,8 @@
 #include "displays/ui/tfpage.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/cexunwrapper.h"
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
+#include "app/userrights.h"
 #include <QComboBox>
 #include "framesheet_fixture.h"
 
@@ -26,7 +27,7 @@ class DisplaySheet : public FrameWithSheet {
   void SetUp() override {
     FrameWithSheet::SetUp();
     if (HasFatalFailure()) return;
-    frame->m_bAdministrator = 1;
+    frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
     SetMainChannels(15);
     previous = vz::SetColourChooser([this](std::optional<uint32_t> preset) {
       presets.push_back(preset);
@@ -203,7 +204,7 @@ TEST_F(DisplaySheet, ApplyPutsTheRecordInForceAndAsksTheTimeSweepToClear) {
 }
 
 TEST_F(DisplaySheet, AnOperatorSeesEveryPageAndTheChangingButtonsDisabled) {
-  frame->m_bAdministrator = 0;
+  frame->SetUserRights(vz::JoinGroupList({"users"}));
   Open();
   EXPECT_FALSE(sheet->TFPage()->isEnabled());
   EXPECT_FALSE(sheet->CexPage()->isEnabled());
@@ -217,7 +218,7 @@ TEST_F(DisplaySheet, AnOperatorSeesEveryPageAndTheChangingButtonsDisabled) {
   QTest::mouseClick(sheet->TFPage()->TraceBox(0, 0), Qt::LeftButton);
   EXPECT_EQ(sheet->Pages().TimeFragment.ActiveTraces[0].X, flag);
   sheet->hide();
-  frame->m_bAdministrator = 1;
+  frame->SetUserRights(vz::JoinGroupList({"dk904-admins"}));
   Open();
   EXPECT_TRUE(sheet->TFPage()->isEnabled());
   EXPECT_TRUE(sheet->Button(5)->isEnabled());

@@ -2,17 +2,25 @@
 // saving to the database on: the autosave parts of the recording entered
 // into the autosave database of a server of the test's own; with that
 // server stopped, one message, the parts intact and the program going on;
-// with the server back, the next recording's series entered.
+// with the server back, the next recording's series entered. A server that
+// accepts but does not answer, or a lock that another client holds, costs
+// "Стоп" a bounded wait, and the recording's files are finished before the
+// series goes to the server.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/paths.h"
@@ -72,30 +80,66 @@ class AutoSaveSeriesRun : public LiveFrameTest {
     ReleaseFrame();
   }
 
-  // "Старт", a recording of three parts or more, "Стоп", through the frame's commands.
-  void Record() {
+  // "Старт" and a recording of three parts or more, through the frame's commands.
+  void StartAndRecord() {
     frame->UpdateCommandUI();
     frame->CommandAction(vz::res::ID_START)->trigger();
     ASSERT_TRUE(frame->m_bAcquiring) << "enabled " << frame->CommandAction(vz::res::ID_START)->isEnabled() << " "
                                      << (messages.Texts().empty() ? "" : messages.Texts()[0]);
     frame->Live().processor.recordsPerPart = 16;
     for (int t = 0; t < 80; ++t) Tick(6);
+  }
+  // "Стоп" through its command; stopSeconds tells how long it took.
+  void Stop() {
     frame->UpdateCommandUI();
+    const auto start = std::chrono::steady_clock::now();
     frame->CommandAction(vz::res::ID_STOP)->trigger();
+    stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     QApplication::processEvents();
     EXPECT_FALSE(frame->m_bAcquiring);
     clock.Advance(2000);  // the next recording's parts are named for a later second
   }
+  // "Старт", a recording of three parts or more, "Стоп".
+  void Record() {
+    ASSERT_NO_FATAL_FAILURE(StartAndRecord());
+    Stop();
+  }
+  // The parts of `before` are still there, unchanged, and the last
+  // recording added three parts or more.
+  void ExpectPartsKept(const std::map<std::string, std::string>& before) {
+    const auto after = Parts();
+    EXPECT_GE(after.size(), before.size() + 3);
+    for (const auto& [name, bytes] : before) {
+      ASSERT_TRUE(after.count(name)) << name;
+      EXPECT_EQ(after.at(name), bytes) << name;
+    }
+  }
+  // The one message of a series that did not go in, holding `reason`.
+  void ExpectOneSeriesMessage(const std::string& reason) {
+    ASSERT_EQ(messages.Texts().size(), 1u) << (messages.Texts().empty() ? "" : messages.Texts()[1]);
+    EXPECT_NE(messages.Texts()[0].find("не внесена в базу данных"), std::string::npos) << messages.Texts()[0];
+    EXPECT_NE(messages.Texts()[0].find(reason), std::string::npos) << messages.Texts()[0];
+    EXPECT_TRUE(frame->m_bAnalysisMode) << "the program goes on in analysis mode";
+  }
   std::map<std::string, std::string> Parts() const {
     std::map<std::string, std::string> parts;
-    for (const auto& e : fs::directory_iterator(vz::MapPath(dir))) parts[e.path().filename().string()] = FileText(e.path());
+    std::error_code ec;
+    for (fs::directory_iterator it(vz::MapPath(dir), ec), end; !ec && it != end; it.increment(ec))
+      parts[it->path().filename().string()] = FileText(it->path());
     return parts;
   }
   std::string Sql(const std::string& s) { return server.Sql("verlun_series", s); }
 
   static vz::test::DbServer server;
   const std::string dir = "D:\\SeriesRun";
+  double stopSeconds = 0;
 };
+
+// "Стоп" waits for the database server about 15 s at most; the bound leaves
+// room for a loaded machine. A stopped server goes on by itself after
+// kServerStopLimit seconds, so that a wait without limit ends too.
+constexpr double kStopBoundSeconds = 20;
+constexpr int kServerStopLimit = 60;
 
 vz::test::DbServer AutoSaveSeriesRun::server;
 
@@ -135,6 +179,129 @@ TEST_F(AutoSaveSeriesRun, StopEntersTheSeriesAndAStoppedServerCostsNothingButOne
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT"), "2\n");
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT_FULL"),
             std::to_string(first.size() + third.size() - second.size()) + "\n");
+}
+
+// Another client holds a lock on what the series needs: "Стоп" gives up
+// after a bounded wait with the series' one message, enters nothing of the
+// series, and keeps the parts; once the lock is gone the next series goes in.
+TEST_F(AutoSaveSeriesRun, ALockHeldByAnotherClientCostsStopABoundedWaitAndOneMessage) {
+  struct Case {
+    const char* what;
+    const char* statements;
+  };
+  const Case cases[] = {
+      {"the part table locked for writing", "LOCK TABLES DEFECT_FULL WRITE"},
+      {"the part table's rows locked in a transaction", "BEGIN; SELECT * FROM DEFECT_FULL FOR UPDATE"},
+      {"the tables that the lookups read, locked for writing",
+       "LOCK TABLES OPERATOR WRITE, TUBE WRITE, ECP WRITE, SYSCONF WRITE, POROGI WRITE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.Clear();
+    const auto before = Parts();
+    const std::string rows = Sql("SELECT COUNT(*) FROM DEFECT_FULL");
+    {
+      vz::test::HeldLock lock(server, "verlun_series", c.statements);
+      ASSERT_TRUE(lock.Held());
+      ASSERT_NO_FATAL_FAILURE(Record());
+      EXPECT_LT(stopSeconds, kStopBoundSeconds);
+    }
+    ExpectOneSeriesMessage("Lock wait timeout");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT_FULL"), rows);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT"), "0\n");
+    ExpectPartsKept(before);
+  }
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(Record());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT"), "1\n");
+}
+
+// A server that accepts connections but answers nothing (here stopped with
+// SIGSTOP), whether "Стоп" finds the connection of an earlier series open
+// or has to open one: a bounded wait and the series' one message, the parts
+// kept; with the server answering again the next series goes in.
+TEST_F(AutoSaveSeriesRun, AServerThatStopsAnsweringCostsStopABoundedWaitAndOneMessage) {
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "connection open from the series before" : "no connection yet");
+    if (connected) {
+      messages.Clear();
+      ASSERT_NO_FATAL_FAILURE(Record());
+      ASSERT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+    }
+    messages.Clear();
+    const auto before = Parts();
+    {
+      vz::test::StoppedServer stopped(server, kServerStopLimit);
+      ASSERT_TRUE(stopped.Stopped());
+      ASSERT_NO_FATAL_FAILURE(Record());
+      EXPECT_LT(stopSeconds, kStopBoundSeconds);
+    }
+    ExpectOneSeriesMessage("Lost connection");
+    ExpectPartsKept(before);
+  }
+  messages.Clear();
+  ASSERT_NO_FATAL_FAILURE(Record());
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM DEFECT"), "2\n");
+}
+
+// While "Стоп" waits for the server, the recording's files already hold
+// their final headers: the configuration that changed during the
+// recording is in them, and nothing of them changes after the wait.
+TEST_F(AutoSaveSeriesRun, TheRecordingsFilesAreFinishedBeforeTheSeriesGoesToTheServer) {
+  const std::vector<std::string> files = {"c:\\verluntemp.tmp", "C:\\datavrn.vrn", "C:\\autodata.vrn"};
+  std::map<std::string, std::string> during;
+  {
+    vz::test::HeldLock lock(server, "verlun_series", "LOCK TABLES DEFECT_FULL WRITE");
+    ASSERT_TRUE(lock.Held());
+    ASSERT_NO_FATAL_FAILURE(StartAndRecord());
+    host.config.Porogi.PrPorogY += 7;
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done) {
+        const std::string waiting = server.Sql("", "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                                   "USER='verlun_test' AND STATE='Waiting for table metadata lock'");
+        if (waiting != "0\n") {
+          for (const std::string& f : files) during[f] = FileText(vz::MapPath(f));
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    Stop();
+    done = true;
+    watcher.join();
+  }
+  ASSERT_EQ(during.size(), files.size()) << "the program never waited for the lock";
+  for (const std::string& f : files) {
+    const std::string final = FileText(vz::MapPath(f));
+    EXPECT_GT(final.size(), 0u) << f;
+    EXPECT_TRUE(during.at(f) == final) << f << ": " << during.at(f).size() << " bytes then, " << final.size() << " now";
+  }
+}
+
+// The rows of a recording carry the tube recorded: the operator types the
+// next tube into the toolbar while the tube still passes.
+TEST_F(AutoSaveSeriesRun, TheRowsCarryTheTubeRecordedNotTheOneTypedMeanwhile) {
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->m_pControlNumberEdit->setText("7");
+  frame->UpdateCommandUI();
+  frame->CommandAction(vz::res::ID_START)->trigger();
+  ASSERT_TRUE(frame->m_bAcquiring);
+  frame->Live().processor.recordsPerPart = 16;
+  for (int t = 0; t < 40; ++t) Tick(6);
+  frame->UpdateCommandUI();
+  ASSERT_TRUE(frame->m_pTubeNumberEdit->isEnabled());
+  frame->m_pTubeNumberEdit->selectAll();
+  QTest::keyClicks(frame->m_pTubeNumberEdit, "50");
+  frame->m_pControlNumberEdit->selectAll();
+  QTest::keyClicks(frame->m_pControlNumberEdit, "9");
+  for (int t = 0; t < 40; ++t) Tick(6);
+  frame->CommandAction(vz::res::ID_STOP)->trigger();
+  QApplication::processEvents();
+  EXPECT_TRUE(messages.Texts().empty()) << messages.Texts()[0];
+  EXPECT_EQ(Sql("SELECT Tube_no, Control_no FROM TUBE"), "41\t7\n");
 }
 
 // The password lives in its own file, readable by the user alone, and

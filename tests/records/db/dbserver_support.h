@@ -2,7 +2,12 @@
 // The private MariaDB server of the database tests (started by the CTest
 // fixture with tools/dbserver, or by a test of its own) and the mariadb
 // client to check what the program stored.
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "records/dbsettings.h"
 
@@ -26,6 +31,50 @@ struct DbServer {
   std::string FreshDatabase(const std::string& schema) const;
   // The program's connection settings for a database of this server.
   DbConnectionSettings Settings(const std::string& database) const;
+  // The server process (its pid file), 0 when none.
+  pid_t Pid() const;
+};
+
+// Another client of the server that holds a lock: the mariadb client runs
+// `statements` on `database` (as the server's administrator) and then
+// sleeps on its connection, so that what the statements locked stays
+// locked. The constructor waits until the statements ran; the destructor
+// ends the client's connection, which frees the locks, and waits for the
+// client.
+class HeldLock {
+ public:
+  HeldLock(const DbServer& server, const std::string& database, const std::string& statements);
+  ~HeldLock();
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  // Whether the client got as far as its sleep.
+  bool Held() const { return !connection_.empty(); }
+
+ private:
+  const DbServer& server_;
+  std::string marker_;
+  std::string connection_;
+  pid_t pid_ = -1;
+};
+
+// The server process stopped with SIGSTOP: its socket still accepts
+// connections, but nothing is answered. It goes on when the object goes, or
+// by itself after `limitSeconds`, so that a program that waits for it
+// without limit is not stuck for ever.
+class StoppedServer {
+ public:
+  StoppedServer(const DbServer& server, int limitSeconds);
+  ~StoppedServer();
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+  bool Stopped() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool done_ = false;
+  std::thread watchdog_;
 };
 
 // The server that the fixture started (VZ_TEST_DB_DIR).

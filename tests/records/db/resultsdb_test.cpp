@@ -294,7 +294,7 @@ TEST_F(ResultsDb, ConnectionValuesAreQuotedInBraces) {
   vz::DbConnectionSettings s = SharedServer().Settings(name);
   s.user = "odd_user";
   s.password = odd;
-  EXPECT_NE(vz::BuildConnectText(s).find(";PASSWORD={p}}w;DATABASE={x}};UID=root};"), std::string::npos);
+  EXPECT_NE(vz::BuildConnectText(s).find(";PWD={p}}w;DATABASE={x}};UID=root};"), std::string::npos);
   EXPECT_TRUE(db.Connect(vz::DbKind::Results, s, true));
   EXPECT_EQ(db.Database(vz::DbKind::Results).Execute({"SELECT CURRENT_USER(), DATABASE()", {}}).rows.at(0).at(0),
             std::optional<std::string>("odd_user@localhost"));

@@ -4,6 +4,7 @@
 // refusals, a full disk) and automatic operation tube after tube.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <QPrinter>
 #include <QProgressBar>
@@ -14,14 +15,17 @@
 #include <QStatusBar>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 #include "platform/cp1251.h"
 #include "records/identification.h"
 #include "records/protocoltext.h"
+#include "records/ui/cprintprotocolchildwnd.h"
 #include "records/ui/cprintprotocolview.h"
 #include "records/ui/dlgidentchildwnd.h"
 #include "resources/resource.h"
 #include "tests/records/ui/planframe_fixture.h"
+#include "tests/support/fullfilesystem.h"
 #include "tests/support/testhome.h"
 
 namespace {
@@ -56,6 +60,24 @@ PlanRecord PlanOf(const fs::path& path) {
   const std::vector<char> b = Bytes(path);
   if (b.size() >= 16 + sizeof r) std::memcpy(&r, b.data() + 16, sizeof r);
   return r;
+}
+
+// Slot i of the 26 protocol texts at the end of a *.prt file, as UTF-8.
+std::string ProtocolSlot(const fs::path& path, int i) {
+  const std::vector<char> b = Bytes(path);
+  if (b.size() < 2600) return "<short>";
+  return vz::FieldToUtf8(b.data() + b.size() - 2600 + 100 * i, 100);
+}
+
+std::string PdfWords(const fs::path& pdf) {
+  std::string text;
+  if (FILE* p = popen(("pdftotext -bbox '" + pdf.string() + "' -").c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    pclose(p);
+  }
+  return text;
 }
 
 class IdentTest : public PlanFrameTest {
@@ -170,6 +192,26 @@ TEST_F(IdentTest, ComposedNameAndRegistryDayByDay) {
   vz::SetTimeSourceForTests({});
 }
 
+// The window's tube number keeps the range of the planning page: a digit
+// that would pass 999999 is refused with that page's message, and the name
+// keeps the number typed so far.
+TEST_F(IdentTest, ATubeNumberBeyondItsRangeIsRefused) {
+  RecordAndStop();
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QLineEdit* tube = Page().Edit(1380);
+  tube->setFocus();
+  tube->selectAll();
+  QTest::keyClicks(tube, "123456");
+  QApplication::processEvents();
+  messages.Clear();
+  QTest::keyClicks(tube, "7");
+  QApplication::processEvents();
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Введите целое число от 0 до 999999."});
+  EXPECT_EQ(tube->text(), "123456");
+  EXPECT_NE(Page().Edit(1384)->text().indexOf("Т123456Н"), -1) << Page().Edit(1384)->text().toStdString();
+}
+
 TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   host.config.Filter.LowPassVkl = 1;
   host.config.Filter.ZazorPassVkl = 1;
@@ -240,6 +282,195 @@ TEST_F(IdentTest, ManualSavesThroughTheWindow) {
   EXPECT_EQ(frame->m_nFileMode, 0);
 }
 
+// A recording saved over a file takes that file's mode; a new one is private.
+TEST_F(IdentTest, ASavedRecordingKeepsTheModeOfTheFileItReplaces) {
+  RecordAndStop(40);
+  const fs::path dir = vz::MapPath("C:\\modes");
+  fs::create_directories(dir);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 07777u;
+  };
+  struct Case {
+    const char* name;
+    unsigned before;  // 0: no file yet
+    unsigned after;
+  } cases[] = {{"new.vrn", 0, 0600}, {"shared.vrn", 0644, 0644}, {"group.vrn", 0640, 0640}, {"own.vrn", 0600, 0600}};
+  for (const Case& c : cases) {
+    answer = (dir / c.name).string();
+    if (c.before) {
+      { std::ofstream(answer) << "old"; }
+      ::chmod(answer.c_str(), c.before);
+    }
+    messages.Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"}) << c.name;
+    EXPECT_GT(fs::file_size(answer), 3u) << c.name;
+    EXPECT_EQ(mode(answer), c.after) << c.name;
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, std::size(cases)) << "no temporary is left";
+}
+
+TEST_F(IdentTest, AManualSaveCarriesTheNumbersOfTheRecordingNotTheNextTube) {
+  frame->m_pTubeNumberEdit->setText("41");
+  frame->m_pControlNumberEdit->setText("7");
+  RecordAndStop();
+  ASSERT_EQ(frame->m_pTubeNumberEdit->text(), "42") << "Стоп numbers the next tube";
+  const fs::path dir = vz::MapPath("C:\\saved");
+  fs::create_directories(dir);
+  struct Case {
+    const char* what;
+    const char* typedTube;  // typed into the window, or nullptr
+    const char* typedControl;
+    const char* shownTube;  // what the window offers
+    const char* shownControl;
+    int32_t tube;
+    const char* control;
+  } cases[] = {
+      {"as recorded", nullptr, nullptr, "41", "7", 41, "7"},
+      {"edited in the window", "50", "8b", "41", "7", 50, "8b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SaveCommand();
+    ASSERT_NE(frame->m_pIdentWnd, nullptr);
+    EXPECT_EQ(Page().Edit(1380)->text(), c.shownTube);
+    EXPECT_EQ(Page().Edit(1382)->text(), c.shownControl);
+    for (const auto& [id, typed] : {std::pair{1380, c.typedTube}, {1382, c.typedControl}}) {
+      if (!typed) continue;
+      Page().Edit(id)->selectAll();
+      Type(Page().Edit(id), typed);
+    }
+    const std::string part = "Т" + std::to_string(c.tube) + "Н" + c.control + "_";
+    EXPECT_NE(Page().ComposedName().find(part), std::string::npos) << Page().ComposedName();
+    answer = (dir / (std::string(c.what) + ".vrn")).string();
+    QTest::mouseClick(Page().findChild<QPushButton*>("button1112"), Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(answer));
+    const PlanRecord saved = PlanOf(answer);
+    EXPECT_EQ(saved.OborNomTrubi, c.tube);
+    EXPECT_EQ(PlanText(saved.OborNomKontrola), c.control);
+    EXPECT_EQ(PlanText(saved.BZavNum), frame->m_strSaveName);
+    const std::vector<char> registry = Bytes(Registry());
+    const std::string newest = vz::Cp1251ToUtf8(std::string(registry.begin(), registry.end())).substr(0, Page().m_strBaseName.size() + 1);
+    EXPECT_NE(newest.find(part + "|"), std::string::npos) << newest;
+    // The next tube stays the next tube.
+    EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "42");
+    EXPECT_EQ(frame->m_pControlNumberEdit->text(), "7");
+    EXPECT_EQ(vz::AppProfile().GetInt("PlanConfiguration", "OborNomTrubi", -1), 42);
+  }
+  // The protocol of the recording, prepared after the window is closed:
+  // the form and its file carry the numbers the recording was saved with.
+  QTest::mouseClick(Page().findChild<QPushButton*>("button1113"), Qt::LeftButton);
+  QApplication::processEvents();
+  ASSERT_EQ(frame->m_pIdentWnd, nullptr);
+  frame->OnCommand(ID_FILE_PRINT);
+  ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+  CProtocolPage& form = frame->m_pProtocolWnd->Page();
+  EXPECT_EQ(form.FieldEdit(20)->text(), "50");
+  EXPECT_EQ(form.FieldEdit(24)->text(), "8b");
+  answer = (dir / "protocol.prt").string();
+  QTest::mouseClick(qobject_cast<QPushButton*>(form.Control(1394)), Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(answer));
+  EXPECT_EQ(PlanOf(answer).OborNomTrubi, 50);
+  EXPECT_EQ(PlanText(PlanOf(answer).OborNomKontrola), "8b");
+  EXPECT_EQ(ProtocolSlot(answer, 20), "50");
+  EXPECT_EQ(ProtocolSlot(answer, 24), "8b");
+  frame->CloseProtocolWindow();
+  EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "42");
+}
+
+TEST_F(IdentTest, APacketStepKeepsTheDateTimeAndNameOfTheLastSavedFile) {
+  COborudPage& page = Object();
+  page.NumberingCombo()->setCurrentIndex(1);
+  page.NumberingCombo()->activated(1);
+  page.m.Packet = {"12/5a", "13/6", "14/7"};
+  Sheet().GatherPlan();
+  Sheet().SavePlanToProfile();
+  RecordAndStop();  // a packet step
+  const fs::path dir = vz::MapPath("C:\\saved");
+  fs::create_directories(dir);
+  SaveCommand();
+  answer = (dir / "first.vrn").string();
+  QTest::mouseClick(Page().findChild<QPushButton*>("button1112"), Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(answer));
+  const PlanRecord first = PlanOf(answer);
+  ASSERT_FALSE(PlanText(first.BZavNum).empty());
+  QTest::mouseClick(Page().findChild<QPushButton*>("button1113"), Qt::LeftButton);
+  QApplication::processEvents();
+  clock.Advance(2000);
+  RecordAndStop();  // another packet step, no save
+  ASSERT_EQ(frame->m_nTubeNumber, 13);
+  for (const auto& [key, value] : {std::pair{"ATip", PlanText(first.ATip)},
+                                   {"BTip", PlanText(first.BTip)},
+                                   {"BZavNum", PlanText(first.BZavNum)}})
+    EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", key, "<none>"), value) << key;
+  frame->OnCommand(ID_FILE_PRINT);
+  ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+  CProtocolPage& form = frame->m_pProtocolWnd->Page();
+  EXPECT_EQ(form.FieldEdit(15)->text().toStdString(), PlanText(first.BZavNum));
+  answer = (dir / "second.prt").string();
+  QTest::mouseClick(qobject_cast<QPushButton*>(form.Control(1394)), Qt::LeftButton);
+  ASSERT_TRUE(fs::exists(answer));
+  EXPECT_EQ(ProtocolSlot(answer, 15), PlanText(first.BZavNum));
+  frame->CloseProtocolWindow();
+}
+
+TEST_F(IdentTest, WithoutAPrinterTheProtocolGoesIntoAPdfBesideTheSavedFile) {
+  const ProtocolPrinterServices keep = ProtocolPrinterHooks();
+  int dialogsAsked = 0;
+  ProtocolPrinterHooks().defaultPrinter = [] { return std::unique_ptr<QPrinter>(); };
+  ProtocolPrinterHooks().printDialog = [&](QPrinter&, QWidget*) {
+    ++dialogsAsked;
+    return false;
+  };
+  RecordAndStop();
+  const fs::path dir = vz::MapPath("C:\\saved\\today");
+  const fs::path pdf = dir / "tube.pdf";
+  struct Case {
+    const char* what;
+    std::function<void()> after;  // what happens between the save and the print
+    bool printed;
+  } cases[] = {
+      {"beside the saved file", [] {}, true},
+      {"its folder gone since the save", [&] { fs::remove_all(dir); }, true},
+      {"a folder in the PDF's place", [&] { fs::create_directories(pdf); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    SaveCommand();
+    answer = (dir / "tube.vrn").string();
+    QTest::mouseClick(Page().findChild<QPushButton*>("button1112"), Qt::LeftButton);
+    ASSERT_TRUE(fs::exists(answer));
+    c.after();
+    frame->statusBar()->clearMessage();
+    frame->OnCommand(ID_FILE_PRINT);
+    ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+    messages.Clear();
+    QTest::mouseClick(qobject_cast<QPushButton*>(frame->m_pProtocolWnd->Page().Control(1396)), Qt::LeftButton);
+    const std::string status = frame->statusBar()->currentMessage().toStdString();
+    if (c.printed) {
+      EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+      ASSERT_TRUE(fs::is_regular_file(pdf));
+      EXPECT_NE(PdfWords(pdf).find(">ПРОТОКОЛ</word>"), std::string::npos);
+      EXPECT_NE(status.find(pdf.string()), std::string::npos) << status;
+    } else {
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Не удалось начать печать протокола."});
+      EXPECT_EQ(status.find("сохранен"), std::string::npos) << status;
+    }
+    EXPECT_FALSE(fs::exists(vz::MapPath("d:\\AutoSave")));
+    frame->CloseProtocolWindow();
+  }
+  EXPECT_EQ(dialogsAsked, 0) << "the confirmed identification prints without a dialog";
+  ProtocolPrinterHooks() = keep;
+}
+
 TEST_F(IdentTest, AFullDiskLeavesNoFileTheOldOneWholeAndFileModeZero) {
   RecordAndStop(200);
   const fs::path dir = vz::MapPath("C:\\fulldisk");
@@ -272,11 +503,68 @@ TEST_F(IdentTest, AFullDiskLeavesNoFileTheOldOneWholeAndFileModeZero) {
   EXPECT_EQ(frame->m_nFileMode, 0);
 }
 
+// A save that cannot be written on a full file system leaves the plan as
+// the last save left it: the record and the profile keep that save's file
+// name, date and time, so the protocol form names no file that does not
+// exist.
+TEST_F(IdentTest, AFailedSaveOnAFullFileSystemChangesNoPlanValue) {
+  vz::SetTimeSourceForTests([] { return Day20(); });
+  RecordAndStop(200);
+  ASSERT_GT(fs::file_size(vz::MapPath("c:\\verluntemp.tmp")), 60000u);
+  const fs::path saved = vz::MapPath("C:\\saved");
+  fs::create_directories(saved);
+  SaveCommand();
+  ASSERT_NE(frame->m_pIdentWnd, nullptr);
+  QPushButton* save = Page().findChild<QPushButton*>("button1112");
+  answer = (saved / "good.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"});
+  const PlanRecord plan = Sheet().m_Plan;
+  const char* keys[] = {"BZavNum", "ATip", "BTip"};
+  std::vector<std::string> profile;
+  for (const char* key : keys) profile.push_back(vz::AppProfile().GetString("PlanConfiguration", key));
+  EXPECT_EQ(profile[0], PlanText(plan.BZavNum));
+  EXPECT_EQ(profile[1], "20.12.2026");
+
+  // The next day, under another name, onto a file system that holds the
+  // header and not the frames.
+  vz::SetTimeSourceForTests([] { return Day20() + 86400 + 3723; });
+  SaveCommand();
+  Page().Edit(1382)->selectAll();
+  Type(Page().Edit(1382), "8");
+  ASSERT_NE(Page().ComposedName(), PlanText(plan.BZavNum));
+  const fs::path full = vz::MapPath("C:\\full");
+  {
+    vz::test::FullFileSystem disk(full, 60000);
+    SCOPED_TRACE(disk.Kind());
+    answer = (full / "bad.vrn").string();
+    messages.Clear();
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Невозможно сохранить данные в файл."});
+    EXPECT_FALSE(fs::exists(answer));
+  }
+  EXPECT_EQ(PlanText(Sheet().m_Plan.BZavNum), PlanText(plan.BZavNum));
+  EXPECT_EQ(PlanText(Sheet().m_Plan.ATip), PlanText(plan.ATip));
+  EXPECT_EQ(PlanText(Sheet().m_Plan.BTip), PlanText(plan.BTip));
+  for (size_t i = 0; i < std::size(keys); ++i)
+    EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", keys[i]), profile[i]) << keys[i];
+  const vz::ProtocolFields form = vz::InitialProtocolFields(vz::AppProfile(), vz::LocalTimeNow());
+  EXPECT_EQ(form[15], PlanText(plan.BZavNum)) << "the form's file is the one saved";
+  // The same save where it fits takes the new name and the new day.
+  answer = (saved / "next.vrn").string();
+  messages.Clear();
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Данные успешно сохранены в файл"});
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "ATip"), "21.12.2026");
+  EXPECT_EQ(vz::AppProfile().GetString("PlanConfiguration", "BZavNum"), PlanText(Sheet().m_Plan.BZavNum));
+  EXPECT_NE(PlanText(Sheet().m_Plan.BZavNum), PlanText(plan.BZavNum));
+  vz::SetTimeSourceForTests({});
+}
+
 TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperation) {
-  UseProtocolStandIn();
   frame->m_pTubeNumberEdit->setText("6");
-  RecordAndStop();  // Stop numbers the next tube: 7... 
-  frame->m_pTubeNumberEdit->setText("6");  // ...the operator sets 6 back
+  RecordAndStop();  // Stop numbers the next tube: 7
   SaveCommand();
   QRadioButton* automatic = Page().findChild<QRadioButton*>("radio1408");
   QTest::mouseClick(automatic, Qt::LeftButton);
@@ -303,7 +591,7 @@ TEST_F(IdentTest, AutomaticSelectionSavesDataAndProtocolAndStartsAutomaticOperat
   EXPECT_EQ(PlanOf(vrn).OborNomTrubi, 6);
   EXPECT_EQ(frame->m_nTubeNumber, 7) << "the numbering moved on once";
   // The protocol file: header, frames, 26 texts of 100 bytes; slot 20 is
-  // the form's tube 7 less one.
+  // the tube recorded.
   const std::vector<char> p = Bytes(prt);
   const std::vector<char> d = Bytes(vrn);
   ASSERT_EQ(p.size(), d.size() + 2600);
@@ -492,30 +780,105 @@ TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   page.m.Packet = {"12/5a", "13/6", "14/7"};
   Sheet().GatherPlan();
   Sheet().SavePlanToProfile();  // as "OK" of the sheet keeps it
-  // A recording by hand, its Stop takes the first entry; the operator
-  // chooses "Автоматический" in the window and the countdown saves it.
+  // Tube 345 recorded by hand, its Stop takes the first entry for the next
+  // tube; the operator chooses "Автоматический" in the window and the
+  // countdown saves tube 345 without numbering it a second time.
   RecordAndStop();
   EXPECT_EQ(frame->m_nTubeNumber, 12);
   SaveCommand();
   QTest::mouseClick(Page().findChild<QRadioButton*>("radio1408"), Qt::LeftButton);
   ASSERT_NO_FATAL_FAILURE(RunCountdown());
-  EXPECT_EQ(frame->m_nTubeNumber, 13);
+  EXPECT_EQ(frame->m_nTubeNumber, 12);
   ASSERT_TRUE(frame->m_bAcquiring);
   for (int tube = 0; tube < 2; ++tube) {
     ASSERT_NO_FATAL_FAILURE(RunTube());
     ASSERT_NO_FATAL_FAILURE(RunCountdown());
   }
   frame->OnAutomaticMode();
-  EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{12, 13, 14}));
+  EXPECT_EQ(SavedTubes(), (std::vector<int32_t>{345, 12, 13}));
   EXPECT_TRUE(page.m.Packet.empty());
-  EXPECT_EQ(frame->m_nTubeNumber, 15);
+  EXPECT_EQ(frame->m_nTubeNumber, 14);
   // Shown again, the sheet reads the packet from the profile: the entries
   // the tubes took do not come back.
   Sheet().show();
   EXPECT_TRUE(page.m.Packet.empty());
-  EXPECT_EQ(page.m.OborNomTrubi, 15);
+  EXPECT_EQ(page.m.OborNomTrubi, 14);
   Sheet().hide();
   EXPECT_EQ(frame->m_strControlNumber, "7");
+}
+
+TEST_F(AutomaticTest, EveryFileOfASaveCarriesTheTubeThatWasRecorded) {
+  vz::AppProfile().WriteInt("SaveIdent", "bPrint", 1);
+  const ProtocolPrinterServices keep = ProtocolPrinterHooks();
+  std::vector<fs::path> printed;
+  ProtocolPrinterHooks().defaultPrinter = [&] {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printed.push_back(fs::path(vz::test::TestHome()) / ("tube" + std::to_string(printed.size()) + ".pdf"));
+    fs::remove(printed.back());
+    printer->setOutputFileName(QString::fromStdString(printed.back().string()));
+    return printer;
+  };
+  frame->m_pTubeNumberEdit->setText("11");
+  frame->m_pControlNumberEdit->setText("4b");
+  COborudPage& page = Object();
+  page.NumberingCombo()->setCurrentIndex(1);
+  page.NumberingCombo()->activated(1);
+  page.m.Packet = {"12/5a", "13/6", "14/7"};
+  page.m.OborPartia = "12";
+  Sheet().GatherPlan();
+  Sheet().SavePlanToProfile();
+  // Tube 11 recorded by hand; its Стоп numbers the next tube, 12/5a. The
+  // operator saves it with "Автоматический": data file and protocol file.
+  RecordAndStop();
+  ASSERT_EQ(frame->m_nTubeNumber, 12);
+  SaveCommand();
+  QTest::mouseClick(Page().findChild<QRadioButton*>("radio1408"), Qt::LeftButton);
+  const std::string base = Page().m_strBaseName;
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  const std::string name = frame->m_strSaveName;
+  EXPECT_NE(name.find("П12Т11Н4b_"), std::string::npos) << name;
+  EXPECT_EQ(base, name.substr(0, base.size()));
+  const fs::path vrn = vz::MapPath("d:\\AutoSave\\" + name + ".vrn");
+  const fs::path prt = vz::MapPath("d:\\AutoSave\\" + name + ".prt");
+  ASSERT_TRUE(fs::exists(vrn));
+  ASSERT_TRUE(fs::exists(prt));
+  for (const fs::path& file : {vrn, prt}) {
+    SCOPED_TRACE(file.filename().string());
+    const PlanRecord plan = PlanOf(file);
+    EXPECT_EQ(plan.OborNomTrubi, 11);
+    EXPECT_EQ(PlanText(plan.OborNomKontrola), "4b");
+    EXPECT_EQ(PlanText(plan.BZavNum), name);
+  }
+  const std::vector<char> d = Bytes(vrn), p = Bytes(prt);
+  ASSERT_EQ(p.size(), d.size() + 2600);
+  EXPECT_TRUE(std::equal(d.begin() + 53584, d.end(), p.begin() + 53584));
+  EXPECT_EQ(ProtocolSlot(prt, 20), "11");
+  EXPECT_EQ(ProtocolSlot(prt, 24), "4b");
+  EXPECT_EQ(ProtocolSlot(prt, 15), name);
+  const std::vector<char> registry = Bytes(Registry());
+  EXPECT_EQ(vz::Cp1251ToUtf8(std::string(registry.begin(), registry.end())).substr(0, base.size() + 1), base + "|");
+  EXPECT_EQ(frame->m_nTubeNumber, 12) << "one tube, one step of the numbering";
+  EXPECT_EQ(frame->m_strControlNumber, "5a");
+
+  // Automatic operation goes on with tube 12/5a: its data file and its
+  // printout carry 12/5a, and the numbering moves on to 13/6.
+  ASSERT_TRUE(frame->m_bAcquiring);
+  ASSERT_NO_FATAL_FAILURE(RunTube());
+  ASSERT_NO_FATAL_FAILURE(RunCountdown());
+  const fs::path second = vz::MapPath("d:\\AutoSave\\" + frame->m_strSaveName + ".vrn");
+  ASSERT_TRUE(fs::exists(second));
+  EXPECT_NE(frame->m_strSaveName.find("Т12Н5a_"), std::string::npos) << frame->m_strSaveName;
+  EXPECT_EQ(PlanOf(second).OborNomTrubi, 12);
+  EXPECT_EQ(PlanText(PlanOf(second).OborNomKontrola), "5a");
+  ASSERT_EQ(printed.size(), 1u);
+  const std::string words = PdfWords(printed[0]);
+  EXPECT_NE(words.find(">5a</word>"), std::string::npos) << words.substr(0, 3000);
+  EXPECT_EQ(words.find(">4b</word>"), std::string::npos);
+  EXPECT_EQ(frame->m_nTubeNumber, 13);
+  EXPECT_EQ(frame->m_strControlNumber, "6");
+  frame->OnAutomaticMode();
+  ProtocolPrinterHooks() = keep;
 }
 
 TEST_F(AutomaticTest, ASaveThatCannotBeWrittenStopsAutomaticOperation) {

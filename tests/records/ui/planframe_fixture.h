@@ -45,6 +45,9 @@ struct PlanFrameHost : FakeHost {
   void SetPlanFromFile(const PlanRecord& p) override { frameHost->SetPlanFromFile(p); }
   bool IdentificationWindowOpen() override { return frameHost->IdentificationWindowOpen(); }
   std::string SavedFileName() override { return frameHost->SavedFileName(); }
+  bool SavedFileNumbers(int32_t& tube, std::string& control) override {
+    return frameHost->SavedFileNumbers(tube, control);
+  }
   int FileMode() override { return frameHost->FileMode(); }
 };
 
@@ -56,39 +59,55 @@ class PlanFrameTest : public ::testing::Test {
     vz::ResetProfilesForTests();
     sim = simboard::Fresh(true, "ramp");
     ASSERT_NE(sim, nullptr);
+    host.boardSetUp = true;
+    acq = std::make_unique<CAcquisition>(&host);
+    acq->SetBoardLibraryPath(simboard::LibraryPath());
+    ASSERT_TRUE(acq->InitBoard(host.hardware));
+    cfg.CompressV = 3;
+    for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
+    cfg.DopChan.DopKoef = 1000;
+    cfg.DopChan.NomZazor = 4000;
+    autoSave.AutoSaveUse = 0;
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+  }
+  // The main frame as start-up makes it from the profile, wired to the board.
+  void MakeFrame() {
     frame = std::make_unique<CMainFrame>();
     ASSERT_EQ(frame->OnCreate(), 0);
     frameHost = std::make_unique<CFrameAcquisitionHost>(frame.get());
     host.frameHost = frameHost.get();
     host.frame = frame.get();
-    host.boardSetUp = true;
-    acq = std::make_unique<CAcquisition>(&host);
-    acq->SetBoardLibraryPath(simboard::LibraryPath());
-    ASSERT_TRUE(acq->InitBoard(host.hardware));
     frame->m_pAcquisition = acq.get();
     frame->m_bBoardInit2 = 1;
     frame->m_bBoardStopped = 1;
     vz::LiveServices& s = frame->Live().services;
-    cfg.CompressV = 3;
-    for (auto& e : cfg.Calibration[0]) e = {0, 0, 1000, 0};
-    cfg.DopChan.DopKoef = 1000;
-    cfg.DopChan.NomZazor = 4000;
     s.getSysConfig = [this]() -> const SysConfiguration& { return cfg; };
     s.autoSaveSettings = [this]() -> const AutoSaveSettings& { return autoSave; };
     s.hardwareRecord = [this] { return host.hardware; };
     s.portionSeconds = [] { return 120; };
     s.storeAutoSaveCompression = [this](int k) { autoSave.AutoSaveCompression = k; };
-    autoSave.AutoSaveUse = 0;
     vz::DisplayHost::SetFrame(frame.get());
   }
-  void TearDown() override {
-    vz::DisplayHost::SetFileDialogHook({});
+  void DropFrame() {
     if (frame) {
       frame->OnStop();
       frame->m_pAcquisition = nullptr;
     }
     vz::DisplayHost::SetFrame(nullptr);
     frame.reset();
+    host.frameHost = nullptr;
+    host.frame = nullptr;
+    frameHost.reset();
+  }
+  // The program ended and started again on the same profile.
+  void RestartProgram() {
+    DropFrame();
+    vz::ResetProfilesForTests();
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+  }
+  void TearDown() override {
+    vz::DisplayHost::SetFileDialogHook({});
+    DropFrame();
     acq.reset();
   }
 

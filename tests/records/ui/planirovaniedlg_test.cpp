@@ -1,7 +1,10 @@
 // The planning sheet "Информация о контроле" in the main frame: its pages,
 // spins and messages, the tube numbering at "Стоп", the packet, the plan
 // files and the toolbar's number edits.
+#include <QClipboard>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "resources/resource.h"
@@ -84,6 +87,67 @@ TEST_F(PlanFrameTest, EnterGrowsAHiddenPacketOutsidePacketMode) {
   EXPECT_EQ(page.m.OborNomTrubi, 42);  // sequential numbering goes on
   EXPECT_EQ(page.m.Packet, std::vector<std::string>{"41/9"});
   EXPECT_EQ(ProfileValue("Packet000"), "41/9");
+}
+
+TEST_F(PlanFrameTest, APacketTypedIntoThePageKeepsOneCurrentTube) {
+  // The toolbar holds tube 47 when the operator turns to packet numbering
+  // and types the packet into the page's number edits, Enter after each.
+  frame->m_pTubeNumberEdit->setText("47");
+  frame->m_pControlNumberEdit->setText("3");
+  COborudPage& page = Object();
+  Sheet().show();
+  Sheet().Tabs()->setCurrentWidget(&page);
+  page.NumberingCombo()->setCurrentIndex(1);
+  page.NumberingCombo()->activated(1);
+  QApplication::processEvents();
+  for (const auto& [tube, control] : {std::pair{"12", "5a"}, {"13", "6"}, {"14", "7"}}) {
+    page.Edit(1243)->selectAll();
+    QTest::keyClicks(page.Edit(1243), tube);
+    page.Edit(10001)->selectAll();
+    QTest::keyClicks(page.Edit(10001), control);
+    QTest::keyClick(page.Edit(1243), Qt::Key_Return);
+  }
+  EXPECT_EQ(page.m.Packet, (std::vector<std::string>{"12/5a", "13/6", "14/7"}));
+  // The page shows the current tube again; "OK" keeps it in the profile.
+  EXPECT_EQ(page.Edit(1243)->text(), "47");
+  EXPECT_EQ(page.Edit(10001)->text(), "3");
+  QTest::mouseClick(Sheet().Button(3), Qt::LeftButton);
+  EXPECT_FALSE(Sheet().isVisible());
+  struct Shown {
+    const char* when;
+    std::string toolbarTube, toolbarControl, pageTube, pageControl, profileTube, profileControl;
+  };
+  auto shown = [&](const char* when) {
+    Shown s{when,
+            frame->m_pTubeNumberEdit->text().toStdString(),
+            frame->m_pControlNumberEdit->text().toStdString(),
+            std::to_string(Object().m.OborNomTrubi),
+            Object().m.OborNomKontrola,
+            ProfileValue("OborNomTrubi"),
+            ProfileValue("OborNomKontrola")};
+    EXPECT_EQ(s.toolbarTube, "47") << when;
+    EXPECT_EQ(s.pageTube, "47") << when;
+    EXPECT_EQ(s.profileTube, "47") << when;
+    EXPECT_EQ(s.toolbarControl, "3") << when;
+    EXPECT_EQ(s.pageControl, "3") << when;
+    EXPECT_EQ(s.profileControl, "3") << when;
+  };
+  shown("after OK");
+  ASSERT_NO_FATAL_FAILURE(RestartProgram());
+  shown("after a restart");
+  EXPECT_EQ(Object().m.Packet, (std::vector<std::string>{"12/5a", "13/6", "14/7"}));
+  // The tube recorded is the current one; the packet follows it.
+  RecordAndStop();
+  std::ifstream in(vz::MapPath("c:\\verluntemp.tmp"), std::ios::binary);
+  std::vector<char> header(53584);
+  in.read(header.data(), static_cast<std::streamsize>(header.size()));
+  int32_t recorded = 0;
+  std::memcpy(&recorded, header.data() + 16 + 1932, 4);
+  EXPECT_EQ(recorded, 47);
+  EXPECT_STREQ(header.data() + 16 + 2236, "3");
+  EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "12");
+  EXPECT_EQ(frame->m_pControlNumberEdit->text(), "5a");
+  EXPECT_EQ(ProfileValue("OborNomTrubi"), "12");
 }
 
 TEST_F(PlanFrameTest, PacketButtonsInsertRemoveAndClear) {
@@ -252,6 +316,128 @@ TEST_F(PlanFrameTest, PlanFilesThroughTheSheetButtons) {
   messages.Clear();
   QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
   EXPECT_TRUE(messages.Texts().empty());
+  Sheet().hide();
+}
+
+// A digit that makes a tube number beyond 999999 is refused with the
+// message of the planning page's range check; the number stays what it was
+// and no shorter number is taken in its place.
+TEST_F(PlanFrameTest, ATubeNumberBeyondItsRangeIsRefusedWithTheMessage) {
+  Sheet().show();
+  QApplication::processEvents();
+  const std::vector<std::string> refused{"Введите целое число от 0 до 999999."};
+  for (QLineEdit* edit : {frame->m_pTubeNumberEdit, Object().Edit(1243)}) {
+    SCOPED_TRACE(edit->objectName().toStdString());
+    edit->setFocus();
+    edit->selectAll();
+    messages.Clear();
+    QTest::keyClicks(edit, "654321");
+    QApplication::processEvents();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+    QTest::keyClicks(edit, "7");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    EXPECT_EQ(frame->m_nTubeNumber, 654321);
+    EXPECT_EQ(Object().m.OborNomTrubi, 654321);
+    // A digit in front of the number, and a longer number pasted in.
+    messages.Clear();
+    edit->setCursorPosition(0);
+    QTest::keyClicks(edit, "9");
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    messages.Clear();
+    edit->selectAll();
+    QApplication::clipboard()->setText("12345678");
+    edit->paste();
+    QApplication::processEvents();
+    EXPECT_EQ(messages.Texts(), refused);
+    EXPECT_EQ(edit->text(), "654321");
+    EXPECT_EQ(frame->m_nTubeNumber, 654321);
+    EXPECT_EQ(ProfileValue("OborNomTrubi"), "654321");
+  }
+  Sheet().hide();
+}
+
+TEST_F(PlanFrameTest, ATextTheCodePageLacksIsRefusedWhenConfirmed) {
+  const fs::path dir = vz::MapPath("C:\\plans");
+  fs::create_directories(dir);
+  const fs::path pln = dir / "texts.pln";
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return pln.string(); });
+  struct Case {
+    int tab;
+    int edit;
+    const char* key;
+    const char* typed;
+    const char* field;
+    const char* first;
+  } cases[] = {
+      {0, 1248, "Operator", "Müller Ωμέγα 漢字", "Оператор", "ü"},
+      {0, 1227, "Predpr", "Завод \xF0\x9F\x98\x80 Ω", "Предприятие", "\xF0\x9F\x98\x80"},
+      {1, 1235, "OborNum", "Ст20 漢字", "Марка стали", "漢"},
+      {2, 1234, "OborObozn", "ГОСТ № 8732 — «Ωμέγα»", "НД", "Ω"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    vz::AppProfile().WriteString("PlanConfiguration", c.key, "было");
+    Sheet().show();
+    Sheet().Tabs()->setCurrentIndex(c.tab);
+    QLineEdit* edit = Sheet().Tabs()->currentWidget()->findChild<QLineEdit*>(QString("edit%1").arg(c.edit));
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(QString::fromUtf8(c.typed));
+    const std::string refusal = std::string("Текст поля \"") + c.field + "\" содержит символ \"" + c.first +
+                                "\", который невозможно сохранить. Исправьте текст.";
+    // "OK", "Отмена" and "Сохранить" are refused alike: the sheet stays,
+    // the profile and the plan file keep what they held.
+    for (int button : {3, 4, 1}) {
+      SCOPED_TRACE(button);
+      fs::remove(pln);
+      messages.Clear();
+      QTest::mouseClick(Sheet().Button(button), Qt::LeftButton);
+      EXPECT_EQ(messages.Texts(), std::vector<std::string>{refusal});
+      EXPECT_TRUE(Sheet().isVisible());
+      EXPECT_EQ(ProfileValue(c.key), "было");
+      EXPECT_FALSE(fs::exists(pln));
+    }
+    // Corrected, the text is taken.
+    edit->selectAll();
+    edit->insert("новое");
+    messages.Clear();
+    QTest::mouseClick(Sheet().Button(3), Qt::LeftButton);
+    EXPECT_TRUE(messages.Texts().empty());
+    EXPECT_FALSE(Sheet().isVisible());
+    EXPECT_EQ(ProfileValue(c.key), "новое");
+  }
+}
+
+TEST_F(PlanFrameTest, APlanFileThatCannotBeWrittenSaysWhyInRussian) {
+  const fs::path dir = vz::MapPath("C:\\plans");
+  fs::create_directories(dir);
+  std::string answer;
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return answer; });
+  struct Case {
+    const char* what;
+    fs::path path;
+    std::string reason;
+  } cases[] = {
+      {"no such folder", dir / "нет" / "a.pln", "файл или папка не существует"},
+      {"a folder in the file's place", dir / "folder.pln", std::strerror(EISDIR)},
+  };
+  fs::create_directories(dir / "folder.pln");
+  Sheet().show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    answer = c.path.string();
+    messages.Clear();
+    QTest::mouseClick(Sheet().Button(1), Qt::LeftButton);
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    const std::string text = messages.Texts()[0];
+    EXPECT_EQ(text.substr(text.size() - c.reason.size()), c.reason) << text;
+    EXPECT_EQ(text.rfind("Невозможно ", 0), 0u) << text;
+  }
   Sheet().hide();
 }
 

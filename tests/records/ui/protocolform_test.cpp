@@ -2,6 +2,8 @@
 // the simulated board: the command, the form, printing to PDF (read back
 // with pdftotext and pdftoppm), the default printer of a confirmed
 // identification, the preview's mapping and the window's end at "Старт".
+#include <sys/stat.h>
+
 #include <QDateEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -199,6 +201,12 @@ TEST_F(ProtocolTest, ConfirmedIdentificationUsesTheDefaultPrinter) {
   EXPECT_TRUE(vz::ProtocolFormHooks().printNow());
   const fs::path beside = vz::MapPath("d:\\AutoSave\\201226П12Т345Н7_1.pdf");
   EXPECT_TRUE(fs::exists(beside));
+  struct stat st {};
+  ASSERT_EQ(::lstat(beside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "private, as the recordings";
+  for (const auto& e : fs::directory_iterator(beside.parent_path()))
+    EXPECT_NE(e.path().filename().string().rfind("." + beside.filename().string(), 0), 0u)
+        << "a temporary is left beside it: " << e.path();
   EXPECT_NE(frame->m_pStatusBar->currentMessage().toStdString().find(beside.string()), std::string::npos);
   EXPECT_EQ(dialogs, 0);
   // Without the confirmation the dialog asks; cancelled, nothing is said.
@@ -356,6 +364,50 @@ TEST_F(ProtocolTest, SaveAndOpenAProtocolFile) {
   Retype(Page().FieldEdit(12), "Третий");
   QTest::mouseClick(qobject_cast<QPushButton*>(Page().Control(1428)), Qt::LeftButton);
   EXPECT_EQ(Page().FieldEdit(12)->text(), "Из файла");
+  vz::DisplayHost::SetFileDialogHook({});
+}
+
+TEST_F(ProtocolTest, AProtocolTextTheCodePageLacksIsRefusedWhenSaved) {
+  vz::AppProfile().WriteString("PlanConfiguration", "Operator", "Иванов");
+  RecordAndStop();
+  frame->OnCommand(ID_FILE_PRINT);
+  ASSERT_NE(frame->m_pProtocolWnd, nullptr);
+  const fs::path prt = fs::path(vz::test::TestHome()) / "texts.prt";
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return prt.string(); });
+  struct Case {
+    int index;
+    int reset;
+    const char* typed;
+    const char* field;
+    const char* first;
+  } cases[] = {
+      {12, 1428, "Müller Ωμέγα 漢字", "Оператор", "ü"},
+      {0, 1416, "Завод 漢字", "Предприятие", "漢"},
+      {21, 1449, "№ 5 «Ω»", "Партия", "Ω"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    QLineEdit* edit = Page().FieldEdit(c.index);
+    edit->selectAll();
+    edit->insert(QString::fromUtf8(c.typed));
+    fs::remove(prt);
+    messages.Clear();
+    QTest::mouseClick(Button(1394), Qt::LeftButton);  // "Сохранить протокол"
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{std::string("Текст поля \"") + c.field +
+                                                         "\" содержит символ \"" + c.first +
+                                                         "\", который невозможно сохранить. Исправьте текст."});
+    EXPECT_FALSE(fs::exists(prt));
+    EXPECT_EQ(edit->text().toStdString(), c.typed) << "the text stays for the operator to correct";
+    QTest::mouseClick(qobject_cast<QPushButton*>(Page().Control(c.reset)), Qt::LeftButton);
+  }
+  messages.Clear();
+  QTest::mouseClick(Button(1394), Qt::LeftButton);
+  EXPECT_TRUE(messages.Texts().empty());
+  ASSERT_TRUE(fs::exists(prt));
+  std::ifstream in(prt, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 2600u);
+  EXPECT_EQ(vz::Cp1251ToUtf8(std::string(bytes.data() + bytes.size() - 2600 + 12 * 100)), "Иванов");
   vz::DisplayHost::SetFileDialogHook({});
 }
 

@@ -1,6 +1,8 @@
 // The additional-channel page in the main frame on the simulated board:
 // "По максимуму" and "Центрир." on the live gap signal, their refusals, and
 // the edits with their spins and clamps.
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "settings/pagevalues.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/dopchandlg.h"
+#include "settings/ui/kalibrovkadlg.h"
 #include "tests/settings/ui/pageframe_fixture.h"
 
 namespace {
@@ -99,7 +102,13 @@ TEST_F(DopChanPage, EditsKeepTheirRanges) {
     Type(page.m_edKoef, "40");
     EXPECT_EQ(Config().DopChan.DopKoef, 30000);
     EXPECT_EQ(page.m_edKoef->text(), "30,000");
-    Type(page.m_edKoef, "1,001");
+    // The decimals are typed into the value shown: the edit takes no comma.
+    Click(page.m_btCalibrationReset);
+    ASSERT_EQ(page.m_edKoef->text(), "1,000");
+    page.m_edKoef->end(false);
+    QTest::keyClick(page.m_edKoef, Qt::Key_Backspace);
+    QTest::keyClicks(page.m_edKoef, "1");
+    EXPECT_EQ(page.m_edKoef->text(), "1,001");
     EXPECT_EQ(Config().DopChan.DopKoef, 1001);
     Up(page.m_spKoef, 2);
     EXPECT_EQ(page.m_edKoef->text(), "1,021");
@@ -132,6 +141,59 @@ TEST_F(DopChanPage, EditsKeepTheirRanges) {
     EXPECT_EQ(Config().DopChan.DelayStop, 0.0);
     Click(page.m_btCentreReset);
     EXPECT_EQ(Config().DopChan.DopCentreX, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The digits-only edits of the calibration page and of this page take
+// digits from the keyboard and nothing else: a letter, a sign or a comma
+// typed, or a paste holding one, leaves the text and the value as they
+// are (no fallback value is put in force); digits are taken as typed.
+TEST_F(PageFrameTest, DigitsOnlyEditsTakeNothingButDigitsFromTheKeyboard) {
+    Record(200);  // in analysis mode a taken value would process the recording again
+    CKalibrovkaDlg& calibration = Show(Sheet().m_KalibrovkaDlg);
+    Choose(calibration.m_cbChannel, 0);
+    CDopChanDlg& dop = Sheet().m_DopChanDlg;
+    struct Case {
+        const char* name;
+        bool calibrationPage;
+        CValueEdit* CDopChanDlg::*dopEdit;  // on the additional-channel page
+        double (*value)(const SysConfiguration&);
+    } cases[] = {
+        {"Коэффициент", true, nullptr, [](const SysConfiguration& c) { return double(c.Calibration[0][0].koef); }},
+        {"Коэффициент:", false, &CDopChanDlg::m_edKoef, [](const SysConfiguration& c) { return double(c.DopChan.DopKoef); }},
+        {"Порог срабатывания:", false, &CDopChanDlg::m_edThreshold,
+         [](const SysConfiguration& c) { return double(c.DopChan.NomZazor); }},
+        {"Задержка включения", false, &CDopChanDlg::m_edDelayStart, [](const SysConfiguration& c) { return c.DopChan.DalayStart; }},
+        {"Задержка выключения", false, &CDopChanDlg::m_edDelayStop, [](const SysConfiguration& c) { return c.DopChan.DelayStop; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CValueEdit* edit = c.calibrationPage ? Show(calibration).m_edKoef : Show(dop).*c.dopEdit;
+        TypeAndLeave(edit, "2");
+        const QString shown = edit->text();
+        const double value = c.value(Config());
+        edit->setFocus();
+        edit->end(false);
+        for (const char* key : {"a", "Ж", "-", "+", ",", ".", " ", "e"}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8(key));
+            QApplication::sendEvent(edit, &press);
+            EXPECT_EQ(edit->text(), shown) << key;
+            EXPECT_EQ(c.value(Config()), value) << key;
+        }
+        QApplication::clipboard()->setText("1,5");
+        QTest::keySequence(edit, QKeySequence::Paste);
+        EXPECT_EQ(edit->text(), shown) << "a paste with a comma";
+        QApplication::clipboard()->setText("1");
+        edit->home(false);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        EXPECT_EQ(edit->text(), "1" + shown) << "a paste of digits";
+        TypeAndLeave(edit, "3");
+        EXPECT_NE(c.value(Config()), value) << "digits are taken";
+    }
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 }
 
 }  // namespace

@@ -169,7 +169,13 @@ TEST_F(KalibrovkaPage, EditsKeepTheirRangesAndTheResetsRestoreUnity) {
     TypeAndLeave(page.m_edKoef, "40");
     EXPECT_EQ(page.m_edKoef->text(), "30,000");
     EXPECT_EQ(Config().Calibration[0][1].koef, 30000);
-    Type(page.m_edKoef, "1,5");
+    // The decimals are typed into the value shown: the edit takes no comma.
+    Click(page.m_btReset);
+    ASSERT_EQ(page.m_edKoef->text(), "1,000");
+    page.m_edKoef->end(false);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(page.m_edKoef, Qt::Key_Backspace);
+    QTest::keyClicks(page.m_edKoef, "5");
+    EXPECT_EQ(page.m_edKoef->text(), "1,5");
     EXPECT_EQ(Config().Calibration[0][1].koef, 1500);
     Up(page.m_spKoef, 3);
     EXPECT_EQ(Config().Calibration[0][1].koef, 1530);

@@ -20,6 +20,7 @@
 
 #include "acquisition/vxdtest.h"
 #include "app/ui/mainfrm.h"
+#include "app/userrights.h"
 #include "displays/ui/displayhost.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -60,9 +61,8 @@ protected:
         frame->m_pAcquisition->SetBoardLibraryPath(simboard::LibraryPath());
         ASSERT_TRUE(frame->SetUpBoard());
         frame->m_bBoardInit = frame->m_bBoardInit2 = 1;
-        frame->m_bAdministrator = Administrator() ? 1 : 0;
         frame->CreateHiddenSettingsFrame();
-        frame->ApplyUserRights();
+        frame->SetUserRights(vz::JoinGroupList({Administrator() ? "dk904-admins" : "users"}));
         frame->resize(1280, 960);
         frame->show();
         frame->m_pSysPropertyFrame->showNormal();

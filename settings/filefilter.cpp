@@ -1,4 +1,4 @@
-#include "displays/filefilter.h"
+#include "settings/filefilter.h"
 
 namespace vz {
 

@@ -1,4 +1,4 @@
-#include "app/ui/dlgbar.h"
+#include "displays/ui/dlgbar.h"
 
 #include <QCheckBox>
 #include <QFont>
@@ -15,7 +15,6 @@
 #include <memory>
 #include <cstdio>
 
-#include "app/ui/mainfrm.h"
 #include "displays/colorscheme.h"
 #include "displays/dlgbarrules.h"
 #include "displays/ui/cexunwrapper.h"
@@ -39,10 +38,10 @@ constexpr int kControlHeightDu = 12;
 
 vz::DlgBarTimeSweep* g_timeSweep = nullptr;
 
-CMainFrame* Frame() { return vz::DisplayHost::Frame(); }
+vz::DisplayFrame* Frame() { return vz::DisplayHost::Frame(); }
 
 void Redraw(int kind, int reset) {
-  if (CMainFrame* f = Frame()) f->RedrawUnwrappers(kind, reset);
+  if (vz::DisplayFrame* f = Frame()) f->RedrawDisplays(kind, reset);
 }
 
 }  // namespace
@@ -306,8 +305,8 @@ void CDlgBar::OnDeltaposCompression(int step) {
 
 void CDlgBar::AfterCompressionChange(int old, int step) {
   const bool analysis = vz::DisplayHost::AnalysisMode();
-  CMainFrame* frame = Frame();
-  if (frame) frame->m_bFitMode = 0;
+  vz::DisplayFrame* frame = Frame();
+  if (frame) frame->LeaveFitMode();
   vz::DlgBarTimeSweep* ts = vz::DlgBarTimeSweepLink::Get();
   if (ts && step == 0) {
     m_nFragment = vz::ClampFragment(m_nFragment, vz::TimeSweepSpan(ts->ClientWidth(), m_nCompression));
@@ -338,11 +337,11 @@ void CDlgBar::OnEditChangeChannel() { UpdateData(false); }
 void CDlgBar::OnSelectMainChannel() {
   const int n = m_nKind;
   if (n < 1 || n > 4) return;
-  CMainFrame* frame = Frame();
-  CUnwConfigDlg* sheet = frame ? frame->m_pUnwConfigDlg : nullptr;
+  vz::DisplayFrame* frame = Frame();
+  CUnwConfigDlg* sheet = frame ? frame->DisplaySettingsSheet() : nullptr;
   const int old = sheet ? sheet->LiveRecord().CexWindows[n - 1].MainChannel : 0;
   UpdateData(true);
-  CCexUnwrapper* plane = frame ? frame->m_pCexUnwrapper[n] : nullptr;
+  CCexUnwrapper* plane = frame ? frame->ComplexPlane(n) : nullptr;
   vz::CexSettingsAccess* settings = vz::DisplayHost::CexSettings();
   const bool markerOn = settings && settings->MarkerSwitch();
   if (plane && plane->IsCalibrationPageActive()) plane->ShowCalibrationMarker(markerOn);
@@ -386,8 +385,8 @@ void CDlgBar::OnChangeFragment() {
 }
 
 void CDlgBar::OnCScan() {
-  CMainFrame* frame = Frame();
-  const std::string dir = frame ? frame->m_strCurrentDir : std::string();
+  vz::DisplayFrame* frame = Frame();
+  const std::string dir = frame ? frame->StartupDirectory() : std::string();
   QFile scheme(QString::fromStdString(vz::SystemSchemePath(dir).string()));
   if (!scheme.open(QIODevice::ReadOnly)) {
     m_CScan->setChecked(false);

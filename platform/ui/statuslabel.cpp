@@ -1,4 +1,4 @@
-#include "app/ui/statuslabel.h"
+#include "platform/ui/statuslabel.h"
 #include "platform/ui/cellheightfont.h"
 
 #include <QApplication>
