@@ -280,6 +280,7 @@ bool CAcquisition::InitLcompBoard(HardwareRecord record) {
   m_nLastReadPos = 0;
   m_nFrameRemainder = 0;
   m_lastReadAbs = 0;
+  m_nReadSamples = sp.channelCount;
   m_lostFrames = 0;
   m_lossReported = false;
   return true;
@@ -321,7 +322,7 @@ int CAcquisition::TimerPeriodMs(int rateKHz) {
 }
 
 void CAcquisition::CopyFrames(uint32_t& n, uint32_t from, uint32_t to, uint32_t minFrames) {
-  const uint32_t nch = static_cast<uint32_t>(CurrentChannelLayout.AdcChannels) + 1;
+  const uint32_t nch = m_nReadSamples;
   uint32_t k = (to - from) / nch;
   if (k < minFrames) k = 0;  // a single new frame is left for the next read
   m_nFrameRemainder = (to - from) - k * nch;
@@ -336,14 +337,13 @@ void CAcquisition::CopyFrames(uint32_t& n, uint32_t from, uint32_t to, uint32_t 
   n += k;
 }
 
-void CAcquisition::NoteLostFrames(uint64_t frames) {
-  if (frames == 0) return;
-  m_lostFrames += frames;
-  if (m_lossReported) return;
+void CAcquisition::ReportLostFrames() {
+  const uint64_t lost = m_lostFrames.load();
+  if (lost == 0 || m_lossReported) return;
   m_lossReported = true;
   vz::ShowMessage("Потеря данных: плата перезаписала данные до их чтения (компьютер не "
                   "успевал читать данные), потеряно кадров: " +
-                      std::to_string(m_lostFrames) +
+                      std::to_string(lost) +
                       ". Запись продолжается, пропущенный участок в неё не попадёт.",
                   vz::MsgIcon::Exclamation);
 }
@@ -351,7 +351,7 @@ void CAcquisition::NoteLostFrames(uint64_t frames) {
 void CAcquisition::ResyncRing() {
   if (!m_pRing || !m_pSyncWord || !m_pDevice) return;
   const uint32_t L = kRingSamples;
-  const uint32_t nch = static_cast<uint32_t>(CurrentChannelLayout.AdcChannels) + 1;
+  const uint32_t nch = m_nReadSamples;
   const int16_t p = std::atomic_ref<int16_t>(*m_pSyncWord).load(std::memory_order_acquire);
   const uint64_t written = m_pDevice->SamplesWritten();
   if (p < 0 || static_cast<uint32_t>(p) >= L) return;
@@ -364,6 +364,7 @@ void CAcquisition::ResyncRing() {
 }
 
 void CAcquisition::BeginRingReading() {
+  m_nReadSamples = static_cast<uint32_t>(CurrentChannelLayout.AdcChannels) + 1;
   ResyncRing();
   m_lostFrames = 0;
   m_lossReported = false;
@@ -374,7 +375,7 @@ const DataPacket& CAcquisition::ReadNewFrames() {
   const uint32_t L = m_nRingSize / 2;
   m_Packet.count = 0;
   if (!m_pRing || !m_pSyncWord || !m_pDevice) return m_Packet;
-  const uint32_t nch = static_cast<uint32_t>(CurrentChannelLayout.AdcChannels) + 1;
+  const uint32_t nch = m_nReadSamples;
   if (nch > L) return m_Packet;
 
   const int16_t sync = std::atomic_ref<int16_t>(*m_pSyncWord).load(std::memory_order_acquire);

@@ -4,7 +4,10 @@
 // reads the board's ring and owns the recording files.
 //
 // Threads: everything runs on the user-interface thread, except
-// WriteDigitalOutput (the output worker) and GetChannelCount (any thread).
+// WriteDigitalOutput (the output worker), GetChannelCount (any thread), and
+// ReadNewFrames and NoteLostFrames, which the acquisition reader's thread
+// calls between BeginRingReading and the end of the recording, serialised
+// with the user-interface thread's reads by the reader's device lock.
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -102,18 +105,32 @@ class CAcquisition : public CHardEcp {
   static int TimerPeriodMs(int rateKHz);
   // The whole frames written since the last read, in the object's packet;
   // count 0 when nothing new or no board. The packet stays valid until the
-  // next read; the timer tick reads it in place.
+  // next read. Frames the board overwrote before they were read are
+  // counted, not reported (the reader's thread reads this way).
   const DataPacket& ReadNewFrames();
-  // The same read, as a whole copy of the packet.
-  DataPacket ReadBoardData() { return ReadNewFrames(); }
+  // The same read, as a whole copy of the packet, with the loss reported.
+  DataPacket ReadBoardData() {
+    ReadNewFrames();
+    ReportLostFrames();
+    return m_Packet;
+  }
   const DataPacket& Packet() const { return m_Packet; }
   // Call at "Старт" once the board runs: reading starts at the board's
   // newest frame boundary (what was written while nobody read is not a
   // part of the recording) and the lost-frame report is armed again.
   void BeginRingReading();
-  // Frames the board overwrote before they were read, since the last
-  // BeginRingReading or set-up; reported once per recording by a message.
-  uint64_t LostFrames() const { return m_lostFrames; }
+  // Samples in a frame as the ring is read: NCh of the layout in force at
+  // the last set-up or BeginRingReading.
+  int ReadFrameSamples() const { return static_cast<int>(m_nReadSamples); }
+  // Frames lost before the program held them, since the last
+  // BeginRingReading or set-up: overwritten in the board's ring, or dropped
+  // because the acquisition reader's buffer was full.
+  uint64_t LostFrames() const { return m_lostFrames.load(); }
+  // Adds to the count (any thread).
+  void NoteLostFrames(uint64_t frames) { m_lostFrames.fetch_add(frames); }
+  // User-interface thread: the first loss of a recording is told by a message
+  // with the count so far; later ones only add to the count.
+  void ReportLostFrames();
   uint32_t LastReadPosition() const { return m_nLastReadPos; }
   uint32_t FrameRemainder() const { return m_nFrameRemainder; }
   // Absolute sample index (since the board's ring started) of the last read position.
@@ -194,7 +211,6 @@ class CAcquisition : public CHardEcp {
   void CopyFrames(uint32_t& n, uint32_t from, uint32_t to, uint32_t minFrames = 2);
   void DropDevice();
   void ResyncRing();
-  void NoteLostFrames(uint64_t frames);
   bool CreateSlotFile(std::unique_ptr<BinaryFile>& slot, const std::string& name);
   BinaryFile* TempSource(int which);
 
@@ -204,8 +220,9 @@ class CAcquisition : public CHardEcp {
   uint32_t m_nFrameRemainder = 0;
   uint32_t m_nLastReadPos = 0;
   uint64_t m_lastReadAbs = 0;
-  uint64_t m_lostFrames = 0;
-  bool m_lossReported = false;
+  uint32_t m_nReadSamples = 1;  // NCh of the reading
+  std::atomic<uint64_t> m_lostFrames{0};
+  bool m_lossReported = false;  // user-interface thread
   int16_t* m_pRing = nullptr;
   int16_t* m_pSyncWord = nullptr;
   lcomp::ILDevice* m_pDevice = nullptr;

@@ -1,6 +1,9 @@
 // Bar chart and gap window painting on 1920 x 1080 windows: a live paint of
-// one full processed block, and the analysis picture of a frame of a 100 MiB
-// recording. The time column is the time of one paint, in milliseconds.
+// one full processed block (the same block at every paint, and a new block
+// of values over the whole range at every paint, so that every bar moves
+// by as much as it can), and the analysis picture, which shows the one
+// frame at the centre of the span of a 100 MiB recording. The time column
+// is the time of one paint, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -75,12 +78,38 @@ struct Setup {
   }
 };
 
+// A new block of values over the whole range; the newest frame (the one
+// the bars show) swings between the ends of the range.
+void NewFullScaleBlock(ProcessedBlock& b, uint32_t& noise, bool& high) {
+  for (int i = 0; i < kBlockValues; ++i) {
+    noise = noise * 1103515245u + 12345u;
+    b.values[i] = static_cast<int16_t>(noise >> 16);
+  }
+  high = !high;
+  const size_t last = size_t(kFullBlockFrames - 1) * kFrameValues;
+  for (int v = 0; v < kFrameValues; ++v) b.values[last + v] = high ? int16_t{-32768} : int16_t{0};
+}
+
 void BM_BarChartLivePaintFullBlock(benchmark::State& state) {
   Setup s;
   s.bars->NotifyNewData();  // the first paint after creation draws the background
   for (auto _ : state) s.bars->NotifyNewData();
 }
 BENCHMARK(BM_BarChartLivePaintFullBlock)->Unit(benchmark::kMillisecond);
+
+void BM_BarChartLivePaintFullScale(benchmark::State& state) {
+  Setup s;
+  s.bars->NotifyNewData();
+  uint32_t noise = 12345;
+  bool high = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    NewFullScaleBlock(*s.block, noise, high);
+    state.ResumeTiming();
+    s.bars->NotifyNewData();
+  }
+}
+BENCHMARK(BM_BarChartLivePaintFullScale)->Unit(benchmark::kMillisecond);
 
 void BM_GapLivePaintFullBlock(benchmark::State& state) {
   Setup s;
@@ -89,7 +118,21 @@ void BM_GapLivePaintFullBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_GapLivePaintFullBlock)->Unit(benchmark::kMillisecond);
 
-void BM_BarChartAnalysisPaint100MiB(benchmark::State& state) {
+void BM_GapLivePaintFullScale(benchmark::State& state) {
+  Setup s;
+  s.gap->NotifyNewData();
+  uint32_t noise = 12345;
+  bool high = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    NewFullScaleBlock(*s.block, noise, high);
+    state.ResumeTiming();
+    s.gap->NotifyNewData();
+  }
+}
+BENCHMARK(BM_GapLivePaintFullScale)->Unit(benchmark::kMillisecond);
+
+void BM_BarChartAnalysisPaintOneFrame(benchmark::State& state) {
   Setup s;
   UnwDisplayConfig cfg;
   s.sheet->GetDisplaySettings(cfg);
@@ -99,9 +142,9 @@ void BM_BarChartAnalysisPaint100MiB(benchmark::State& state) {
     s.bars->DrawAnalysis(dc, cfg);
   }
 }
-BENCHMARK(BM_BarChartAnalysisPaint100MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarChartAnalysisPaintOneFrame)->Unit(benchmark::kMillisecond);
 
-void BM_GapAnalysisPaint100MiB(benchmark::State& state) {
+void BM_GapAnalysisPaintOneFrame(benchmark::State& state) {
   Setup s;
   QImage canvas(1920, 1080, QImage::Format_RGB32);
   for (auto _ : state) {
@@ -109,7 +152,7 @@ void BM_GapAnalysisPaint100MiB(benchmark::State& state) {
     s.gap->DrawAnalysis(dc);
   }
 }
-BENCHMARK(BM_GapAnalysisPaint100MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GapAnalysisPaintOneFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-// Complex-plane painting: a live paint of one processed block, and the
-// analysis picture of the span of a 100 MiB recording, on a 1920 x 1080
-// window. The time column is the time of one paint, in milliseconds.
+// Complex-plane painting: a live paint of one processed block (a quiet
+// figure, and values over the whole range, new at every paint, so that the
+// trace crosses the plane at every step), and the analysis picture of the
+// span of a 100 MiB recording, on a 1920 x 1080 window. The time column is
+// the time of one paint, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -68,6 +70,29 @@ void BM_LivePaintOneBlock(benchmark::State& state) {
   for (auto _ : state) s.plane->NotifyNewData();
 }
 BENCHMARK(BM_LivePaintOneBlock)->Arg(16)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_LivePaintOneBlockFullScale(benchmark::State& state) {
+  PlaneSetup s;
+  const int frames = static_cast<int>(state.range(0));
+  s.block->count = static_cast<uint32_t>(frames);
+  uint32_t noise = 12345;
+  auto fill = [&] {
+    for (int i = 0; i < frames; ++i)
+      for (int k = 0; k < 2; ++k) {
+        noise = noise * 1103515245u + 12345u;
+        s.block->values[i * kFrameValues + k] = static_cast<int16_t>(noise >> 16);
+      }
+  };
+  fill();
+  s.plane->NotifyNewData();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fill();
+    state.ResumeTiming();
+    s.plane->NotifyNewData();
+  }
+}
+BENCHMARK(BM_LivePaintOneBlockFullScale)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void BM_AnalysisPaint100MiB(benchmark::State& state) {
   PlaneSetup s;

@@ -1,9 +1,11 @@
 // The whole program live: the real main window (offscreen) on the simulated
 // board at a fresh profile's defaults, complex plane 1 and the time sweep
-// showing every trace, acquiring and recording for a fixed number of
-// seconds. Reports the CPU seconds the process spent (all its threads,
-// the simulated board's included) per second of signal, and the ticks of
-// the acquisition timer and the blocks processed per second.
+// showing every trace (and, in the second case, the fragment, the bar chart
+// and the gap window opened by their commands as well), acquiring and
+// recording for a fixed number of seconds. Reports the CPU seconds the
+// process spent (all its threads, the simulated board's and the acquisition
+// reader's included) per second of signal, and the ticks of the acquisition
+// timer and the blocks processed per second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -79,6 +81,17 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
   }
   frame->m_pTimeUnwrapper->showNormal();
   frame->m_pTimeUnwrapper->resize(1200, 600);
+  const int windows = static_cast<int>(state.range(1));
+  if (windows >= 5) {
+    // The other three windows at their default places and sizes.
+    if (!frame->m_pFragmentUnwrapper) frame->OnFragment();
+    if (!frame->m_pColumnUnwrapper) frame->OnBarChart();
+    if (!frame->m_pZazorUnwrapper) frame->OnGap();
+    if (!frame->m_pFragmentUnwrapper || !frame->m_pColumnUnwrapper || !frame->m_pZazorUnwrapper) {
+      state.SkipWithError("the fragment, the bar chart or the gap window is not shown");
+      return;
+    }
+  }
   QCoreApplication::processEvents();
   const int seconds = static_cast<int>(state.range(0));
   double cpu = 0, wall = 0;
@@ -123,9 +136,17 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
   }
   state.counters["cpu_seconds_per_signal_second"] = wall > 0 ? cpu / wall : 0;
   state.counters["percent_of_one_core"] = wall > 0 ? 100 * cpu / wall : 0;
+  state.SetLabel(windows >= 5 ? "five windows" : "complex plane 1 and the time sweep");
   frame.reset();
 }
-BENCHMARK(BM_LiveProgramAtDefaults)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+// Seconds of signal, windows shown (2: complex plane 1 and the time sweep;
+// 5: every display window).
+BENCHMARK(BM_LiveProgramAtDefaults)
+    ->Args({10, 2})
+    ->Args({10, 5})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

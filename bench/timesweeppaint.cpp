@@ -1,6 +1,8 @@
 // Time of one paint of the time sweep on a 1920 x 1080 client area:
-// a live paint with all 32 traces active and threshold-coloured segments,
-// and an analysis paint of the decimated display data of a 100 MiB
+// a live paint with all 32 traces active and threshold-coloured segments
+// (a signal that crosses both thresholds, and values over the whole range,
+// so that every trace sweeps its row from top to bottom), and an analysis
+// paint of the decimated display data of a 100 MiB
 // recording (the display file read from disk at each paint, one window
 // width of frames). The time column is milliseconds per paint.
 #include <benchmark/benchmark.h>
@@ -79,7 +81,7 @@ struct Setup {
   }
 };
 
-void LivePaint(benchmark::State& state) {
+void LivePaint(benchmark::State& state, bool fullScale) {
   Setup s;
   CTimeUnwrapper sweep;
   sweep.show();
@@ -93,18 +95,29 @@ void LivePaint(benchmark::State& state) {
   const int frames = std::min(static_cast<int>(state.range(0)), kBlockValues / (3 * kD));
   s.block->count = static_cast<uint32_t>(frames);
   int phase = 0;
+  uint32_t noise = 12345;
   for (auto _ : state) {
+    state.PauseTiming();
     for (int f = 0; f < frames; ++f)
       for (int c = 0; c < kD; ++c) {
+        if (fullScale) {
+          for (int k = 0; k < 2; ++k) {
+            noise = noise * 1103515245u + 12345u;
+            s.block->values[(f * kD + c) * 3 + k] = static_cast<int16_t>(noise >> 16);
+          }
+          continue;
+        }
         const int v = ((phase + f) * 37 + c * 511) % 4000 - 2000;  // crosses both thresholds
         s.block->values[(f * kD + c) * 3] = static_cast<int16_t>(v);
         s.block->values[(f * kD + c) * 3 + 1] = static_cast<int16_t>(-v);
       }
     phase += frames;
+    state.ResumeTiming();
     sweep.NotifyNewData();
   }
 }
-BENCHMARK(LivePaint)->Arg(4)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LivePaint, thresholds, false)->Arg(4)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LivePaint, full_scale, true)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 void AnalysisPaint(benchmark::State& state) {
   Setup s;

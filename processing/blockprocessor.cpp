@@ -113,6 +113,14 @@ void FrameAccumulator::Append(const int16_t* samples, uint32_t frames, int sampl
     frames_ += frames;
 }
 
+int16_t* FrameAccumulator::Extend(uint32_t frames, int samplesPerFrame) {
+    const size_t at = samples_.size();
+    if (frames == 0 || samplesPerFrame <= 0) return samples_.data() + at;
+    samples_.resize(at + static_cast<size_t>(frames) * samplesPerFrame);
+    frames_ += frames;
+    return samples_.data() + at;
+}
+
 bool FrameAccumulator::Ready(int compressV) const {
     const uint32_t n = static_cast<uint32_t>(std::max(compressV, 1));
     return frames_ > 2u * n;

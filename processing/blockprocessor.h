@@ -72,6 +72,8 @@ class FrameAccumulator {
  public:
     void Clear() { frames_ = 0; samples_.clear(); }
     void Append(const int16_t* samples, uint32_t frames, int samplesPerFrame);
+    // Room for `frames` more frames at the end, to be written by the caller.
+    int16_t* Extend(uint32_t frames, int samplesPerFrame);
     uint32_t Frames() const { return frames_; }
     const int16_t* Samples() const { return samples_.data(); }
     bool Ready(int compressV) const;

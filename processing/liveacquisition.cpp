@@ -1,5 +1,7 @@
 #include "processing/liveacquisition.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -23,6 +25,8 @@ bool AcquisitionAutoSave::WriteRecord(const void* data, size_t bytes) {
 LiveAcquisition::LiveAcquisition(CAcquisition* acquisition) { SetAcquisition(acquisition); }
 
 void LiveAcquisition::SetAcquisition(CAcquisition* acquisition) {
+    if (acquisition == acq_) return;
+    reader_.Bind(nullptr, nullptr);  // its thread reads the object no more
     std::lock_guard lock(deviceMutex_);
     acq_ = acquisition;
     autoSave_.Bind(acquisition);
@@ -200,13 +204,37 @@ LiveAcquisition::StartResult LiveAcquisition::BeginRecording(bool automatic, uin
     return CommitRecording(tick) ? StartResult::Started : StartResult::FileFailed;
 }
 
-bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome) {
+void LiveAcquisition::StartReading(int periodMs) {
+    reader_.Bind(acq_, &deviceMutex_);
+    reader_.Start(std::chrono::milliseconds(std::max(periodMs, 1)));
+}
+
+void LiveAcquisition::StopReading() { reader_.Stop(); }
+
+uint32_t LiveAcquisition::BufferedPackets() const {
+    const uint32_t perPacket = PacketFrames();
+    return (reader_.BufferedFrames() + perPacket - 1) / perPacket;
+}
+
+uint32_t LiveAcquisition::PacketFrames() const {
+    return std::max<uint32_t>(1, CAcquisition::kRingSamples / static_cast<uint32_t>(reader_.FrameSamples()));
+}
+
+bool LiveAcquisition::Tick(bool analysisMode, BlockOutcome& outcome, bool readBoard) {
     outcome = BlockOutcome{};
     const ChannelLayout layout = CurrentLayout();
     if (!analysisMode && acq_) {
-        std::lock_guard lock(deviceMutex_);
-        const DataPacket& packet = acq_->ReadNewFrames();
-        pending.Append(packet.samples, packet.count, layout.boardSamples);
+        // Ticks without a "Старт" of this object (the reader bound at the
+        // first one), or after the ring reading began with other frames.
+        if (reader_.Acquisition() != acq_ || reader_.FrameSamples() != acq_->ReadFrameSamples())
+            reader_.Bind(acq_, &deviceMutex_);
+        if (readBoard) reader_.ReadNow();
+        // The layout cannot change during a recording (a recording is opened
+        // in analysis mode only); frames of another size are never taken.
+        if (reader_.FrameSamples() == layout.boardSamples) {
+            const uint32_t frames = std::min(reader_.BufferedFrames(), PacketFrames());
+            reader_.Take(pending.Extend(frames, layout.boardSamples), frames);
+        }
     }
     const SysConfiguration& cfg = Config();
     if (!pending.Ready(cfg.CompressV)) return false;

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "acquisition/acquisitionreader.h"
 #include "acquisition/vxdtest.h"
 #include "processing/binaryrecordingfile.h"
 #include "processing/blockprocessor.h"
@@ -77,10 +78,25 @@ class LiveAcquisition {
     // Both steps at once.
     StartResult BeginRecording(bool automatic, uint32_t tick);
 
-    // One timer tick: reads the board unless in analysis mode, keeps the
-    // frames and processes them once there are more than 2 x N. True when a
-    // block was processed (lastBlock is new, outcome tells what to do).
-    bool Tick(bool analysisMode, BlockOutcome& outcome);
+    // "Старт", once the board runs and its ring reading has begun: the
+    // acquisition reader's buffer is emptied and its thread reads the ring
+    // every `periodMs` from now on.
+    void StartReading(int periodMs);
+    // "Стоп": the reader's thread ends (what it buffered is not recorded).
+    void StopReading();
+
+    // One timer tick: unless in analysis mode, reads the ring once more
+    // (`readBoard`) and takes the frames buffered since the last tick, at
+    // most a packet's worth (what one read of the ring can give), keeps them
+    // and processes them once there are more than 2 x N. True when a block
+    // was processed (lastBlock is new, outcome tells what to do).
+    bool Tick(bool analysisMode, BlockOutcome& outcome, bool readBoard = true);
+    // Frames still buffered after a tick took its packet (the user-interface
+    // thread was held up): the next packets are taken at once.
+    uint32_t BufferedFrames() const { return reader_.BufferedFrames(); }
+    // Packets of the tick still buffered (BufferedFrames in packets, rounded up).
+    uint32_t BufferedPackets() const;
+    const AcquisitionReader& Reader() const { return reader_; }
 
     // Stop: puts an endless recording back into time order, completes the
     // autosave series, rewrites the headers and closes the three files.
@@ -102,11 +118,16 @@ class LiveAcquisition {
 
  private:
     BlockTargets& Targets();
+    // Frames of a packet: what one read of the ring can give.
+    uint32_t PacketFrames() const;
     bool AutoSaveDirMissing() const;
     const SysConfiguration& Config();
 
-    std::mutex deviceMutex_;  // acq_ and the device calls against the output worker
+    // acq_, the ring reads of the reader and of the tick, and the device
+    // calls of the output worker.
+    std::mutex deviceMutex_;
     CAcquisition* acq_ = nullptr;
+    AcquisitionReader reader_;
     AcquisitionAutoSave autoSave_{nullptr};
     BinaryRecordingFile temp_, raw_, auto_;
     std::set<std::string> shown_;

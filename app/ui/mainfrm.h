@@ -239,8 +239,9 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   void OnTimer(int id);
   // A whole copy of the newest processed block (count 0 before the first).
   void GetLastBlock(ProcessedBlock& out) const;
-  // Block processing of the frames gathered since the last block (the tick).
-  void ProcessBlock();
+  // Block processing of the frames gathered since the last block (the tick);
+  // `readBoard` false: of the frames already buffered only.
+  void ProcessBlock(bool readBoard = true);
   // Filter delay lines of the current design; Start, analysis mode, opening
   // a recording and the filtering page call it.
   bool AllocFilterState();

@@ -232,7 +232,11 @@ void CMainFrame::OnStart() {
   // A 1 ms period is asked for; the timer keeps the period that the ring
   // of the board as set up needs (the tick reads whatever has arrived).
   const int rate = m_pAcquisition ? m_pAcquisition->m_BoardRecord.AdcFreq : CurrentChannelLayout.AdcFreq;
-  m_pAcquisitionTimer->setInterval(CAcquisition::TimerPeriodMs(rate));
+  const int period = CAcquisition::TimerPeriodMs(rate);
+  // The ring is emptied into the program's own buffer by a thread of its
+  // own at the same period, so that a tick held up loses nothing.
+  live.StartReading(period);
+  m_pAcquisitionTimer->setInterval(period);
   m_pAcquisitionTimer->start();
   m_StartTime = vz::TimeNow();
   m_ElapsedTime = 0;
@@ -246,14 +250,22 @@ void CMainFrame::OnTimer(int id) {
   m_bInTick = true;
   {
     // What the tick raises (an autosave part that cannot be made, a failed
-    // write) is shown after it, never inside it.
+    // write, a loss of frames) is shown after it, never inside it.
     vz::MessageGuard held;
+    vz::LiveAcquisition& live = Live();
     ProcessBlock();
+    // After a hold-up the buffer holds more than a packet: each packet is
+    // processed, recorded and shown in turn as at a tick of its own, up to
+    // what is buffered now (frames that keep arriving wait for the next
+    // tick, so that the tick always ends).
+    for (uint32_t more = live.BufferedPackets(); more > 0 && m_bAcquiring && !m_bAnalysisMode; --more)
+      ProcessBlock(false);
+    if (m_pAcquisition) m_pAcquisition->ReportLostFrames();
   }
   m_bInTick = false;
 }
 
-void CMainFrame::ProcessBlock() {
+void CMainFrame::ProcessBlock(bool readBoard) {
   vz::LiveAcquisition& live = Live();
   vz::AcquisitionState& state = live.processor.state;
   state.running = m_bAcquiring != 0;
@@ -262,7 +274,7 @@ void CMainFrame::ProcessBlock() {
   state.tubeEnd = m_bTubeEnd != 0;
   state.endless = m_bEndless != 0;
   vz::BlockOutcome outcome;
-  const bool processed = live.Tick(m_bAnalysisMode != 0, outcome);
+  const bool processed = live.Tick(m_bAnalysisMode != 0, outcome, readBoard);
   m_bRecording = state.recording;
   m_bTubeEnd = state.tubeEnd;
   if (!processed) return;
@@ -302,6 +314,7 @@ void CMainFrame::OnStop() {
   // message box that Stop raises (its event loop would run the timer).
   if (m_pAcquisitionTimer) m_pAcquisitionTimer->stop();
   vz::LiveAcquisition& live = Live();
+  live.StopReading();
   if (m_pIndicatorThread) m_pIndicatorThread->SetCommand(SerialThread::kIdle);
   if (m_pOutputThread) m_pOutputThread->RequestOutputTrim();
   m_bRecording = 0;

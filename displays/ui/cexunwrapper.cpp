@@ -28,6 +28,7 @@
 #include "platform/ui/statuslabel.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "platform/message.h"
 #include "platform/numtext.h"
@@ -152,8 +153,7 @@ CCexClient::CCexClient(CCexUnwrapper* owner) : QWidget(owner), owner_(owner) {
 
 void CCexClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const QRect r = event->rect();
-  p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) vz::BlitCanvas(p, owner_->m_Canvas, r);
 }
 
 void CCexClient::mouseMoveEvent(QMouseEvent* e) { owner_->OnMouseMove(e->position().toPoint()); }
@@ -474,10 +474,11 @@ void CCexUnwrapper::RedrawPlot() {
   OnPaint();
   const QRect c = ClientRect();
   const QRect plot(0, vz::kCexTopBar, c.width(), c.height() - vz::kCexTopBar - vz::kCexBottomBar);
-  // A live pass only adds segments: the window shows again what it drew.
+  // A live pass only adds segments: the window shows again what it drew,
+  // with the other windows' changes of the same block.
   if (m_bLivePass) {
     const QRect area = m_rcDrawn.adjusted(-5, -5, 5, 5) & plot;
-    if (!area.isEmpty()) m_pClient->repaint(area);
+    if (!area.isEmpty()) m_pClient->update(area);
     return;
   }
   m_pClient->repaint(plot);

@@ -11,6 +11,7 @@
 
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/message.h"
@@ -36,8 +37,7 @@ CColumnClient::CColumnClient(CColumnUnwrapper* owner) : QWidget(owner), owner_(o
 
 void CColumnClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const QRect r = event->rect();
-  p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) vz::BlitCanvas(p, owner_->m_Canvas, r);
 }
 
 void CColumnClient::resizeEvent(QResizeEvent* event) {
@@ -138,7 +138,13 @@ void CColumnUnwrapper::ResetData() {
 void CColumnUnwrapper::RedrawNow(bool reset) {
   if (reset) m_nPointsDrawn = 0;
   OnPaint();
-  m_pClient->repaint();
+  if (!m_bLivePaint) {
+    m_pClient->repaint();
+  } else if (!m_changed.isEmpty()) {
+    // A live paint changes only the rows where the bars moved; they are
+    // shown with the other windows' changes of the same block.
+    m_pClient->update(m_changed);
+  }
 }
 
 void CColumnUnwrapper::OnLButtonDown(int x) {
@@ -183,7 +189,10 @@ void CColumnUnwrapper::RedrawPlanesAndFragment() {
 
 void CColumnUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
+    m_liveBars.clear();
+  }
 }
 
 vz::BarGeometry CColumnUnwrapper::Geometry() const {
@@ -288,8 +297,8 @@ void CColumnUnwrapper::DrawAnalysisBackground(QPainter& dc, const UnwDisplayConf
 
 void CColumnUnwrapper::PaintBar(QPainter& dc, const vz::BarGeometry& g, int x, int top, uint32_t colour,
                                 uint32_t back) {
-  dc.fillRect(QRect(x, top, g.barWidth, g.bottom - top), vz::ColorFromRef(colour));
-  dc.fillRect(QRect(x, 0, g.barWidth, top), vz::ColorFromRef(back));
+  vz::FillOpaque(dc, QRect(x, top, g.barWidth, g.bottom - top), vz::ColorFromRef(colour));
+  vz::FillOpaque(dc, QRect(x, 0, g.barWidth, top), vz::ColorFromRef(back));
 }
 
 void CColumnUnwrapper::DrawLiveBars(QPainter& dc, const UnwDisplayConfig& cfg) {
@@ -301,10 +310,31 @@ void CColumnUnwrapper::DrawLiveBars(QPainter& dc, const UnwDisplayConfig& cfg) {
     // picture is that of the newest frame.
     const size_t base = size_t(frames - 1) * 3 * n;
     int k = 0;
-    for (const vz::BarTrace& t : vz::ActiveBarTraces(cfg.TimeFragment, n)) {
+    const std::vector<vz::BarTrace> traces = vz::ActiveBarTraces(cfg.TimeFragment, n);
+    if (m_liveBars.size() < traces.size()) m_liveBars.resize(traces.size());
+    for (const vz::BarTrace& t : traces) {
       const int v = m_samples[base + 3 * t.channel + t.component];
-      PaintBar(dc, g, g.BarLeft(k), vz::ValueToBarTop(v, g.bottom, m_nScale), cfg.ChanColors[t.channel],
-               cfg.TimeFragment.BackColor);
+      const LiveBar bar{g.BarLeft(k), g.barWidth, vz::ValueToBarTop(v, g.bottom, m_nScale), g.bottom,
+                        cfg.ChanColors[t.channel], cfg.TimeFragment.BackColor};
+      LiveBar& was = m_liveBars[static_cast<size_t>(k)];
+      if (was.width > 0 && was.x == bar.x && was.width == bar.width && was.bottom == bar.bottom &&
+          was.colour == bar.colour && was.back == bar.back) {
+        // The same bar as before, only its top moved: the rows in between
+        // take the bar's colour or the background, as the whole fill would.
+        if (bar.top < was.top) {
+          const QRect r(bar.x, bar.top, bar.width, was.top - bar.top);
+          vz::FillSolid(m_Canvas, r, vz::ColorFromRef(bar.colour).rgb());
+          m_changed += r;
+        } else if (bar.top > was.top) {
+          const QRect r(bar.x, was.top, bar.width, bar.top - was.top);
+          vz::FillSolid(m_Canvas, r, vz::ColorFromRef(bar.back).rgb());
+          m_changed += r;
+        }
+      } else {
+        PaintBar(dc, g, bar.x, bar.top, bar.colour, bar.back);
+        m_changed += QRect(bar.x, 0, bar.width, bar.bottom);
+      }
+      was = bar;
       ++k;
     }
   }
@@ -388,6 +418,10 @@ void CColumnUnwrapper::OnPaint() {
   UnwDisplayConfig cfg;
   TakeDisplaySettings(cfg);
   QPainter dc(&m_Canvas);
+  m_changed = QRegion();
+  m_bLivePaint = m_bNewData && !m_bClear;
+  // Whatever else is drawn covers the live bars.
+  if (!m_bLivePaint) m_liveBars.clear();
   if (m_bNewData && m_bClear) {
     m_bClear = 0;
     DrawBackground(dc, cfg);

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QPen>
 #include <QRect>
+#include <QRegion>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -110,4 +111,14 @@ class CColumnUnwrapper : public QMdiSubWindow {
   QImage m_Canvas;
   vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bMessagePosted = false;  // the time-sweep message waits in the queue or was shown
+  // Each bar as the last live paint left it on the canvas: the next live
+  // paint fills only the rows where a bar grew or shrank. Emptied whenever
+  // anything else is drawn on the canvas.
+  struct LiveBar {
+    int x = 0, width = 0, top = 0, bottom = 0;
+    uint32_t colour = 0, back = 0;
+  };
+  std::vector<LiveBar> m_liveBars;
+  bool m_bLivePaint = false;  // the last paint was a live one: only m_changed is new on the canvas
+  QRegion m_changed;
 };

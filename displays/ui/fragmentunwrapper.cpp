@@ -365,7 +365,7 @@ bool CFragmentUnwrapper::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Paint: {
         QPainter p(m_client);
-        p.drawImage(0, 0, m_canvas);
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) vz::BlitCanvas(p, m_canvas, r);
         return true;
       }
       case QEvent::Resize:
@@ -656,7 +656,7 @@ std::vector<int> CFragmentUnwrapper::BitmapThresholdRows(const Inputs& in, int h
   return ys;
 }
 
-void CFragmentUnwrapper::PrepareStripFrame(QImage& bitmap, const Inputs& in) {
+CFragmentUnwrapper::StripFrameKey CFragmentUnwrapper::StripKeyOf(const Inputs& in) const {
   // What the frame of the strip chart is drawn from.
   StripFrameKey key;
   key.size = m_canvas.size();
@@ -667,6 +667,10 @@ void CFragmentUnwrapper::PrepareStripFrame(QImage& bitmap, const Inputs& in) {
   key.analysis = HasFrame() && Analysis();
   key.labels = in.rows.labels;
   key.lines = BitmapThresholdRows(in, std::max(0, (m_canvas.height() - kTop) / m_nRows), key.analysis);
+  return key;
+}
+
+void CFragmentUnwrapper::PrepareStripFrame(QImage& bitmap, StripFrameKey key) {
   if (m_stripValid && key == m_stripKey && m_stripFrame.size() == bitmap.size()) {
     // Only the rows the traces of the last paint drew on are put back.
     uchar* dst = bitmap.bits();
@@ -679,6 +683,16 @@ void CFragmentUnwrapper::PrepareStripFrame(QImage& bitmap, const Inputs& in) {
     m_stripFrame = bitmap.copy();
     m_stripKey = std::move(key);
     m_stripValid = true;
+    // Which rows of the frame are of one colour from the third column on
+    // (the first two are drawn anew at every paint).
+    const int w = m_stripFrame.width();
+    m_stripRowColour.assign(static_cast<size_t>(m_stripFrame.height()), 0);
+    m_stripRowPlain.assign(static_cast<size_t>(m_stripFrame.height()), 0);
+    for (int y = 0; y < m_stripFrame.height() && w > 2; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
+      m_stripRowColour[static_cast<size_t>(y)] = row[2];
+      m_stripRowPlain[static_cast<size_t>(y)] = std::all_of(row + 2, row + w, [&](QRgb p) { return p == row[2]; });
+    }
   }
   m_stripDirty.clear();
 }
@@ -776,9 +790,10 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
               else ras.Line(x - 1, mid, x, mid, t.chan);
             }
           } else if (t.zoned) {
-            ZoneSegment(ras, t.zones, x - 1, x, m_nPrevY[slot], y, t.chan, lc[k], lc[2 + k]);
+            const QRgb colours[3] = {t.chan, lc[k], lc[2 + k]};
+            ras.ZonedStep(x, m_nPrevY[slot], y, t.zones, colours);
           } else {
-            ras.Line(x - 1, m_nPrevY[slot], x, y, t.chan);
+            ras.Step(x, m_nPrevY[slot], y, t.chan);
           }
           m_nPrevY[slot] = y;
         }
@@ -797,9 +812,10 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     QImage bitmap = PlotView();
     if (bitmap.isNull()) return;
     m_nSweepX = 0;
-    PrepareStripFrame(bitmap, in);
+    const int W = bitmap.width(), Hb = bitmap.height();
+    StripFrameKey key = StripKeyOf(in);
+    const bool frameKept = m_stripValid && key == m_stripKey && m_stripFrame.size() == bitmap.size();
     const int m = vz::ShiftHistory(m_pHistory, H, frames.data(), n, static_cast<int>(stride));
-    vz::SweepRaster ras(bitmap, 0, 0, bitmap.rect());
     // The rows each trace draws on, put back from the frame at the next paint.
     std::array<std::pair<int, int>, 32> drawn;
     drawn.fill({INT32_MAX, INT32_MIN});
@@ -818,58 +834,192 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     for (int c = 0; c < d; ++c)
       for (int k = 0; k < 2; ++k)
         if (tr[2 * c + k].shown) shown[count++] = {2 * c + k, c, k, &tr[2 * c + k]};
-    std::array<int32_t, 32> prevY = m_nPrevY;
-    std::array<int, 32> prevZone{};
-    for (int j = 0; j < count; ++j)
-      if (shown[j].t->zoned) prevZone[j] = vz::ZoneOfY(prevY[shown[j].slot], shown[j].t->bitmapZones);
-    for (int i = 0; i + 1 < H; ++i) {
-      const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
-      const bool fresh = i >= H - m;
-      bool level2 = false;
+    // Everything the traces' pixels are made of.
+    std::vector<int64_t> traceKey = {h, scale, d, W, Hb, H, cfg.prPorogVkl ? 1 : 0, lc[0], lc[1], lc[2], lc[3]};
+    int markerRow = -1;  // the row of the defect marks, when they are drawn
+    for (int j = 0; j < count; ++j) {
+      const Trace& t = *shown[j].t;
+      traceKey.insert(traceKey.end(), {shown[j].slot, t.row, t.base, t.chan, t.zoned ? 1 : 0, t.bitmapZones.y2u,
+                                       t.bitmapZones.y1u, t.bitmapZones.y1d, t.bitmapZones.y2d});
+      if (shown[j].c == 14 && shown[j].k == 1 && cfg.prPorogVkl) markerRow = t.row;
+    }
+    // The pixels the dotted rows of the frame carry a trace at.
+    const int dotted = static_cast<int>(in.rows.labels.size());
+    auto yOf = [&](const int16_t* fr, const Shown& s) {
+      const int32_t v = s.k == 0 ? -int32_t{fr[3 * s.c]} : int32_t{fr[3 * s.c + 1]};
+      return s.t->base + scaled(v) - kTop;
+    };
+    // Draws the segments from frame `from` to frame `to` into `clip`, the
+    // first one from `prevY`, of the traces in rows rowLo .. rowHi; returns
+    // the last values.
+    auto draw = [&](int from, int to, const QRect& clip, std::array<int32_t, 32> prevY, int rowLo = INT32_MIN,
+                    int rowHi = INT32_MAX) {
+      vz::SweepRaster ras(bitmap, 0, 0, clip);
+      ras.WatchRows(h / 2, h, dotted, m_stripCover.data(), W);
+      for (int i = from; i <= to; ++i) {
+        const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
+        const bool fresh = i >= H - m;
+        bool level2 = false;
+        for (int j = 0; j < count; ++j) {
+          const auto [slot, c, k, tp] = shown[j];
+          const Trace& t = *tp;
+          if (t.row < rowLo || t.row > rowHi) continue;
+          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+          const int y = t.base + scaled(v) - kTop;
+          if (fresh) {
+            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+            m_nTraceLevel[slot] = level;
+            if (level == 2) level2 = true;
+            if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
+          }
+          if (c == 14) {
+            if (k == 1 && cfg.prPorogVkl) {
+              const int mid = t.row * h + h / 2;
+              if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
+              else ras.Line(i, mid, i + 1, mid, t.chan);
+              mark(slot, mid, level2 ? t.row * h : mid);
+            }
+          } else {
+            if (t.zoned) {
+              const QRgb colours[3] = {t.chan, lc[k], lc[2 + k]};
+              ras.ZonedStep(i + 1, prevY[slot], y, t.bitmapZones, colours);
+            } else {
+              ras.Step(i + 1, prevY[slot], y, t.chan);
+            }
+            mark(slot, prevY[slot], y);
+          }
+          prevY[slot] = y;
+        }
+      }
+      return prevY;
+    };
+
+    // Segment i joins frames i - 1 and i at columns i and i + 1. A segment
+    // of old frames is the one the last paint drew m columns further right,
+    // except the first (it starts from the last paint's last value) and the
+    // defect marks of the frames that were new at the last paint (now they
+    // are not). The first column of the new segments, and of the marks that
+    // changed:
+    const int changed = H - 1 - m;
+    const int marksFrom = markerRow >= 0 ? std::clamp(H - m_nStripFresh - m, 2, std::max(changed, 2)) : changed;
+    // The frame moves with the traces where it is the same m columns further
+    // right: rows of one colour (from the third column on), and the dotted
+    // middle rows, whose pixels no trace covers are put back; any other row
+    // would need the whole chart.
+    auto movable = [&] {
+      if (m_stripRowPlain.size() != static_cast<size_t>(Hb)) return false;
+      for (int y = 0; y < Hb; ++y)
+        if (!m_stripRowPlain[static_cast<size_t>(y)] && (h <= 0 || y < h / 2 || (y - h / 2) % h != 0 ||
+                                                         (y - h / 2) / h >= dotted))
+          return false;
+      return true;
+    };
+    const bool scroll = frameKept && traceKey == m_stripTraceKey && changed >= 3 && changed + m <= W &&
+                        m_stripCover.size() == static_cast<size_t>(dotted) * W && movable();
+    if (!scroll) {
+      PrepareStripFrame(bitmap, std::move(key));
+      m_stripCover.assign(static_cast<size_t>(dotted) * W, 0);
+      m_nPrevY = draw(0, H - 2, bitmap.rect(), m_nPrevY);
+    } else {
+      ++m_nStripMoves;
+      // The columns of old segments move left by m, in the rows the traces
+      // drew on (the others hold the frame alone); where the frame is not
+      // the same m columns further right (the dotted rows), the pixels no
+      // trace covers are the frame's own.
+      const qsizetype bpl = bitmap.bytesPerLine();
+      uchar* bits = bitmap.bits();
+      const size_t moved = static_cast<size_t>(changed - 2) * 4;
+      for (const auto& [from, to] : m_stripDirty)
+        for (int y = from; y <= to; ++y) {
+          uchar* row = bits + y * bpl;
+          std::memmove(row + 8, row + 8 + static_cast<size_t>(m) * 4, moved);
+        }
+      for (int r = 0; r < dotted; ++r) {
+        uint8_t* cover = m_stripCover.data() + static_cast<size_t>(r) * W;
+        const int y = h / 2 + r * h;
+        if (y >= 0 && y < Hb && !m_stripRowPlain[static_cast<size_t>(y)]) {
+          auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
+          const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
+          for (int x = 2; x < changed; ++x)
+            if (!cover[x + m]) row[x] = frameRow[x];
+        }
+        std::memmove(cover + 2, cover + 2 + m, static_cast<size_t>(changed - 2));
+        std::fill(cover, cover + 2, uint8_t{0});
+        std::fill(cover + changed, cover + W, uint8_t{0});
+      }
+      // The columns of changed segments: the frame, then every segment
+      // that reaches them, in order.
+      for (const auto& [from, to] : m_stripDirty)
+        for (int y = from; y <= to; ++y) {
+          auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
+          const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
+          std::copy(frameRow, frameRow + 2, row);
+          if (m_stripRowPlain[static_cast<size_t>(y)])
+            std::fill(row + changed, row + W, m_stripRowColour[static_cast<size_t>(y)]);
+          else
+            std::copy(frameRow + changed, frameRow + W, row + changed);
+        }
+      if (marksFrom < changed) {
+        // The marks' half row (from its top to its dotted middle) in the
+        // columns whose frames are no longer new: the frame, then the marks
+        // and the trace of the row above, which reaches the top pixel row.
+        const int top = std::max(markerRow * h, 0), bottom = std::min(markerRow * h + h / 2, Hb - 1);
+        for (int y = top; y <= bottom; ++y) {
+          auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
+          const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
+          std::copy(frameRow + marksFrom, frameRow + changed, row + marksFrom);
+        }
+        const int r = markerRow;
+        if (r < dotted && h / 2 + r * h <= bottom)
+          std::fill(m_stripCover.data() + static_cast<size_t>(r) * W + marksFrom,
+                    m_stripCover.data() + static_cast<size_t>(r) * W + changed, uint8_t{0});
+        std::array<int32_t, 32> before = m_nPrevY;
+        const int16_t* fr = m_pHistory.data() + static_cast<size_t>(marksFrom - 2) * stride;
+        for (int j = 0; j < count; ++j) before[shown[j].slot] = yOf(fr, shown[j]);
+        draw(marksFrom - 1, changed - 1, QRect(marksFrom, top, changed - marksFrom, bottom - top + 1), before,
+             markerRow - 1, markerRow);
+      }
+      draw(0, 1, QRect(0, 0, 2, Hb), m_nPrevY);
+      // The rows the moved segments cover: those between the extremes of
+      // the frames they join (a segment never leaves the rows between its
+      // two values), and the defect marks' middle row.
+      std::array<int32_t, 32> vLo, vHi;
+      vLo.fill(INT32_MAX);
+      vHi.fill(INT32_MIN);
+      for (int i = 0; i + 1 < H; ++i) {
+        const int16_t* f = m_pHistory.data() + static_cast<size_t>(i) * stride;
+        for (int c = 0; c < d; ++c)
+          for (int k = 0; k < 2; ++k) {
+            const int32_t v = f[3 * c + k];
+            vLo[2 * c + k] = std::min(vLo[2 * c + k], v);
+            vHi[2 * c + k] = std::max(vHi[2 * c + k], v);
+          }
+      }
       for (int j = 0; j < count; ++j) {
         const auto [slot, c, k, tp] = shown[j];
-        const Trace& t = *tp;
-        const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-        const int y = t.base + scaled(v) - kTop;
-        if (fresh) {
-          const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
-          m_nTraceLevel[slot] = level;
-          if (level == 2) level2 = true;
-          if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
-        }
         if (c == 14) {
-          if (k == 1 && cfg.prPorogVkl) {
-            const int mid = t.row * h + h / 2;
-            if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
-            else ras.Line(i, mid, i + 1, mid, t.chan);
-            mark(slot, mid, level2 ? t.row * h : mid);
-          }
-        } else {
-          if (t.zoned) {
-            const int zone = vz::ZoneOfY(y, t.bitmapZones);
-            if (zone == prevZone[j]) {
-              // Within one zone the segment is a single line in its colour.
-              const int a = std::abs(zone);
-              ras.Line(i, prevY[slot], i + 1, y, a == 0 ? t.chan : a == 1 ? lc[k] : lc[2 + k]);
-            } else {
-              ZoneSegment(ras, t.bitmapZones, i, i + 1, prevY[slot], y, t.chan, lc[k], lc[2 + k]);
-            }
-            prevZone[j] = zone;
-          } else {
-            ras.Line(i, prevY[slot], i + 1, y, t.chan);
-          }
-          mark(slot, prevY[slot], y);
+          if (k == 1 && cfg.prPorogVkl) mark(slot, tp->row * h + h / 2, tp->row * h + h / 2);
+          continue;
         }
-        prevY[slot] = y;
+        // The X trace shows -X: its extremes swap.
+        const int32_t a = k == 0 ? -vHi[slot] : vLo[slot], b = k == 0 ? -vLo[slot] : vHi[slot];
+        mark(slot, tp->base + scaled(a) - kTop, tp->base + scaled(b) - kTop);
+        mark(slot, m_nPrevY[slot], m_nPrevY[slot]);  // where the first segment starts
       }
+      std::array<int32_t, 32> before = m_nPrevY;
+      const int16_t* fr = m_pHistory.data() + static_cast<size_t>(changed - 2) * stride;
+      for (int j = 0; j < count; ++j) before[shown[j].slot] = yOf(fr, shown[j]);
+      m_nPrevY = draw(changed - 1, H - 2, QRect(changed, 0, W - changed, Hb), before);
     }
-    m_nPrevY = prevY;
+    m_stripTraceKey = std::move(traceKey);
+    m_nStripFresh = m;
     // The drawn rows as ranges inside the plot, sorted and merged.
-    const int last = bitmap.height() - 1;
+    const int last = Hb - 1;
     std::vector<std::pair<int, int>> ranges;
     for (const auto& [lo, hi] : drawn)
       if (lo <= hi && hi >= 0 && lo <= last) ranges.emplace_back(std::max(lo, 0), std::min(hi, last));
     std::sort(ranges.begin(), ranges.end());
+    m_stripDirty.clear();
     for (const auto& r : ranges) {
       if (!m_stripDirty.empty() && r.first <= m_stripDirty.back().second + 1)
         m_stripDirty.back().second = std::max(m_stripDirty.back().second, r.second);

@@ -126,6 +126,7 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   std::array<int32_t, 32> m_nTraceLevel{};
   int32_t m_nScrollPos = 0;
   std::vector<std::string> m_strReadouts;  // the analysis read-outs, one per row
+  int32_t m_nStripMoves = 0;  // strip-chart paints that moved the chart on instead of drawing it anew
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -148,7 +149,9 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   // The strip chart's frame on the plot: drawn once and kept while nothing it
   // is drawn from changes; otherwise only the rows the traces drew on at the
   // last paint are put back.
-  void PrepareStripFrame(QImage& bitmap, const Inputs& in);
+  struct StripFrameKey;
+  StripFrameKey StripKeyOf(const Inputs& in) const;
+  void PrepareStripFrame(QImage& bitmap, StripFrameKey key);
   struct StripFrameKey {
     QSize size;
     int rows = 0;
@@ -176,6 +179,15 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   StripFrameKey m_stripKey;
   bool m_stripValid = false;  // the plot holds m_stripFrame plus the traces of the last paint
   std::vector<std::pair<int, int>> m_stripDirty;  // rows drawn on by those traces
+  // While nothing the traces are drawn with changes, a paint moves the
+  // chart's old segments left and draws only the new ones.
+  std::vector<int64_t> m_stripTraceKey;  // what the traces of the last paint were drawn with
+  int m_nStripFresh = 0;                  // frames that were new at the last paint
+  // Per dotted row of the frame, 1 where a trace covers its pixel.
+  std::vector<uint8_t> m_stripCover;
+  // Per row of the frame: whether it is of one colour, and that colour.
+  std::vector<uint8_t> m_stripRowPlain;
+  std::vector<QRgb> m_stripRowColour;
   vz::SweepOrigin m_origin = vz::SweepOrigin::Plot;  // of the paint under way
   bool m_destroyed = false;
   bool m_painting = false;

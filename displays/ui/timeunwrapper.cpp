@@ -558,9 +558,8 @@ bool CTimeUnwrapper::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::Paint: {
         // Only the part of the canvas the paint asks for is copied.
-        const QRect r = static_cast<QPaintEvent*>(event)->rect();
         QPainter p(m_client);
-        p.drawImage(r.topLeft(), m_canvas, r);
+        for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) vz::BlitCanvas(p, m_canvas, r);
         return true;
       }
       case QEvent::Resize:
@@ -788,13 +787,31 @@ void CTimeUnwrapper::DrawFrame(QPainter& p, const QRect& client) {
   p.drawLine(0, vz::kSweepTop, vz::kSweepLeft, vz::kSweepTop);
   const int h = vz::SweepRowHeight(bottom, m_nRows);
   vz::SweepRaster plot(m_canvas, 0, 0, QRect(vz::kSweepLeft, vz::kSweepTop, right - vz::kSweepLeft, bottom - vz::kSweepTop));
-  p.setFont(SweepFont(true));
+  // The labels lie in the left margin alone (each clipped to its
+  // rectangle): a margin drawn from the same labels, rows and colour is put
+  // back as it was.
+  const bool keptMargin = p.device() == &m_canvas && right >= vz::kSweepLeft && m_labelMargin.height() == bottom &&
+                          m_labelMargin.width() == vz::kSweepLeft && m_marginRowHeight == h &&
+                          m_marginFace == face.rgb() && m_marginLabels == in.rows.labels;
+  if (!keptMargin) p.setFont(SweepFont(true));
   for (int r = 0; r < static_cast<int>(in.rows.labels.size()); ++r) {
     const int centre = vz::kSweepTop + r * h + h / 2;
     plot.DottedHLine(vz::kSweepLeft, right - 1, centre, Px(kGrey));
+    if (keptMargin) continue;
     p.setPen(Pen(kRed));
     p.drawText(QRect(5, centre - 7, vz::kSweepLeft - 5, 16), Qt::AlignLeft | Qt::AlignTop,
                QString::fromStdString(in.rows.labels[r]));
+  }
+  if (keptMargin) {
+    for (int y = 0; y < bottom; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(m_labelMargin.constScanLine(y));
+      std::copy(from, from + vz::kSweepLeft, reinterpret_cast<QRgb*>(m_canvas.scanLine(y)));
+    }
+  } else if (right >= vz::kSweepLeft && bottom > 0 && p.device() == &m_canvas) {
+    m_labelMargin = m_canvas.copy(0, 0, vz::kSweepLeft, bottom);
+    m_marginLabels = in.rows.labels;
+    m_marginRowHeight = h;
+    m_marginFace = face.rgb();
   }
   DrawThresholdLines(plot, in, vz::kSweepLeft, right, h);
 }
@@ -863,20 +880,6 @@ void CTimeUnwrapper::PrepareTraces(const Inputs& in, int h, int topOffset, bool 
   }
 }
 
-namespace {
-
-void DrawZoned(vz::SweepRaster& r, const vz::ZoneRows& zones, int x, int prevY, int y, QRgb chan, QRgb level1,
-               QRgb level2) {
-  vz::SweepSegment seg[5];
-  const int n = vz::ThresholdSegments(x, prevY, y, zones, seg);
-  for (int i = 0; i < n; ++i) {
-    const int a = std::abs(seg[i].zone);
-    r.Line(seg[i].x0, seg[i].y0, seg[i].x1, seg[i].y1, a == 0 ? chan : a == 1 ? level1 : level2);
-  }
-}
-
-}  // namespace
-
 void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
   const Inputs in = TakeInputs();
   const vz::SweepConfig& cfg = in.cfg;
@@ -904,58 +907,100 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
     const QRgb first = Px(m_crFirstPoint);
     int maxLevel = 0;
     const size_t stride = static_cast<size_t>(3 * d);
+    // The traces in drawing order, with what each needs worked out once
+    // (kept apart from the members, which the pixel writes could alias):
+    // the levels against whole-number thresholds (|v| > t for a whole |v|
+    // is |v| > floor(t)), and SampleToY's value-to-row mapping.
+    struct Drawn {
+      int c, k, trace;
+      bool levels;     // tested against the thresholds
+      bool active, zoned, marks;
+      int64_t t1, t2;  // floor of each threshold; INT64_MAX where it does not count
+      int yBase, top, centre;
+      QRgb colours[3];  // the channel's, threshold 1's and threshold 2's
+      vz::ZoneRows zones;
+    };
+    std::array<Drawn, 32> order;
+    int traces = 0;
+    auto whole = [](double t) {
+      return t > 0 ? static_cast<int64_t>(std::min(std::floor(t), 9.0e18)) : INT64_MAX;
+    };
+    const int scale = m_nScale <= 0 ? 1 : m_nScale;
+    const int32_t limit = 32768 / scale;
+    const int64_t mul = int64_t{h} * scale;
+    const int originY = m_origin == vz::SweepOrigin::LiveWindow ? vz::kSweepTop + h / 2
+                        : m_origin == vz::SweepOrigin::Plot     ? h / 2
+                                                                : 0;
+    const int rowStep = m_origin == vz::SweepOrigin::NoFrame ? 0 : h;
+    for (int c = 0; c < d; ++c) {
+      if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
+      for (int k = 0; k < 2; ++k) {
+        const TraceGeom& tg = g[2 * c + k];
+        order[traces++] = {c, k, 2 * c + k, c != d - 1 && tg.applies, tg.active, tg.zoned,
+                           c == 14 && k == 1 && cfg.prPorogVkl, whole(tg.t.t1), whole(tg.t.t2),
+                           tg.row * rowStep + originY, tg.top, tg.centre, {tg.chan, lc[k], lc[2 + k]}, tg.zones};
+      }
+    }
+    std::array<int32_t, 32> prevY = m_nPrevY;
+    std::array<int32_t, 32> levelOf = m_nTraceLevel;
+    int lastY = m_nLastY;
+    int drawnFrom = INT32_MAX, drawnTo = INT32_MIN;
     for (int f = m_nStartFrame; f < F; ++f) {
       bool level2 = false;
       const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
-      m_drawn |= QRect(m_nSweepX - 1, 0, 2, m_canvas.height());  // this frame's columns
-      for (int c = 0; c < d; ++c) {
-        if (!vz::SweepChannelShown(c, in.m, in.d)) continue;
-        for (int k = 0; k < 2; ++k) {
-          const int trace = 2 * c + k;
-          const TraceGeom& tg = g[trace];
-          const int32_t sample = fr[3 * c + k];
-          const int32_t v = k == 0 ? -sample : sample;
-          const double mag = std::fabs(static_cast<double>(v));
-          if (c != d - 1 && tg.applies) {
-            const int level = vz::ThresholdLevel(mag, tg.t.t1, tg.t.t2);
-            m_nTraceLevel[trace] = level;
-            if (level == 2) level2 = true;
-            maxLevel = std::max(maxLevel, level);
-          }
-          if (!tg.active) continue;
-          const int y = SampleToY(v, tg.row, h).y;
-          m_nLastY = y;
-          const int x = m_nSweepX;
-          if (cscan) {
-            if (c == 14) {
-              if (k == 1 && cfg.prPorogVkl && level2) ras.Line(x, tg.top, x, tg.top + h - 1, lc[3]);
-            } else {
-              const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
-              ras.Line(x, tg.top, x, tg.top + h - 1, level == 2 ? lc[2 + k] : level == 1 ? lc[k] : tg.chan);
-            }
-          } else if (pulses) {
-            if (tg.applies && mag > tg.t.t2)
-              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
-            else if (tg.applies && mag > tg.t.t1)
-              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
-            else
-              ras.Point(x, tg.centre, tg.chan);
-          } else if (x == vz::kSweepLeft) {
-            ras.Point(x, y, first);
-          } else if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl) {
-              if (level2)
-                ras.Line(x, tg.centre, x, tg.top, tg.chan);
-              else
-                ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
-            }
-          } else if (tg.zoned) {
-            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
-          } else {
-            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
-          }
-          m_nPrevY[trace] = y;
+      const int x = m_nSweepX;
+      // This frame's columns.
+      drawnFrom = std::min(drawnFrom, x - 1);
+      drawnTo = std::max(drawnTo, x);
+      for (int o = 0; o < traces; ++o) {
+        const Drawn& t = order[o];
+        const int c = t.c, k = t.k, trace = t.trace;
+        const int32_t sample = fr[3 * c + k];
+        const int32_t v = k == 0 ? -sample : sample;
+        if (t.levels) {
+          const int64_t mag = v < 0 ? -int64_t{v} : v;
+          const int level = mag > t.t2 ? 2 : mag > t.t1 ? 1 : 0;
+          levelOf[trace] = level;
+          level2 = level2 || level == 2;
+          maxLevel = std::max(maxLevel, level);
         }
+        if (!t.active) continue;
+        const int32_t clamped = std::clamp(v, -limit, limit);
+        m_nColourIndex = 32768 + clamped;
+        const int y = t.yBase + static_cast<int>(clamped * mul / 65536);
+        lastY = y;
+        if (cscan) {
+          const TraceGeom& tg = g[trace];
+          if (c == 14) {
+            if (k == 1 && cfg.prPorogVkl && level2) ras.Line(x, tg.top, x, tg.top + h - 1, lc[3]);
+          } else {
+            const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
+            ras.Line(x, tg.top, x, tg.top + h - 1, level == 2 ? lc[2 + k] : level == 1 ? lc[k] : tg.chan);
+          }
+        } else if (pulses) {
+          const TraceGeom& tg = g[trace];
+          const double mag = std::fabs(static_cast<double>(v));
+          if (tg.applies && mag > tg.t.t2)
+            ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
+          else if (tg.applies && mag > tg.t.t1)
+            ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
+          else
+            ras.Point(x, tg.centre, tg.chan);
+        } else if (x == vz::kSweepLeft) {
+          ras.Point(x, y, first);
+        } else if (c == 14) {
+          if (t.marks) {
+            if (level2)
+              ras.Line(x, t.centre, x, t.top, t.colours[0]);
+            else
+              ras.Line(x - 1, t.centre, x, t.centre, t.colours[0]);
+          }
+        } else if (t.zoned) {
+          ras.ZonedStep(x, prevY[trace], y, t.zones, t.colours);
+        } else {
+          ras.Step(x, prevY[trace], y, t.colours[0]);
+        }
+        prevY[trace] = y;
       }
       if (m_nSweepX + 1 < width) {
         ++m_nSweepX;
@@ -965,6 +1010,10 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
         DrawFrame(p, m_canvas.rect());
       }
     }
+    m_nTraceLevel = levelOf;
+    m_nPrevY = prevY;
+    m_nLastY = lastY;
+    if (drawnFrom <= drawnTo) m_drawn |= QRect(drawnFrom, 0, drawnTo - drawnFrom + 1, m_canvas.height());
     RaiseIndication(maxLevel, cfg);
   }
   vz::FreeLevelBuffers(m_levels, vz::kSortingLive, cscan);
@@ -1045,9 +1094,10 @@ void CTimeUnwrapper::DrawLiveSorting(const std::vector<int16_t>& block, int fram
             else
               ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
           } else if (tg.zoned) {
-            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
+            const QRgb colours[3] = {tg.chan, lc[k], lc[2 + k]};
+            ras.ZonedStep(x, m_nPrevY[trace], y, tg.zones, colours);
           } else {
-            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
+            ras.Step(x, m_nPrevY[trace], y, tg.chan);
           }
           m_nPrevY[trace] = y;
         }
@@ -1275,9 +1325,10 @@ void CTimeUnwrapper::DrawAnalysis() {
                 ras.Line(x - 1, tg.centre, x, tg.centre, tg.chan);
             }
           } else if (tg.zoned) {
-            DrawZoned(ras, tg.zones, x, m_nPrevY[trace], y, tg.chan, lc[k], lc[2 + k]);
+            const QRgb colours[3] = {tg.chan, lc[k], lc[2 + k]};
+            ras.ZonedStep(x, m_nPrevY[trace], y, tg.zones, colours);
           } else {
-            ras.Line(x - 1, m_nPrevY[trace], x, y, tg.chan);
+            ras.Step(x, m_nPrevY[trace], y, tg.chan);
           }
           m_nPrevY[trace] = y;
         }

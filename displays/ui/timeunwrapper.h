@@ -200,6 +200,12 @@ class CTimeUnwrapper : public QMdiSubWindow, public vz::DlgBarTimeSweep {
   // of columns it drew, anything else the whole canvas.
   QRect m_drawn;
   bool m_drawnAll = false;
+  // The left margin with the row labels as the frame drew it last, and what
+  // it was drawn from: the same margin is put back instead of drawn again.
+  QImage m_labelMargin;
+  std::vector<std::string> m_marginLabels;
+  int m_marginRowHeight = -1;
+  QRgb m_marginFace = 0;
   bool m_bRefitPending = false;  // a refit after a resize is queued
   bool m_bRefitting = false;
   int m_nFitWidth = -1;          // client width the last fit was made for

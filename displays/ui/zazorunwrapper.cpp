@@ -11,6 +11,7 @@
 #include "displays/gapchart.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/message.h"
@@ -37,8 +38,7 @@ CZazorClient::CZazorClient(CZazorUnwrapper* owner) : QWidget(owner), owner_(owne
 
 void CZazorClient::paintEvent(QPaintEvent* event) {
   QPainter p(this);
-  const QRect r = event->rect();
-  p.drawImage(r.topLeft(), owner_->m_Canvas, r);
+  for (const QRect& r : event->region()) vz::BlitCanvas(p, owner_->m_Canvas, r);
 }
 
 void CZazorClient::resizeEvent(QResizeEvent* event) {
@@ -114,12 +114,21 @@ void CZazorUnwrapper::ResetData() {
 
 void CZazorUnwrapper::RedrawNow() {
   OnPaint();
-  m_pClient->repaint();
+  if (!m_bLivePaint) {
+    m_pClient->repaint();
+  } else if (!m_changed.isEmpty()) {
+    // A live paint changes only what differs from the last one; it is shown
+    // with the other windows' changes of the same block.
+    m_pClient->update(m_changed);
+  }
 }
 
 void CZazorUnwrapper::EnsureCanvas() {
   const QSize s = m_pClient->size().expandedTo(QSize(1, 1));
-  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
+  if (m_Canvas.size() != s && !m_canvasRefusal.Refused(s)) {
+    m_Canvas = vz::NewCanvas(s, Qt::black, this, m_canvasRefusal);
+    m_live.valid = false;
+  }
 }
 
 bool CZazorUnwrapper::TakeSettings(UnwDisplayConfig& cfg) const {
@@ -157,7 +166,7 @@ void CZazorUnwrapper::DrawBackground(QPainter& dc, uint32_t back, int32_t minZaz
 }
 
 void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisplayConfig& cfg, int32_t minZazor,
-                               int32_t maxKorr) {
+                               int32_t maxKorr, bool live) {
   m_nGapScale = vz::kGapScale;
   const int W = m_pClient->width(), H = m_pClient->height();
   const int B = std::max(0, H - 40);
@@ -170,25 +179,50 @@ void CZazorUnwrapper::PaintBar(QPainter& dc, int v, double factor, const UnwDisp
   const uint32_t colour = limits.redCounts > v ? channel : kRed;
   const QColor back = vz::ColorFromRef(cfg.TimeFragment.BackColor);
   const int width = std::max(0, 3 * q - (q + 1));
-  dc.fillRect(QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
-  dc.fillRect(QRect(q + 1, 0, width, m_nBarTop), back);
-  dc.setFont(m_fontBold);
   const QString text = QString::fromStdString(vz::GapValueText(vz::ShownGap(v, limits), factor));
-  const QFontMetrics fm = dc.fontMetrics();
-  dc.setPen(vz::ColorFromRef(kText));
-  // The value line's strip is cleared, so that a shorter value leaves
-  // nothing behind. A line wider than the window is broken after the gap's
-  // value, the correction on a second line, rather than cut at the edge.
-  const int split = text.indexOf(QLatin1Char(';'));
-  if (fm.horizontalAdvance(text) <= W - 5 || split < 0) {
-    dc.fillRect(QRect(0, H - 30, W, fm.height()), back);
-    dc.drawText(5, H - 30 + fm.ascent(), text);
-    return;
+  // What the last live paint left stays where it is the same.
+  const bool same = live && m_live.valid && m_live.width == W && m_live.height == H &&
+                    m_live.back == cfg.TimeFragment.BackColor;
+  if (same && m_live.colour == colour) {
+    // Only the top of the bar moved: the rows in between take the bar's
+    // colour or the background, as the whole fill would.
+    if (m_nBarTop < m_live.top) {
+      const QRect r(q + 1, m_nBarTop, width, m_live.top - m_nBarTop);
+      vz::FillSolid(m_Canvas, r, vz::ColorFromRef(colour).rgb());
+      m_changed += r;
+    } else if (m_nBarTop > m_live.top) {
+      const QRect r(q + 1, m_live.top, width, m_nBarTop - m_live.top);
+      vz::FillSolid(m_Canvas, r, back.rgb());
+      m_changed += r;
+    }
+  } else {
+    vz::FillOpaque(dc, QRect(q + 1, m_nBarTop, width, B - m_nBarTop), vz::ColorFromRef(colour));
+    vz::FillOpaque(dc, QRect(q + 1, 0, width, m_nBarTop), back);
+    m_changed += QRect(q + 1, 0, width, B);
   }
-  const int top = std::max(B, H - 2 * fm.height());
-  dc.fillRect(QRect(0, top, W, H - top), back);
-  dc.drawText(5, top + fm.ascent(), text.left(split + 1));
-  dc.drawText(5, top + fm.height() + fm.ascent(), text.mid(split + 1).trimmed());
+  dc.setFont(m_fontBold);
+  const QFontMetrics fm = dc.fontMetrics();
+  if (!same || m_live.text != text) {
+    dc.setPen(vz::ColorFromRef(kText));
+    // The value line's strip is cleared, so that a shorter value leaves
+    // nothing behind. A line wider than the window is broken after the gap's
+    // value, the correction on a second line, rather than cut at the edge.
+    const int split = text.indexOf(QLatin1Char(';'));
+    QRect cleared;
+    if (fm.horizontalAdvance(text) <= W - 5 || split < 0) {
+      cleared = QRect(0, H - 30, W, fm.height());
+      vz::FillOpaque(dc, cleared, back);
+      dc.drawText(5, H - 30 + fm.ascent(), text);
+    } else {
+      const int top = std::max(B, H - 2 * fm.height());
+      cleared = QRect(0, top, W, H - top);
+      vz::FillOpaque(dc, cleared, back);
+      dc.drawText(5, top + fm.ascent(), text.left(split + 1));
+      dc.drawText(5, top + fm.height() + fm.ascent(), text.mid(split + 1).trimmed());
+    }
+    m_changed += cleared.adjusted(0, -2, 0, 2);  // with what a glyph may reach beyond the strip
+  }
+  if (live) m_live = LiveGap{true, W, H, m_nBarTop, colour, cfg.TimeFragment.BackColor, text};
 }
 
 void CZazorUnwrapper::DrawGapValues(QPainter& dc) {
@@ -204,7 +238,8 @@ void CZazorUnwrapper::DrawGapValues(QPainter& dc) {
   DisplayHost::GetSysConfig(sys);
   const int a = vz::DopChanPairIndex(n);
   const int v = -static_cast<int>(m_samples[size_t(c - 1) * 3 * n + 3 * a + 1]);
-  PaintBar(dc, v, vz::ShownCorrection(sys.DopChan.GapKorrKoef), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr);
+  PaintBar(dc, v, vz::ShownCorrection(sys.DopChan.GapKorrKoef), cfg, sys.DopChan.MinZazor, sys.DopChan.MaxKorr,
+           true);
 }
 
 void CZazorUnwrapper::DrawAnalysis(QPainter& dc) {
@@ -239,6 +274,10 @@ void CZazorUnwrapper::OnPaint() {
   EnsureCanvas();
   if (m_Canvas.isNull()) return;  // a client without a canvas shows nothing
   QPainter dc(&m_Canvas);
+  m_changed = QRegion();
+  m_bLivePaint = m_bNewData && !m_bClear;
+  // Whatever else is drawn covers the live bar and value.
+  if (!m_bLivePaint) m_live.valid = false;
   if (m_bNewData && m_bClear) {
     m_bClear = 0;
     UnwDisplayConfig cfg;

@@ -8,6 +8,8 @@
 #include <QMdiSubWindow>
 #include <QPen>
 #include <QRect>
+#include <QRegion>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -72,12 +74,25 @@ class CZazorUnwrapper : public QMdiSubWindow {
  private:
   friend class CZazorClient;
   void EnsureCanvas();
+  // `live`: the canvas holds what the last live paint left (m_live), and
+  // only what differs from it is drawn.
   void PaintBar(QPainter& dc, int v, double factor, const UnwDisplayConfig& cfg, int32_t minZazor,
-                int32_t maxKorr);
+                int32_t maxKorr, bool live = false);
   bool TakeSettings(UnwDisplayConfig& cfg) const;
 
   CZazorClient* m_pClient = nullptr;
   QImage m_Canvas;
   vz::CanvasRefusal m_canvasRefusal;  // a canvas that could not be had
   bool m_bSizing = false;
+  // The bar and the value line as the last live paint left them on the
+  // canvas; `valid` is cleared whenever anything else is drawn there.
+  struct LiveGap {
+    bool valid = false;
+    int width = 0, height = 0, top = 0;
+    uint32_t colour = 0, back = 0;
+    QString text;
+  };
+  LiveGap m_live;
+  bool m_bLivePaint = false;  // the last paint was a live one: only m_changed is new on the canvas
+  QRegion m_changed;
 };

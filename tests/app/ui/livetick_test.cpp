@@ -1,8 +1,9 @@
 // The acquisition tick in the real main frame on the simulated board: a
 // setting the operator changes on the program-settings sheet while the
-// recording runs is in force from the next tick on, and at the board's
-// highest rate the frame's own timer reads the ring often enough that no
-// frame is lost.
+// recording runs is in force from the next tick on, at the board's highest
+// rate the frame's own timer reads the ring often enough that no frame is
+// lost, and a user-interface thread held up for far longer than the ring
+// lasts loses nothing either, up to what the program's own buffer holds.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "processing/liveacquisition.h"
@@ -146,5 +148,122 @@ TEST_F(FullRateRun, EveryBoardFrameIsRecordedInOrder) {
     }
   }
 }
+
+// The user-interface thread held up in the middle of a recording: the
+// board's own thread at the default 150 kHz (32 samples a frame, a ring lap
+// of 82 ms) and at 400 kHz (6 samples, 31 ms), the operator's averaging of
+// 1 so that every board frame is a recorded frame.
+struct BoardCase {
+  int rateKHz;
+  int samplesPerFrame;
+};
+
+class HeldUpRun : public PageFrameTest, public ::testing::WithParamInterface<BoardCase> {
+ protected:
+  void ConfigureBoard(lcomp::ISimulator& board) override { board.Configure("deterministic", "0"); }
+  void SetUp() override {
+    PageFrameTest::SetUp();
+    if (HasFatalFailure()) return;
+    HardwareRecord hw = frame->m_pConfigurationDlg->m_HardwareRecord;
+    hw.AdcChannels = static_cast<uint8_t>(GetParam().samplesPerFrame - 1);
+    hw.AdcFreq = GetParam().rateKHz;
+    frame->m_pConfigurationDlg->m_HardwareRecord = hw;
+    ASSERT_TRUE(frame->SetUpBoard());
+    ASSERT_EQ(sim->ChannelCount(), static_cast<uint32_t>(GetParam().samplesPerFrame));
+    Type(Show(Sheet().m_CompressDlg).m_edCompress, "1");
+  }
+
+  // A recording during which, after 400 ms, an event of the loop holds the
+  // thread for `heldMs` (as a modal box, a file dialog on a slow folder or a
+  // profile save's fsync does: no tick runs meanwhile); 400 ms after it
+  // "Стоп". What the raw data file then holds, as main channel 0's X of each
+  // frame: on the ramp, sample s of board frame f is the low 16 bits of
+  // f x NCh + s.
+  struct Run {
+    std::vector<int16_t> firstValues;  // one per recorded frame
+    uint64_t lost = 0;
+    uint64_t unread = 0;  // frames read from the ring and not processed at "Стоп"
+    uint64_t span = 0;    // frames from the start of the reading to its end
+    uint64_t capacity = 0;  // frames the program's buffer holds
+  };
+  Run RecordHeldUp(int heldMs) {
+    Run run;
+    frame->OnStart();
+    EXPECT_TRUE(frame->m_bAcquiring);
+    QEventLoop loop;
+    QTimer::singleShot(400, frame.get(), [heldMs] { std::this_thread::sleep_for(std::chrono::milliseconds(heldMs)); });
+    QTimer::singleShot(800 + heldMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    const int channels = vz::LiveAcquisition::CurrentLayout().channels;
+    frame->OnStop();
+    const vz::LiveAcquisition& live = frame->Live();
+    run.lost = frame->m_pAcquisition->LostFrames();
+    run.capacity = live.Reader().CapacityFrames();
+    run.unread = live.Reader().BufferedFrames() + live.pending.Frames();
+    run.span = (frame->m_pAcquisition->LastReadAbsolute() - live.Reader().StartAbsolute()) /
+               static_cast<uint64_t>(GetParam().samplesPerFrame);
+    const std::vector<int16_t> raw = RecordedValues(CAcquisition::kDataVrnName);
+    const size_t frameValues = 3 * static_cast<size_t>(channels);
+    for (size_t a = 0; a < raw.size() / frameValues; ++a) run.firstValues.push_back(raw[a * frameValues]);
+    return run;
+  }
+  // Recorded frame indices where the ramp does not step by one frame.
+  std::vector<size_t> Breaks(const Run& run) const {
+    std::vector<size_t> breaks;
+    const auto step = static_cast<uint16_t>(GetParam().samplesPerFrame);
+    for (size_t a = 1; a < run.firstValues.size(); ++a)
+      if (static_cast<uint16_t>(run.firstValues[a] - run.firstValues[a - 1]) != step) breaks.push_back(a);
+    return breaks;
+  }
+};
+
+TEST_P(HeldUpRun, AHoldUpOfOneAndAHalfSecondsLosesNoFrame) {
+  const Run run = RecordHeldUp(1500);
+  const BoardCase c = GetParam();
+  EXPECT_EQ(run.lost, 0u);
+  EXPECT_TRUE(messages.Texts().empty());
+  EXPECT_TRUE(Breaks(run).empty()) << "of " << run.firstValues.size() << " frames";
+  // Every frame read from the ring is recorded or still waiting at "Стоп",
+  // the 1.5 s of the hold-up included.
+  EXPECT_EQ(run.firstValues.size() + run.unread, run.span);
+  EXPECT_GE(run.firstValues.size(), static_cast<size_t>(1.5 * c.rateKHz * 1000 / c.samplesPerFrame));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, HeldUpRun, ::testing::Values(BoardCase{150, 32}, BoardCase{400, 6}),
+                         [](const ::testing::TestParamInfo<BoardCase>& info) {
+                           return std::to_string(info.param.rateKHz) + "kHz";
+                         });
+
+// Held up for longer than the program's buffer holds at 400 kHz (2.6 s):
+// the frames that did not fit are lost in one piece, counted and told by
+// the message, and the recording goes on.
+using LongHeldUpRun = HeldUpRun;
+
+TEST_P(LongHeldUpRun, AHoldUpLongerThanTheBufferIsToldWithTheFramesLost) {
+  const Run run = RecordHeldUp(3600);
+  const BoardCase c = GetParam();
+  ASSERT_GT(run.lost, 0u);
+  ASSERT_EQ(messages.Texts().size(), 1u);
+  const std::string text = messages.Texts().front();
+  EXPECT_NE(text.find("Потеря данных"), std::string::npos) << text;
+  EXPECT_NE(text.find("потеряно кадров: " + std::to_string(run.lost) + "."), std::string::npos) << text;
+  EXPECT_EQ(messages.Entries().front().icon, vz::MsgIcon::Exclamation);
+  // One hole, exactly as long as the count; nothing else missing.
+  const std::vector<size_t> breaks = Breaks(run);
+  ASSERT_EQ(breaks.size(), 1u);
+  const size_t b = breaks.front();
+  EXPECT_EQ(static_cast<uint16_t>(run.firstValues[b] - run.firstValues[b - 1]),
+            static_cast<uint16_t>((run.lost + 1) * static_cast<uint64_t>(c.samplesPerFrame)));
+  EXPECT_EQ(run.firstValues.size() + run.lost + run.unread, run.span);
+  // The buffer was filled before anything was dropped: the frames before
+  // the hole are those of the first 400 ms and the buffer's 2.6 s.
+  EXPECT_GE(b, run.capacity);
+  EXPECT_GE(run.capacity, static_cast<uint64_t>(2 * c.rateKHz * 1000 / c.samplesPerFrame));
+}
+
+INSTANTIATE_TEST_SUITE_P(HighestRate, LongHeldUpRun, ::testing::Values(BoardCase{400, 6}),
+                         [](const ::testing::TestParamInfo<BoardCase>& info) {
+                           return std::to_string(info.param.rateKHz) + "kHz";
+                         });
 
 }  // namespace

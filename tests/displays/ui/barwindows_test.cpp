@@ -2,6 +2,7 @@
 // background and labels, the bars of the newest frame, the first block after
 // a reset drawing none, and the analysis pictures of a recorded frame.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -256,6 +257,75 @@ TEST_F(BarWindows, GapBarLiveTurnsRedAtTheLimitAndKeepsItsPictureForAnEmptyBlock
   block->count = 0;
   w->NotifyNewData();
   EXPECT_EQ(w->Canvas(), before);
+}
+
+// A live paint draws only what changed since the last one; whatever the
+// blocks before, the bars and the gap's bar and value line are what a
+// window that shows only the newest block draws there.
+TEST_F(BarWindows, LiveBarsAndGapAfterAnySequenceAreThePictureOfTheNewestBlockAlone) {
+  sys.DopChan.MaxKorr = 3000;  // the gap bar red from 3276 counts on
+  CColumnUnwrapper* bars = OpenBars();
+  CZazorUnwrapper* gap = OpenGap();
+  bars->ResetData();
+  gap->ResetData();
+  bars->NotifyNewData();  // the first block after "Старт" draws the background
+  gap->NotifyNewData();
+  const vz::BarGeometry g = vz::MakeBarGeometry(W, H, 3);
+  const QRect barsArea(g.left, 0, 3 * g.barWidth, g.bottom);
+  const int q = 120 / 4;
+  const QRect gapBar(q + 1, 0, 2 * q - 1, H - 40), gapLine(0, H - 30, 120, QFontMetrics(gap->m_fontBold).height());
+  // The windows a step is compared with: only the newest block after the background.
+  auto fresh = [&](auto& w, QSize size) {
+    w.Client()->setFixedSize(size);
+    w.show();
+    QApplication::processEvents();
+    w.ResetData();
+    w.NotifyNewData();
+    w.NotifyNewData();
+    return w.Canvas();
+  };
+  auto recolour = [&](uint32_t channel2, uint32_t back) {
+    UnwDisplayConfig d{};
+    sheet->GetDisplaySettings(d);
+    d.ChanColors[1] = channel2;
+    d.ChanColors[15] = channel2;
+    d.TimeFragment.BackColor = back;
+    sheet->SetDisplaySettings(d);
+    sheet->GatherDisplaySettings();
+  };
+  struct Step {
+    const char* what;
+    std::vector<std::array<int16_t, 4>> frames;  // channel 0 X, Y, channel 1 X, the gap channel's Y
+    uint32_t channel2 = 0x00FF00, back = 0x000000;
+  };
+  const std::vector<Step> kSteps = {
+      {"first block", {{-32768, 16384, 8192, -1000}}},
+      {"the same block", {{-32768, 16384, 8192, -1000}}},
+      {"bars shrink, the gap grows to red", {{0, 100, -200, -3300}}},
+      {"bars grow from nothing", {{0, -5000, 20000, -3300}, {12000, -32768, 32767, -2000}}},
+      {"a bar's colour changes, the gap's too", {{12000, -32768, 32767, -2000}}, 0xFF00FF},
+      {"the background changes", {{11000, -30000, 30000, -2100}}, 0xFF00FF, 0x303030},
+      {"only the newest frame counts", {{1, 2, 3, -4}, {-16000, 16000, -16000, -2999}}, 0xFF00FF, 0x303030},
+      {"an empty block", {}, 0xFF00FF, 0x303030},
+      {"all back to zero", {{0, 0, 0, 0}}, 0xFF00FF, 0x303030},
+  };
+  std::array<int16_t, 4> newest{};
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    recolour(step.channel2, step.back);
+    SetFrames(step.frames);
+    bars->NotifyNewData();
+    gap->NotifyNewData();
+    if (!step.frames.empty()) newest = step.frames.back();
+    SetFrames({newest});
+    CColumnUnwrapper freshBars;
+    CZazorUnwrapper freshGap;
+    const QImage wantBars = fresh(freshBars, QSize(W, H));
+    const QImage wantGap = fresh(freshGap, QSize(120, H));
+    EXPECT_EQ(bars->Canvas().copy(barsArea), wantBars.copy(barsArea));
+    EXPECT_EQ(gap->Canvas().copy(gapBar), wantGap.copy(gapBar));
+    EXPECT_EQ(gap->Canvas().copy(gapLine), wantGap.copy(gapLine));
+  }
 }
 
 TEST_F(BarWindows, TogglesRedrawAndClearReachTheWindows) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,74 @@ TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
       }
     }
     EXPECT_TRUE(shown[0] == shown[1]) << c.what << ": the kept frame differs from one drawn anew";
+  }
+}
+
+// While nothing it is drawn with changes, the strip chart moves what it drew
+// left and draws only the new frames. After every block its plot, its trace
+// levels and the indication must be those of a window that drew the whole
+// chart anew (an expose before each block): with blocks of odd and even
+// sizes, a signal over the whole range, one that rests on the rows' dotted
+// middle lines, defect marks in channel 15's row, and decimation.
+TEST_F(FragmentFixture, StripChartMovedOnIsTheChartDrawnAnewAfterEveryBlock) {
+  struct Case {
+    const char* what;
+    int compression;
+    bool allTraces;
+    std::function<int(std::mt19937&, int f, int c, int k)> value;
+  };
+  const Case cases[] = {
+      {"full range", 1, true,
+       [](std::mt19937& rng, int, int, int) { return static_cast<int>(rng() % 65536) - 32768; }},
+      {"at rest with spikes", 1, true,
+       [](std::mt19937& rng, int, int c, int k) {
+         const unsigned r = rng() % 100;
+         return r < 4 ? (k ? 9000 : -9000) * (c % 3 == 0 ? 1 : -1) : r < 8 ? 5000 : 0;
+       }},
+      {"slow waves, a few traces", 1, false,
+       [](std::mt19937&, int f, int c, int k) { return ((f * (3 + c) + 40 * k) % 64) * 300 - 9000; }},
+      {"full range, compression 3", 3, true,
+       [](std::mt19937& rng, int, int, int) { return static_cast<int>(rng() % 65536) - 32768; }},
+  };
+  auto plot = [this] {
+    const QImage& img = window->Canvas();
+    return img.copy(30, 30, img.width() - 30, img.height() - 30);
+  };
+  for (const Case& c : cases) {
+    struct Step {
+      QImage plot;
+      std::array<int32_t, 32> levels;
+      std::vector<int> indications;
+    };
+    std::vector<Step> steps[2];
+    for (int expose = 0; expose < 2; ++expose) {
+      std::memset(&display.TimeFragment.ActiveTraces, 0, sizeof display.TimeFragment.ActiveTraces);
+      for (int ch = 0; ch < kD; ++ch)
+        if (c.allTraces || ch % 5 == 0) display.TimeFragment.ActiveTraces[ch] = {1, 1};
+      Make(360, 420);
+      window->DlgBar().m_nCompression = c.compression;
+      std::mt19937 rng(7);
+      auto signal = [&](int f, int ch, int k) { return c.value(rng, f, ch, k); };
+      Feed(1, [](int, int, int) { return 0; });
+      while (!window->m_bScrolling) Feed(50, signal);
+      const int moves = window->m_nStripMoves;
+      for (int i = 0; i < 40; ++i) {
+        if (expose) window->RedrawNow();
+        indications.clear();
+        // Each block is drawn (more than two groups of the compression).
+        Feed(static_cast<int>(2 + rng() % 70) * c.compression + 1, signal);
+        steps[expose].push_back({plot(), window->m_nTraceLevel, indications});
+      }
+      // Without an expose every block but the first moved the chart on; with
+      // one, none did.
+      EXPECT_EQ(window->m_nStripMoves - moves, expose ? 0 : 39) << c.what;
+    }
+    for (size_t i = 0; i < steps[0].size(); ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(i));
+      EXPECT_TRUE(steps[0][i].plot == steps[1][i].plot) << "the moved chart differs from one drawn anew";
+      EXPECT_EQ(steps[0][i].levels, steps[1][i].levels);
+      EXPECT_EQ(steps[0][i].indications, steps[1][i].indications);
+    }
   }
 }
 

@@ -309,6 +309,44 @@ TEST_F(SweepFixture, SweepWrapsAtTheRightEdgeOnAClearedPlot) {
   EXPECT_EQ(Px(33, y), Rgb(kGreen));
 }
 
+// The left margin with the row labels is drawn once and put back at each
+// new frame while its labels, rows and colour stay; whatever changes, it
+// shows what a window drawing its frame for the first time shows.
+TEST_F(SweepFixture, TheRowLabelsOfEveryFrameAreThoseOfItsRows) {
+  auto margin = [this] { return sweep->Canvas().copy(0, 0, 30, sweep->Canvas().height()); };
+  auto fresh = [this, &margin] {
+    std::unique_ptr<CTimeUnwrapper> kept = std::move(sweep);
+    Make(300, 230);
+    sweep->ResetData();
+    Feed(1, [](int, int, int) { return 0; });
+    const QImage m = margin();
+    sweep = std::move(kept);
+    return m;
+  };
+  struct Case {
+    const char* what;
+    void (*change)(UnwDisplayConfig&);
+  };
+  const Case cases[] = {
+      {"the same rows", [](UnwDisplayConfig&) {}},
+      {"other channels, as many rows", [](UnwDisplayConfig& d) {
+         d.TimeFragment.ActiveTraces[0] = {0, 0};
+         d.TimeFragment.ActiveTraces[2] = {1, 1};
+       }},
+      {"a row more", [](UnwDisplayConfig& d) { d.TimeFragment.ActiveTraces[3] = {1, 0}; }},
+  };
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  Make(300, 230);
+  sweep->ResetData();
+  Feed(1, [](int, int, int) { return 0; });
+  for (const Case& c : cases) {
+    c.change(display);
+    // The sweep runs to the right edge and draws its frame anew.
+    for (int i = 0; i < 3; ++i) Feed(100, [](int f, int, int) { return f * 50; });
+    EXPECT_TRUE(margin() == fresh()) << c.what;
+  }
+}
+
 TEST_F(SweepFixture, CScanAndPulseStyles) {
   display.TimeFragment.ActiveTraces[0] = {0, 1};
   Make(300, 130);  // one row of 100: y 30 .. 129
