@@ -97,17 +97,24 @@ void BM_BarChartLivePaintFullBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_BarChartLivePaintFullBlock)->Unit(benchmark::kMillisecond);
 
-void BM_BarChartLivePaintFullScale(benchmark::State& state) {
-  Setup s;
-  s.bars->NotifyNewData();
+// Live paints of blocks whose values swing over the whole range, a new
+// block for each paint (made outside the timing).
+template <class Window>
+void PaintFullScaleBlocks(benchmark::State& state, Setup& s, Window* window) {
+  window->NotifyNewData();  // the first paint after creation draws the background
   uint32_t noise = 12345;
   bool high = false;
   for (auto _ : state) {
     state.PauseTiming();
     NewFullScaleBlock(*s.block, noise, high);
     state.ResumeTiming();
-    s.bars->NotifyNewData();
+    window->NotifyNewData();
   }
+}
+
+void BM_BarChartLivePaintFullScale(benchmark::State& state) {
+  Setup s;
+  PaintFullScaleBlocks(state, s, s.bars.get());
 }
 BENCHMARK(BM_BarChartLivePaintFullScale)->Unit(benchmark::kMillisecond);
 
@@ -120,15 +127,7 @@ BENCHMARK(BM_GapLivePaintFullBlock)->Unit(benchmark::kMillisecond);
 
 void BM_GapLivePaintFullScale(benchmark::State& state) {
   Setup s;
-  s.gap->NotifyNewData();
-  uint32_t noise = 12345;
-  bool high = false;
-  for (auto _ : state) {
-    state.PauseTiming();
-    NewFullScaleBlock(*s.block, noise, high);
-    state.ResumeTiming();
-    s.gap->NotifyNewData();
-  }
+  PaintFullScaleBlocks(state, s, s.gap.get());
 }
 BENCHMARK(BM_GapLivePaintFullScale)->Unit(benchmark::kMillisecond);
 

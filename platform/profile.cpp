@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/syserror.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,14 +224,12 @@ class IdTable {
   size_t count_ = 0;
 };
 
-// The reason of a failed write for the operator.
+// The reason of a failed write for the operator: the errors a profile write
+// meets in the profile's own words; the others as the program words them.
 std::string Reason(int err, const fs::path& dir) {
   switch (err) {
     case EACCES:
     case EPERM: return "нет прав на запись в папку " + dir.string();
-    case EROFS: return "файловая система доступна только для чтения";
-    case ENOSPC:
-    case EDQUOT: return "на диске нет места";
     case EFBIG: return "превышен допустимый размер файла";
     case ENOTDIR: return "часть пути к файлу не является папкой";
     case ENOENT: return "папка файла не существует";
@@ -238,7 +238,7 @@ std::string Reason(int err, const fs::path& dir) {
     case ENFILE: return "открыто слишком много файлов";
     case ENAMETOOLONG: return "слишком длинное имя файла";
     case EIO: return "ошибка ввода-вывода";
-    default: return "ошибка системы " + std::to_string(err);
+    default: return SystemErrorText(err);
   }
 }
 
@@ -746,38 +746,31 @@ bool ProfileFile::SaveLocked(Notices& notices) {
   return false;
 }
 
-std::string ProfileFile::GetString(std::string_view section, std::string_view key,
-                                   std::string_view def) const {
+std::optional<std::string> ProfileFile::Lookup(std::string_view section, std::string_view key) const {
   const std::string s = Utf8ToCp1251(Trim(section));
   const std::string k = Utf8ToCp1251(Trim(key));
   Notices notices;
   std::lock_guard lock(mutex_);
   SyncLocked(notices);
   const auto value = image_->Find(s, k);
-  if (!value) return std::string(def);
-  return Cp1251ToUtf8(DropQuotes(*value));
+  if (!value) return std::nullopt;
+  return std::string(DropQuotes(*value));
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view def) const {
+  const auto value = Lookup(section, key);
+  return value ? Cp1251ToUtf8(*value) : std::string(def);
 }
 
 int ProfileFile::GetInt(std::string_view section, std::string_view key, int def) const {
-  const std::string s = Utf8ToCp1251(Trim(section));
-  const std::string k = Utf8ToCp1251(Trim(key));
-  Notices notices;
-  std::lock_guard lock(mutex_);
-  SyncLocked(notices);
-  const auto value = image_->Find(s, k);
-  if (!value) return def;
-  const std::string_view v = DropQuotes(*value);
-  if (Trim(v).empty()) return def;
-  return LeadingInt(v);
+  const auto value = Lookup(section, key);
+  if (!value || Trim(*value).empty()) return def;
+  return LeadingInt(*value);
 }
 
 bool ProfileFile::HasKey(std::string_view section, std::string_view key) const {
-  const std::string s = Utf8ToCp1251(Trim(section));
-  const std::string k = Utf8ToCp1251(Trim(key));
-  Notices notices;
-  std::lock_guard lock(mutex_);
-  SyncLocked(notices);
-  return image_->Find(s, k).has_value();
+  return Lookup(section, key).has_value();
 }
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,

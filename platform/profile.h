@@ -96,6 +96,8 @@ class ProfileFile {
   // Reads the file again when it changed on disk, unless the image holds
   // changes the file does not have.
   void SyncLocked(Notices& notices) const;
+  // The stored value of a key, without its surrounding quotes (cp1251).
+  std::optional<std::string> Lookup(std::string_view section, std::string_view key) const;
   void LoadLocked(Notices& notices) const;
   // A change made: written at once outside a batch.
   bool ChangedLocked(Notices& notices);

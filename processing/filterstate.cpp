@@ -336,21 +336,7 @@ struct Lanes4 {
     VZ_WIDE V Sub(V a, V b) { return _mm256_sub_pd(a, b); }
     VZ_WIDE V Fma(V a, V b, V c) { return _mm256_fmadd_pd(a, b, c); }
     // Saturated truncation, as SaturateToInt16 does each: NaN gives 0; n lanes written.
-    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) {
-        if (n <= 0) return;
-        const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
-        __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
-        v = _mm256_and_pd(v, number);
-        const __m128i w = _mm256_cvttpd_epi32(v);
-        const __m128i h = _mm_packs_epi32(w, w);
-        if (n >= kWidth) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
-            return;
-        }
-        alignas(16) int16_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
-        for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
-    }
+    VZ_WIDE void Emit(V sum, int16_t* out, ptrdiff_t n) { EmitFour(sum, out, n); }
 };
 
 struct Lanes8 {

@@ -172,6 +172,18 @@ TEST_P(Kernel, FilterRingSendsEachFrameThroughItsOwnLineWhateverTheCalls) {
     }
 }
 
+// Random coefficients of `taps` with the given symmetry (1 symmetric,
+// -1 antisymmetric, 0 neither); an antisymmetric design of odd length has
+// 0 in its middle.
+std::vector<double> RandomDesign(std::mt19937& rng, std::uniform_real_distribution<double>& coef, int taps,
+                                 int symmetry) {
+    std::vector<double> c(taps);
+    for (double& v : c) v = coef(rng);
+    for (int k = 0; k < taps / 2 && symmetry != 0; ++k) c[taps - 1 - k] = symmetry * c[k];
+    if (symmetry < 0 && taps % 2) c[taps / 2] = 0;
+    return c;
+}
+
 // Rings woven side by side give, ring for ring, what a ring of its own
 // gives, whichever rings a call includes (a layout with fewer channels, a
 // recording filtered again with all of them), whatever the call sizes, and
@@ -186,10 +198,7 @@ TEST_P(Kernel, FilterBankRingsGiveWhatTheirOwnRingsGiveWhicheverRingsACallInclud
     };
     for (const Case& tc : {Case{30, 1, 40, -1}, Case{30, 3, 7, 1}, Case{2, 5, 9, 1}, Case{2, 1, 1, 0},
                            Case{30, 2, 6, 0}}) {
-        std::vector<double> c(tc.taps);
-        for (double& v : c) v = coef(rng);
-        for (int k = 0; k < tc.taps / 2 && tc.symmetry != 0; ++k) c[tc.taps - 1 - k] = tc.symmetry * c[k];
-        if (tc.symmetry < 0 && tc.taps % 2) c[tc.taps / 2] = 0;
+        const std::vector<double> c = RandomDesign(rng, coef, tc.taps, tc.symmetry);
         const FirKernel kernel = FirKernel::Prepare(c.data(), tc.taps);
         ASSERT_EQ(kernel.symmetry, tc.taps > 1 ? tc.symmetry : 0);
         FilterBank bank;
@@ -243,10 +252,7 @@ TEST_P(Kernel, GivesThePlainKernelsNumbersExactly) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(::testing::Message() << tc.rings << " rings, D " << tc.slots << ", " << tc.taps << " taps, "
                                           << tc.symmetry);
-        std::vector<double> c(tc.taps);
-        for (double& v : c) v = coef(rng);
-        for (int k = 0; k < tc.taps / 2 && tc.symmetry != 0; ++k) c[tc.taps - 1 - k] = tc.symmetry * c[k];
-        if (tc.symmetry < 0 && tc.taps % 2) c[tc.taps / 2] = 0;
+        const std::vector<double> c = RandomDesign(rng, coef, tc.taps, tc.symmetry);
         const FirKernel kernel = FirKernel::Prepare(c.data(), tc.taps);
         ASSERT_EQ(kernel.symmetry, tc.taps > 1 ? tc.symmetry : 0);
         FilterBank mine, plain;

@@ -20,8 +20,10 @@
 #include <QToolButton>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
+#include "acquisition/vrnheader.h"
 #include "app/ui/frameacquisitionhost.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/displayhost.h"
@@ -123,6 +125,13 @@ class PlanFrameTest : public ::testing::Test {
       frame->OnTimer(1);
     }
     frame->OnStop();
+  }
+  // The plan record in the header of the recording made last.
+  static PlanRecord RecordedPlan() {
+    VrnHeader header;
+    std::ifstream in(vz::MapPath("c:\\verluntemp.tmp"), std::ios::binary);
+    in.read(reinterpret_cast<char*>(header.bytes), sizeof header.bytes);
+    return header.Plan();
   }
   // Types a text into a widget key by key (any letters, Cyrillic too).
   static void Type(QWidget* w, const QString& text) {

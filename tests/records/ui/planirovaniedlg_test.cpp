@@ -138,13 +138,9 @@ TEST_F(PlanFrameTest, APacketTypedIntoThePageKeepsOneCurrentTube) {
   EXPECT_EQ(Object().m.Packet, (std::vector<std::string>{"12/5a", "13/6", "14/7"}));
   // The tube recorded is the current one; the packet follows it.
   RecordAndStop();
-  std::ifstream in(vz::MapPath("c:\\verluntemp.tmp"), std::ios::binary);
-  std::vector<char> header(53584);
-  in.read(header.data(), static_cast<std::streamsize>(header.size()));
-  int32_t recorded = 0;
-  std::memcpy(&recorded, header.data() + 16 + 1932, 4);
-  EXPECT_EQ(recorded, 47);
-  EXPECT_STREQ(header.data() + 16 + 2236, "3");
+  const PlanRecord recorded = RecordedPlan();
+  EXPECT_EQ(recorded.OborNomTrubi, 47);
+  EXPECT_STREQ(recorded.OborNomKontrola, "3");
   EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "12");
   EXPECT_EQ(frame->m_pControlNumberEdit->text(), "5a");
   EXPECT_EQ(ProfileValue("OborNomTrubi"), "12");
@@ -459,12 +455,7 @@ TEST_F(PlanFrameTest, ToolbarTubeEditTakesDigitsOnlyAndFeedsThePlan) {
   EXPECT_EQ(PlanText(Sheet().m_Plan.OborNomKontrola), std::string(99, 'k'));
   // A recording's header carries the numbers.
   RecordAndStop();
-  std::ifstream in(vz::MapPath("c:\\verluntemp.tmp"), std::ios::binary);
-  std::vector<char> header(53584);
-  in.read(header.data(), static_cast<std::streamsize>(header.size()));
-  int32_t stored = 0;
-  std::memcpy(&stored, header.data() + 16 + 1932, 4);
-  EXPECT_EQ(stored, 123456);
+  EXPECT_EQ(RecordedPlan().OborNomTrubi, 123456);
 }
 
 }  // namespace

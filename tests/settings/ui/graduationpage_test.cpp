@@ -53,16 +53,21 @@ protected:
         });
         QTest::mouseClick(editor->m_btAdd, Qt::LeftButton);
     }
+    // The sheet started with "-metr", shown on its graduation page.
+    static CGraduirovkaDlg& ShowGraduationPage(CSystemConfigDlg& sheet) {
+        sheet.SetMetrologyMode(true);
+        sheet.show();
+        CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
+        sheet.Tabs()->setCurrentWidget(&page);
+        QApplication::processEvents();
+        return page;
+    }
     vz::MessageRecorder messages;
 };
 
 TEST_F(GraduationPage, ACurveMadeInTheEditorAppearsOnThePageAndInTheProfile) {
     CSystemConfigDlg sheet;
-    sheet.SetMetrologyMode(true);
-    sheet.show();
-    CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
-    sheet.Tabs()->setCurrentWidget(&page);
-    QApplication::processEvents();
+    CGraduirovkaDlg& page = ShowGraduationPage(sheet);
     ASSERT_TRUE(page.Initialised());
     pages_test::ExpectLaidOutWhole(&page);
     EXPECT_EQ(page.m_cbCurve->count(), 1);
@@ -123,11 +128,7 @@ TEST_F(GraduationPage, ACurveMadeInTheEditorAppearsOnThePageAndInTheProfile) {
 // through its measurements, and the page reads their depths back.
 TEST_F(GraduationPage, AReversedSampleReadsItsDepthsBack) {
     CSystemConfigDlg sheet;
-    sheet.SetMetrologyMode(true);
-    sheet.show();
-    CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
-    sheet.Tabs()->setCurrentWidget(&page);
-    QApplication::processEvents();
+    CGraduirovkaDlg& page = ShowGraduationPage(sheet);
     ASSERT_TRUE(page.Initialised());
     bool saved = false;
     QTimer::singleShot(0, [&] {
@@ -223,11 +224,7 @@ TEST_F(GraduationPage, CurveWithAbsurdNumbersFromTheProfileIsDrawnWithinTheChart
     vz::AppProfile().WriteString("Graduirovka", "GradKriv1Outer", "124,942;-18,293;-1526,525;-1,000");
     vz::AppProfile().WriteString("Graduirovka", "GradKriv1Name", "Испорченная");
     CSystemConfigDlg sheet;
-    sheet.SetMetrologyMode(true);
-    sheet.show();
-    CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
-    sheet.Tabs()->setCurrentWidget(&page);
-    QApplication::processEvents();
+    CGraduirovkaDlg& page = ShowGraduationPage(sheet);
     ASSERT_EQ(page.m_cbCurve->count(), 2);
     page.m_cbCurve->setFocus();
     QTest::keyClick(page.m_cbCurve, Qt::Key_Down);
