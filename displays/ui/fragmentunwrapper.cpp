@@ -416,9 +416,13 @@ void CFragmentUnwrapper::RedrawNow() {
   if (m_painting) return;
   EnsureCanvas();
   m_painting = true;
+  m_bShownAnew = false;
   OnPaint();
   m_painting = false;
-  m_client->update();
+  if (m_bShownAnew)
+    m_client->update(m_shownAnew);
+  else
+    m_client->update();
 }
 
 int CFragmentUnwrapper::SampleToY(int32_t value, int row, int rowHeight) const {
@@ -1019,12 +1023,21 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     for (const auto& [lo, hi] : drawn)
       if (lo <= hi && hi >= 0 && lo <= last) ranges.emplace_back(std::max(lo, 0), std::min(hi, last));
     std::sort(ranges.begin(), ranges.end());
+    const std::vector<std::pair<int, int>> before = std::move(m_stripDirty);
     m_stripDirty.clear();
     for (const auto& r : ranges) {
       if (!m_stripDirty.empty() && r.first <= m_stripDirty.back().second + 1)
         m_stripDirty.back().second = std::max(m_stripDirty.back().second, r.second);
       else
         m_stripDirty.push_back(r);
+    }
+    if (scroll) {
+      // A chart moved on changed only the rows its traces drew on, before
+      // and now: only those are shown anew.
+      m_shownAnew = QRegion();
+      for (const auto& [from, to] : before) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
+      for (const auto& [from, to] : m_stripDirty) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
+      m_bShownAnew = true;
     }
   }
   Indicate(L, cfg);
