@@ -15,10 +15,13 @@
 // one ring and of the woven rings at the fast settings' tap count and call
 // size, and plain vectorised multiply-add loops over data in the
 // first-level cache (four lanes, and eight where the processor has them).
+// The filter and the pipeline run once with each vector kernel the
+// processor has, the kernel's name after a slash.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -119,19 +122,21 @@ void ProcessSignal(benchmark::State& state, const Setup& s) {
         benchmark::Counter(static_cast<double>(state.iterations()) * fmas, benchmark::Counter::kIsRate);
 }
 
-void BM_BlockProcessingDefaults(benchmark::State& state) { ProcessSignal(state, {{32, 16, 2}, 150, 3, false}); }
-void BM_BlockProcessingDefaults1msTicks(benchmark::State& state) {
-    ProcessSignal(state, {{32, 16, 2}, 150, 3, false, 1});
-}
-void BM_BlockProcessing400kHzBandPass(benchmark::State& state) { ProcessSignal(state, {{6, 3, 2}, 400, 1, true}); }
-void BM_BlockProcessing400kHzBandPass1msTicks(benchmark::State& state) {
-    ProcessSignal(state, {{6, 3, 2}, 400, 1, true, 1});
-}
+// The filter kernel a benchmark runs, for its duration.
+class KernelPath {
+ public:
+    explicit KernelPath(vz::FirPath path) : before_(vz::SetFirPath(path)) {}
+    ~KernelPath() { vz::SetFirPath(before_); }
+
+ private:
+    vz::FirPath before_;
+};
 
 // The delay lines of one ring as the fast settings use them: a band-pass
 // (antisymmetric) of 476 taps, one slot, 66 outputs a call. Counted as
 // taps x outputs multiply-adds (the fold does half of them as additions).
-void BM_FilterRing(benchmark::State& state) {
+void BM_FilterRing(benchmark::State& state, vz::FirPath path) {
+    const KernelPath kernelPath(path);
     const int taps = 476, perCall = 66;
     std::vector<double> c(taps);
     for (int k = 0; k < taps / 2; ++k) {
@@ -157,7 +162,8 @@ void BM_FilterRing(benchmark::State& state) {
 // The main filter's rings as the fast settings weave them: X and Y of two
 // channels side by side, the same band-pass, 66 frames a call. Counted as
 // taps x outputs and as the fused multiply-adds computed (half of them).
-void BM_FilterBank(benchmark::State& state) {
+void BM_FilterBank(benchmark::State& state, vz::FirPath path) {
+    const KernelPath kernelPath(path);
     const int taps = 476, perCall = 66, rings = 4;
     std::vector<double> c(taps);
     for (int k = 0; k < taps / 2; ++k) {
@@ -295,16 +301,44 @@ void BM_ReferenceBroadcastMultiplyAdd8(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()) * n * 64, benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_FilterRing);
-BENCHMARK(BM_FilterBank);
 BENCHMARK(BM_ReferenceMultiplyAdd);
 BENCHMARK(BM_ReferenceBroadcastMultiplyAdd);
 BENCHMARK(BM_ReferenceBroadcastMultiplyAdd8);
-BENCHMARK(BM_BlockProcessingDefaults)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockProcessing400kHzBandPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockProcessingDefaults1msTicks)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BlockProcessing400kHzBandPass1msTicks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The filter and the pipeline once for each vector kernel the processor
+// runs (eight lanes where it has AVX-512, four lanes with AVX2 and FMA),
+// named after it: BM_BlockProcessingDefaults/four_lanes is the pipeline
+// with the AVX-512 kernel switched off.
+int main(int argc, char** argv) {
+    for (const vz::FirPath path : vz::kFirPaths) {
+        if (path == vz::FirPath::Plain || !vz::FirPathAvailable(path)) continue;
+        const std::string name = vz::FirPathName(path);
+        benchmark::RegisterBenchmark(("BM_FilterRing/" + name).c_str(), BM_FilterRing, path);
+        benchmark::RegisterBenchmark(("BM_FilterBank/" + name).c_str(), BM_FilterBank, path);
+        const struct {
+            const char* name;
+            Setup setup;
+        } pipelines[] = {
+            {"BM_BlockProcessingDefaults/", {{32, 16, 2}, 150, 3, false}},
+            {"BM_BlockProcessing400kHzBandPass/", {{6, 3, 2}, 400, 1, true}},
+            {"BM_BlockProcessingDefaults1msTicks/", {{32, 16, 2}, 150, 3, false, 1}},
+            {"BM_BlockProcessing400kHzBandPass1msTicks/", {{6, 3, 2}, 400, 1, true, 1}},
+        };
+        for (const auto& p : pipelines) {
+            const Setup setup = p.setup;
+            benchmark::RegisterBenchmark((p.name + name).c_str(),
+                                         [setup, path](benchmark::State& state) {
+                                             const KernelPath kernelPath(path);
+                                             ProcessSignal(state, setup);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

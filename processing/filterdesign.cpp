@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/message.h"
+#include "processing/filterstate.h"
 #include "processing/remez.h"
 
 namespace vz {
@@ -160,6 +161,8 @@ void DesignFilters(FilterDesign& record, const FilterDesignInputs* inputs) {
     record.DopTaps = 0;
     record.DopInterleave = 0;
   }
+  // The filters' kernels are made again from the new coefficients.
+  FilterDesigned();
 }
 
 }  // namespace vz

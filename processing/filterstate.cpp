@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -73,6 +74,252 @@ void RunVector(const double* c, int taps, int symmetry, const double* x, int str
         RunVectorSigned<-1>(c, taps, x, stride, count, out);
     else
         RunVectorSigned<0>(c, taps, x, stride, count, out);
+}
+
+// Saturated truncation of four sums, as SaturateToInt16 does each (NaN
+// gives 0); n of them written.
+__attribute__((always_inline, target("avx2"))) inline void EmitFour(__m256d sum, int16_t* out, ptrdiff_t n) {
+    if (n <= 0) return;
+    const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
+    __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
+    v = _mm256_and_pd(v, number);
+    const __m128i w = _mm256_cvttpd_epi32(v);
+    const __m128i h = _mm_packs_epi32(w, w);
+    if (n >= kLanes) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+    for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+}
+
+// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)), lane for lane.
+__attribute__((always_inline, target("avx2"))) inline __m256d SumOfPartials(const __m256d* s) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
+                         _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
+}
+
+// Two sets of four outputs, o.. and o+P.. with P = 2 x stride, for the
+// sixteen vector registers of AVX2: the second set's taps are the first
+// set's shifted by two, so each loaded history vector serves both (one load
+// per fused multiply-add, the coefficient broadcast once for both). The
+// eight partial sums of a set run in two passes, the even taps (partial
+// sums 0, 2, 4, 6) and then the odd ones (1, 3, 5, 7), so that a pass keeps
+// eight sums in registers; each partial sum takes its taps in the same
+// order as in RunVector, which makes the arithmetic that of RunVector, lane
+// for lane.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunPairFour(const double* c, int taps, const double* a, ptrdiff_t stride,
+                                                    __m256d& sumA, __m256d& sumB) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    __m256d partA[kPartials], partB[kPartials];
+    for (int parity = 0; parity < 2; ++parity) {
+        __m256d sa[4], sb[4];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) sa[i] = sb[i] = _mm256_setzero_pd();
+        // near: x[o - (k - 2) stride], the second set's near tap k; ahead:
+        // x[o - far + k stride], the first set's far tap k.
+        __m256d near = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(parity - 2) * stride);
+        __m256d ahead = _mm256_setzero_pd();
+        if constexpr (Sign != 0) ahead = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(parity) * stride);
+        // The empty asm statements keep loaded vectors in their registers.
+        auto step = [&](int k, int i) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d cur = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(k) * stride);
+            asm("" : "+x"(cur));
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            __m256d va = cur, vb = near;
+            if constexpr (Sign != 0) {
+                __m256d next = _mm256_loadu_pd(a - far + static_cast<ptrdiff_t>(k + 2) * stride);
+                asm("" : "+x"(next));
+                va = Sign > 0 ? _mm256_add_pd(cur, ahead) : _mm256_sub_pd(cur, ahead);
+                vb = Sign > 0 ? _mm256_add_pd(near, next) : _mm256_sub_pd(near, next);
+                ahead = next;
+            }
+            sa[i] = _mm256_fmadd_pd(b, va, sa[i]);
+            sb[i] = _mm256_fmadd_pd(b, vb, sb[i]);
+            near = cur;
+        };
+        int k = parity;
+        for (; k + 6 < terms; k += 8) {
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) step(k + 2 * i, i);
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            if (k + 2 * i >= terms) break;
+            step(k + 2 * i, i);
+        }
+        // The middle tap of an odd symmetric length closes its partial sum.
+        if (Sign > 0 && taps % 2 == 1 && terms % 2 == parity) {
+            const __m256d b = _mm256_broadcast_sd(c + terms);
+            const __m256d va = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(terms) * stride);
+            const __m256d vb = _mm256_loadu_pd(a - static_cast<ptrdiff_t>(terms - 2) * stride);
+            const int i = (terms % kPartials) / 2;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j)
+                if (j == i) {
+                    sa[j] = _mm256_fmadd_pd(b, va, sa[j]);
+                    sb[j] = _mm256_fmadd_pd(b, vb, sb[j]);
+                }
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            partA[2 * i + parity] = sa[i];
+            partB[2 * i + parity] = sb[i];
+        }
+    }
+    sumA = SumOfPartials(partA);
+    sumB = SumOfPartials(partB);
+}
+
+// Three sets of four outputs, o.., o+P.. and o+2P.. with P = 4 x stride:
+// the taps of set i are those of the first set shifted by 4i, so taking the
+// partial sums p and p + 4 in one pass (four passes, taps k = p mod 4) each
+// loaded history vector serves all three sets, in six sums of registers.
+// Fewer instructions per fused multiply-add than two sets, for calls long
+// enough to fill the wider blocks; the same arithmetic, lane for lane.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps, const double* a, ptrdiff_t stride,
+                                                      __m256d& sum0, __m256d& sum1, __m256d& sum2) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    auto at = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - tap * stride);  // the first set's near tap
+    };
+    auto farAt = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - far + tap * stride);  // the first set's far tap
+    };
+    __m256d part0[kPartials], part1[kPartials], part2[kPartials];
+    for (int p = 0; p < 4; ++p) {
+        __m256d s0[2], s1[2], s2[2];
+#pragma GCC unroll 2
+        for (int i = 0; i < 2; ++i) s0[i] = s1[i] = s2[i] = _mm256_setzero_pd();
+        // Before tap k: near1 and near2 the near taps of sets 1 and 2 (the
+        // first set's k - 4 and k - 8); far0 and far1 the far taps of sets 0
+        // and 1 (the first set's k and k + 4).
+        __m256d near1 = at(p - 4), near2 = at(p - 8);
+        __m256d far0 = _mm256_setzero_pd(), far1 = _mm256_setzero_pd();
+        if constexpr (Sign != 0) {
+            far0 = farAt(p);
+            far1 = farAt(p + 4);
+        }
+        auto step = [&](int k, int i) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d cur = at(k);
+            asm("" : "+x"(cur));
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            __m256d v0 = cur, v1 = near1, v2 = near2;
+            if constexpr (Sign != 0) {
+                __m256d far2 = farAt(k + 8);
+                asm("" : "+x"(far2));
+                v0 = Sign > 0 ? _mm256_add_pd(cur, far0) : _mm256_sub_pd(cur, far0);
+                v1 = Sign > 0 ? _mm256_add_pd(near1, far1) : _mm256_sub_pd(near1, far1);
+                v2 = Sign > 0 ? _mm256_add_pd(near2, far2) : _mm256_sub_pd(near2, far2);
+                far0 = far1;
+                far1 = far2;
+            }
+            s0[i] = _mm256_fmadd_pd(b, v0, s0[i]);
+            s1[i] = _mm256_fmadd_pd(b, v1, s1[i]);
+            s2[i] = _mm256_fmadd_pd(b, v2, s2[i]);
+            near2 = near1;
+            near1 = cur;
+        };
+        int k = p;
+        for (; k + 12 < terms; k += 16) {
+            step(k, 0);      // partial sum p
+            step(k + 4, 1);  // partial sum p + 4
+            step(k + 8, 0);
+            step(k + 12, 1);
+        }
+        for (; k + 4 < terms; k += 8) {
+            step(k, 0);
+            step(k + 4, 1);
+        }
+        if (k < terms) step(k, 0);
+        // The middle tap of an odd symmetric length closes its partial sum.
+        if (Sign > 0 && taps % 2 == 1 && terms % 4 == p) {
+            const __m256d b = _mm256_broadcast_sd(c + terms);
+            const __m256d v0 = at(terms), v1 = at(terms - 4), v2 = at(terms - 8);
+            const int i = (terms % kPartials) / 4;
+#pragma GCC unroll 2
+            for (int j = 0; j < 2; ++j)
+                if (j == i) {
+                    s0[j] = _mm256_fmadd_pd(b, v0, s0[j]);
+                    s1[j] = _mm256_fmadd_pd(b, v1, s1[j]);
+                    s2[j] = _mm256_fmadd_pd(b, v2, s2[j]);
+                }
+        }
+#pragma GCC unroll 2
+        for (int i = 0; i < 2; ++i) {
+            part0[p + 4 * i] = s0[i];
+            part1[p + 4 * i] = s1[i];
+            part2[p + 4 * i] = s2[i];
+        }
+    }
+    sum0 = SumOfPartials(part0);
+    sum1 = SumOfPartials(part1);
+    sum2 = SumOfPartials(part2);
+}
+
+// The outputs in blocks of 2P (P = 2 x stride, a multiple of four for an
+// even stride): pairs (o, o + P) for o in the block's first half. Past the
+// end of the call a pair still runs while the buffer holds what it reads
+// (`slack` values after the last sample), its extra lanes dropped; a last
+// block whose second half holds no output, what is left when the buffer
+// ends, and every output of an odd stride go four at a time.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunPairs(const double* c, int taps, const double* x, int stride, int count,
+                                                 int16_t* out, int slack) {
+    const ptrdiff_t pitch = 2 * static_cast<ptrdiff_t>(stride);
+    for (ptrdiff_t b = 0; b < count; b += 2 * pitch) {
+        if (count - b <= pitch || stride % 2 != 0) {
+            RunVectorSigned<Sign>(c, taps, x + b, stride, static_cast<int>(count - b), out + b);
+            return;
+        }
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            if (o + pitch + kLanes > count + slack) {
+                RunVectorSigned<Sign>(c, taps, x + o, stride, static_cast<int>(b + pitch - o), out + o);
+                return;
+            }
+            __m256d sumA, sumB;
+            RunPairFour<Sign>(c, taps, x + o, stride, sumA, sumB);
+            EmitFour(sumA, out + o, count - o);
+            EmitFour(sumB, out + o + pitch, count - o - pitch);
+        }
+    }
+}
+
+// Blocks of 3P (P = 4 x stride) as triples (o, o + P, o + 2P) for o in the
+// block's first third, then the rest as pairs.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
+                                                int16_t* out, int slack) {
+    const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
+    ptrdiff_t b = 0;
+    for (; b < count; b += 3 * pitch) {
+        // A last block runs as triples too when it is mostly outputs and
+        // the buffer holds what it reads.
+        const ptrdiff_t left = count - b;
+        if (left < 3 * pitch && (left <= 2 * pitch || b + 3 * pitch > count + slack)) break;
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            __m256d s0, s1, s2;
+            RunTripleFour<Sign>(c, taps, x + o, stride, s0, s1, s2);
+            EmitFour(s0, out + o, count - o);
+            EmitFour(s1, out + o + pitch, count - o - pitch);
+            EmitFour(s2, out + o + 2 * pitch, count - o - 2 * pitch);
+        }
+    }
+    if (b < count) RunPairs<Sign>(c, taps, x + b, stride, static_cast<int>(count - b), out + b, slack);
+}
+
+template <int Sign>
+void RunFourStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
+    // A call that one set of four covers gains nothing from the blocks.
+    if (stride > 0 && count > 2 * stride)
+        RunFour<Sign>(c, taps, x, stride, count, out, slack);
+    else
+        RunVectorSigned<Sign>(c, taps, x, stride, count, out);
 }
 
 #define VZ_WIDE __attribute__((always_inline, target("avx2,fma,avx512f,avx512vl"))) static inline
@@ -208,7 +455,8 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunPair(const double* 
 // half; P = M x stride is a multiple of the vector width, so the pairs tile
 // the block. Past the end of the call a pair still runs while the buffer
 // holds what it reads (`slack` values after the last sample), its extra
-// lanes dropped; what is left then goes four at a time.
+// lanes dropped; what is left then goes four at a time: the rest of the
+// first half, and of the second half what the pairs before did not reach.
 template <class L, int Sign, int M>
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* c, int taps, const double* x,
                                                                    int stride, int count, int16_t* out, int slack) {
@@ -218,6 +466,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) void RunWide(const double* 
             if (o + pitch + L::kWidth > count + slack) {
                 RunVector(c, taps, Sign, x + o, stride, static_cast<int>(std::min<ptrdiff_t>(b + pitch, count) - o),
                           out + o);
+                if (o + pitch < count)
+                    RunVector(c, taps, Sign, x + o + pitch, stride, static_cast<int>(count - o - pitch),
+                              out + o + pitch);
                 return;
             }
             typename L::V sumA, sumB;
@@ -278,7 +529,47 @@ bool HasWideRegisters() {
     return has;
 }
 
+FirPath WidestPath() {
+    return HasWideRegisters() ? FirPath::EightLanes : HasVectorFma() ? FirPath::FourLanes : FirPath::Plain;
+}
+
+std::atomic<FirPath>& ActivePath() {
+    static std::atomic<FirPath> path{WidestPath()};
+    return path;
+}
+
+std::atomic<uint64_t> designsMade{0};
+
 }  // namespace
+
+const char* FirPathName(FirPath path) {
+    switch (path) {
+        case FirPath::EightLanes: return "eight_lanes";
+        case FirPath::FourLanes: return "four_lanes";
+        case FirPath::Plain: return "plain";
+    }
+    return "?";
+}
+
+bool FirPathAvailable(FirPath path) {
+    switch (path) {
+        case FirPath::EightLanes: return HasWideRegisters();
+        case FirPath::FourLanes: return HasVectorFma();
+        case FirPath::Plain: return true;
+    }
+    return false;
+}
+
+FirPath CurrentFirPath() { return ActivePath().load(std::memory_order_relaxed); }
+
+FirPath SetFirPath(FirPath path) {
+    const FirPath before = CurrentFirPath();
+    if (FirPathAvailable(path)) ActivePath().store(path, std::memory_order_relaxed);
+    return before;
+}
+
+void FilterDesigned() { designsMade.fetch_add(1, std::memory_order_relaxed); }
+uint64_t FilterDesignsMade() { return designsMade.load(std::memory_order_relaxed); }
 
 int16_t SaturateToInt16(double value) {
     if (!(value > -32768.0)) return value != value ? 0 : -32768;  // NaN gives 0
@@ -381,17 +672,30 @@ void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int
     }
     const double* c = kernel.Coefficients();
     slack = std::max(slack, 3);
-    if (HasWideRegisters() && stride > 0) {
-        if (kernel.symmetry > 0)
-            RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
-        else if (kernel.symmetry < 0)
-            RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
-        else
-            RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
-    } else if (HasVectorFma()) {
-        RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
-    } else {
-        RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+    switch (CurrentFirPath()) {
+        case FirPath::EightLanes:
+            if (stride > 0) {
+                if (kernel.symmetry > 0)
+                    RunWideStride<1>(c, kernel.taps, x, stride, count, out, slack);
+                else if (kernel.symmetry < 0)
+                    RunWideStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+                else
+                    RunWideStride<0>(c, kernel.taps, x, stride, count, out, slack);
+            } else {
+                RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+            }
+            break;
+        case FirPath::FourLanes:
+            if (kernel.symmetry > 0)
+                RunFourStride<1>(c, kernel.taps, x, stride, count, out, slack);
+            else if (kernel.symmetry < 0)
+                RunFourStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+            else
+                RunFourStride<0>(c, kernel.taps, x, stride, count, out, slack);
+            break;
+        case FirPath::Plain:
+            RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
+            break;
     }
 }
 
@@ -595,14 +899,31 @@ int FilterState::Taps(int ring) const {
     return ring < kAdditionalRingX ? mainBank_.Taps() : additionalBank_.Taps();
 }
 
+FilterState::KernelKey FilterState::KeyOf(const double* coefficients, int taps) {
+    KernelKey key;
+    key.coefficients = coefficients;
+    key.taps = taps;
+    key.designs = FilterDesignsMade();
+    for (int i = 0; i < 8 && taps > 0 && coefficients; ++i)
+        key.samples[i] = coefficients[static_cast<int64_t>(taps - 1) * i / 7];
+    return key;
+}
+
+const FirKernel& FilterState::Kernel(FirKernel& kernel, KernelKey& key, const double* coefficients, int taps) {
+    const KernelKey now = KeyOf(coefficients, taps);
+    if (!(now == key)) {
+        kernel = FirKernel::Prepare(coefficients, taps);
+        key = now;
+    }
+    return kernel;
+}
+
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
-    main_ = FirKernel::View(design.MainCoeffs, DesignTaps(design.MainTaps));
-    return main_;
+    return Kernel(main_, mainKey_, design.MainCoeffs, DesignTaps(design.MainTaps));
 }
 
 const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
-    additional_ = FirKernel::View(design.DopCoeffs, DesignTaps(design.DopTaps));
-    return additional_;
+    return Kernel(additional_, additionalKey_, design.DopCoeffs, DesignTaps(design.DopTaps));
 }
 
 }  // namespace vz

@@ -7,9 +7,9 @@
 // the history (taps - 1 frames of every line) followed by the frames of the
 // current call. Output f is then sum c[k] x[f - k D], and the filter works
 // out four or eight consecutive outputs at once, each coefficient broadcast
-// across them, over the whole call; two such sets D x M outputs apart share
-// each loaded vector of the history (the taps of one are those of the other
-// shifted by M). The designs are linear phase, so their steps
+// across them, over the whole call; two or three such sets D x M outputs
+// apart share each loaded vector of the history (the taps of one are those
+// of the next shifted by M). The designs are linear phase, so their steps
 // fold the history (half the multiplications). The first sample a line
 // sees fills its whole history (a line starts as if the signal had always
 // had that value).
@@ -19,9 +19,10 @@
 // four consecutive values are four rings of one frame and a call of any
 // size fills every lane.
 //
-// Every output is summed the same way wherever it falls in a call (eight
-// partial sums by tap, fused multiply-adds, a fixed final order), so a
-// recording filtered again in other pieces gives the same numbers as live.
+// Every output is summed the same way wherever it falls in a call and
+// whichever kernel computes it (eight partial sums by tap, fused
+// multiply-adds, a fixed final order), so a recording filtered again in
+// other pieces, or on another processor, gives the same numbers as live.
 #pragma once
 
 #include <cstddef>
@@ -51,6 +52,21 @@ struct FirKernel {
     // and the symmetry test reads them once.
     static FirKernel View(const double* coefficients, int taps);
 };
+
+// The FIR kernels of this build. Each gives the same numbers; FirRun takes
+// the widest one the processor runs unless a test or a benchmark picks
+// another.
+enum class FirPath {
+    EightLanes,  // AVX-512: two sets of eight outputs share each loaded history vector
+    FourLanes,   // AVX2 and FMA: three or two sets of four, a few partial sums at a time
+    Plain,       // std::fma, one output at a time
+};
+inline constexpr FirPath kFirPaths[] = {FirPath::EightLanes, FirPath::FourLanes, FirPath::Plain};
+const char* FirPathName(FirPath path);
+bool FirPathAvailable(FirPath path);
+FirPath CurrentFirPath();
+// Makes FirRun take `path` (when the processor runs it); returns the path before.
+FirPath SetFirPath(FirPath path);
 
 // Outputs out[j] = saturated sum over k of c[k] x[j - k stride], for j in
 // 0..count-1; x points at the first new sample of a linear buffer that holds
@@ -171,16 +187,35 @@ class FilterState {
     int Lines(int ring) const;
     int Taps(int ring) const;
 
-    // The kernels of the design in force, over its own coefficients (valid
-    // while the design is).
+    // The kernels of the design in force: a copy of its coefficients and
+    // their symmetry, made again only when the design changes (the filter
+    // design was run again, or the coefficients are others).
     const FirKernel& MainKernel(const FilterDesign& design);
     const FirKernel& AdditionalKernel(const FilterDesign& design);
 
  private:
+    // What a kernel was made from.
+    struct KernelKey {
+        const double* coefficients = nullptr;
+        int taps = -1;
+        uint64_t designs = 0;    // FilterDesignsMade() then
+        double samples[8] = {};  // coefficients spread over the response
+        bool operator==(const KernelKey&) const = default;
+    };
+    static KernelKey KeyOf(const double* coefficients, int taps);
+    static const FirKernel& Kernel(FirKernel& kernel, KernelKey& key, const double* coefficients, int taps);
+
     FilterBank mainBank_, additionalBank_;
     FirKernel main_, additional_;
+    KernelKey mainKey_, additionalKey_;
     int mainTaps_ = -1, mainSlots_ = -1, dopTaps_ = -1, dopSlots_ = -1;
 };
+
+// Counts the designs the filter design has made (it calls FilterDesigned
+// whenever it writes coefficients): a FilterState makes its kernels again
+// after a new design.
+void FilterDesigned();
+uint64_t FilterDesignsMade();
 
 // Clamped tap counts and interleave factors of a design, as the table uses them.
 int DesignTaps(int taps);

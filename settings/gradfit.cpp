@@ -35,6 +35,172 @@ void ThroughTwo(const Pair& p0, const Pair& p1, double origin, GradCurve& c) {
     c.OuterDepthOffset = d;
 }
 
+
+// Sum of squared misses of offset + factor / (phase - origin); infinite
+// where it is not a number.
+double SquaredError(const std::vector<Pair>& p, double D, double F, double P) {
+    double s = 0;
+    for (const Pair& q : p) {
+        const double r = D + F / (q.b - P) - q.a;
+        s += r * r;
+    }
+    return std::isfinite(s) ? s : INFINITY;
+}
+
+struct Outer {
+    double D = 50, F = 0, P = -1;
+    double error = INFINITY;
+};
+
+// For a fixed origin the model is linear in offset and factor: their least
+// squares in closed form.
+Outer SolveAtOrigin(const std::vector<Pair>& p, double P) {
+    const double n = static_cast<double>(p.size());
+    double mt = 0, ma = 0;
+    for (const Pair& q : p) {
+        mt += 1 / (q.b - P);
+        ma += q.a;
+    }
+    mt /= n;
+    ma /= n;
+    double stt = 0, sta = 0;
+    for (const Pair& q : p) {
+        const double dt = 1 / (q.b - P) - mt;
+        stt += dt * dt;
+        sta += dt * (q.a - ma);
+    }
+    Outer o;
+    o.P = P;
+    o.F = stt > 0 ? sta / stt : 0;
+    o.D = ma - o.F * mt;
+    o.error = SquaredError(p, o.D, o.F, P);
+    return o;
+}
+
+// Gauss-Newton steps on offset, factor and origin together (damped, each
+// step kept only when it lowers the error and leaves the origin between the
+// same phases), which brings the origin found by the search to full precision.
+Outer Polish(const std::vector<Pair>& p, Outer o, double low, double high) {
+    double lambda = 1e-9;
+    for (int round = 0; round < 60; ++round) {
+        // Normal equations of the residuals r = D + F t - a, t = 1 / (b - P).
+        double m[3][3] = {}, g[3] = {};
+        for (const Pair& q : p) {
+            const double t = 1 / (q.b - o.P);
+            const double r = o.D + o.F * t - q.a;
+            const double j[3] = {1, t, o.F * t * t};
+            for (int u = 0; u < 3; ++u) {
+                g[u] += j[u] * r;
+                for (int v = 0; v < 3; ++v) m[u][v] += j[u] * j[v];
+            }
+        }
+        bool improved = false;
+        for (int tries = 0; tries < 8 && !improved; ++tries, lambda *= 10) {
+            double a[3][4];
+            for (int u = 0; u < 3; ++u) {
+                for (int v = 0; v < 3; ++v) a[u][v] = m[u][v] + (u == v ? lambda * m[u][u] + 1e-300 : 0);
+                a[u][3] = -g[u];
+            }
+            // Gaussian elimination with partial pivoting.
+            bool singular = false;
+            for (int col = 0; col < 3 && !singular; ++col) {
+                int pivot = col;
+                for (int row = col + 1; row < 3; ++row)
+                    if (std::fabs(a[row][col]) > std::fabs(a[pivot][col])) pivot = row;
+                if (!(std::fabs(a[pivot][col]) > 0)) {
+                    singular = true;
+                    break;
+                }
+                std::swap(a[col], a[pivot]);
+                for (int row = col + 1; row < 3; ++row) {
+                    const double k = a[row][col] / a[col][col];
+                    for (int v = col; v < 4; ++v) a[row][v] -= k * a[col][v];
+                }
+            }
+            if (singular) continue;
+            double step[3];
+            for (int row = 2; row >= 0; --row) {
+                double s = a[row][3];
+                for (int v = row + 1; v < 3; ++v) s -= a[row][v] * step[v];
+                step[row] = s / a[row][row];
+            }
+            const Outer next{o.D + step[0], o.F + step[1], o.P + step[2],
+                             SquaredError(p, o.D + step[0], o.F + step[1], o.P + step[2])};
+            if (next.P >= low && next.P <= high && next.error < o.error) {
+                o = next;
+                improved = true;
+                lambda = std::max(lambda / 100, 1e-12);
+            }
+        }
+        if (!improved) break;
+    }
+    return o;
+}
+
+// The least-squares offset, factor and origin of offset + factor / (phase -
+// origin) over the pairs: for every stretch of origins between two
+// neighbouring phases (and beyond the first and the last) the error of the
+// best offset and factor is scanned over the distance from the phases, on a
+// logarithmic scale from 1e-4 to 1e7 degrees, the best point narrowed down
+// by golden sections and refined by Gauss-Newton steps; the best stretch wins.
+Outer BestOuter(const std::vector<Pair>& p) {
+    std::vector<double> phases;
+    for (const Pair& q : p) phases.push_back(q.b);
+    std::sort(phases.begin(), phases.end());
+    phases.erase(std::unique(phases.begin(), phases.end()), phases.end());
+    constexpr double kNearest = 1e-4, kFarthest = 1e7;
+    constexpr int kSteps = 96;
+    Outer best;
+    // One side of a stretch: origins `from` + direction x d, d from kNearest to `reach`.
+    auto side = [&](double from, double direction, double reach, double low, double high) {
+        if (!(reach > kNearest)) return;
+        const double x0 = std::log(kNearest), x1 = std::log(reach);
+        auto at = [&](double x) { return SolveAtOrigin(p, from + direction * std::exp(x)); };
+        int bestStep = 0;
+        Outer found = at(x0);
+        for (int s = 1; s <= kSteps; ++s) {
+            const Outer o = at(x0 + (x1 - x0) * s / kSteps);
+            if (o.error < found.error) {
+                found = o;
+                bestStep = s;
+            }
+        }
+        double lo = x0 + (x1 - x0) * std::max(bestStep - 1, 0) / kSteps;
+        double hi = x0 + (x1 - x0) * std::min(bestStep + 1, kSteps) / kSteps;
+        const double golden = (std::sqrt(5.0) - 1) / 2;
+        double u = hi - golden * (hi - lo), v = lo + golden * (hi - lo);
+        Outer ou = at(u), ov = at(v);
+        for (int round = 0; round < 80; ++round) {
+            if (ou.error <= ov.error) {
+                hi = v;
+                v = u;
+                ov = ou;
+                u = hi - golden * (hi - lo);
+                ou = at(u);
+            } else {
+                lo = u;
+                u = v;
+                ou = ov;
+                v = lo + golden * (hi - lo);
+                ov = at(v);
+            }
+        }
+        for (const Outer& o : {ou, ov})
+            if (o.error < found.error) found = o;
+        found = Polish(p, found, low, high);
+        if (found.error < best.error) best = found;
+    };
+    // The origin keeps kNearest from every phase, the refinement included.
+    side(phases.front(), -1, kFarthest, -INFINITY, phases.front() - kNearest);
+    side(phases.back(), 1, kFarthest, phases.back() + kNearest, INFINITY);
+    for (size_t i = 0; i + 1 < phases.size(); ++i) {
+        const double half = (phases[i + 1] - phases[i]) / 2;
+        side(phases[i], 1, half, phases[i] + kNearest, phases[i + 1] - kNearest);
+        side(phases[i + 1], -1, half, phases[i] + kNearest, phases[i + 1] - kNearest);
+    }
+    return best;
+}
+
 }  // namespace
 
 bool CurveIsFinite(const GradCurve& c) {
@@ -128,7 +294,9 @@ GradCurve FitCurve(const std::vector<GradMeasurement>& rows) {
         ThroughTwo(p[0], p[1], c.OuterPhaseOrigin, c);
         return c;
     }
-    // Least squares by gradient steps on offset, factor and origin.
+    // Least squares by gradient steps on offset, factor and origin (the
+    // editor's original rule); the search below keeps its result only where
+    // it misses the points by less.
     double D = 50, F = 0, P = c.OuterPhaseOrigin;
     const double E = -1;
     double error = 1.0;
@@ -160,9 +328,12 @@ GradCurve FitCurve(const std::vector<GradMeasurement>& rows) {
         P = nP;
         error = std::fabs(gD) + std::fabs(100 * gF) + std::fabs(gP);
     }
-    c.OuterDepthOffset = D;
-    c.OuterFactor = F;
-    c.OuterPhaseOrigin = P;
+    Outer best = BestOuter(p);
+    const Outer stepped{D, F, P, SquaredError(p, D, F, P)};
+    if (!std::isfinite(best.error) || stepped.error < best.error) best = stepped;
+    c.OuterDepthOffset = best.D;
+    c.OuterFactor = best.F;
+    c.OuterPhaseOrigin = best.P;
     return c;
 }
 

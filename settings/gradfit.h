@@ -23,9 +23,13 @@ inline constexpr size_t kMaxGradMeasurements = 100;
 
 // The curve through the rows whose depth and used flag are above 0: inner
 // part 51 + 0 x phase, outer part offset + factor / (phase - origin), with
-// a hole point when the deepest measurements share a phase.  Iterations end
-// when a value would stop being finite or the origin would reach a measured
-// phase: the last finite iterate is kept.
+// a hole point when the deepest measurements share a phase.  From three
+// pairs on, the outer part is the least-squares curve of that model over
+// the pairs: the best origin anywhere but within 1e-4 degrees of a measured
+// phase (at most 1e7 degrees away), with the offset and factor that go with
+// it; the editor's gradient steps (ended when a value would stop being
+// finite or the origin would reach a measured phase) give the curve only
+// where they miss the pairs by less.
 GradCurve FitCurve(const std::vector<GradMeasurement>& rows);
 // Whether every number of the curve is finite (a curve that is not cannot
 // be saved).

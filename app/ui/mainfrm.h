@@ -521,6 +521,7 @@ class CMainFrame : public QMainWindow, public vz::DisplayFrame, public vz::Setti
   QRect ActivePlaneClientRect() const override;
   QPoint PlaneCounts(QPoint point, int number) const override;
   int DecimateForActivePlane(int16_t* frames, int count) const override;
+  int ActivePlaneCompression() const override;
   int32_t ActivePlaneValueToPixels(int32_t value) const override;
   PlaneSearch ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) override;
   PlaneSearch ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) override;

@@ -228,6 +228,10 @@ int CMainFrame::DecimateForActivePlane(int16_t* frames, int count) const {
   CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
   return plane ? plane->DecimateMinMax(frames, count) : 0;
 }
+int CMainFrame::ActivePlaneCompression() const {
+  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+  return plane ? plane->CompressionFactor() : 1;
+}
 int32_t CMainFrame::ActivePlaneValueToPixels(int32_t value) const {
   CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
   return plane ? plane->ValueToPixels(value) : 0;
@@ -242,7 +246,7 @@ vz::SettingsHost::PlaneSearch CMainFrame::ActivePlanePeakToPeak(const int16_t* f
   CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
   if (!plane) return found;
   const int ch = std::clamp(channel, 0, 15);
-  found.result = Point(plane->FindPeakToPeak(frames, count, channel));
+  found.result = Point(plane->FindPeakToPeak(frames, count, channel, &found.found));
   found.peak1 = Point(plane->m_ptPeak1[ch]);
   found.peak2 = Point(plane->m_ptPeak2[ch]);
   return found;
@@ -253,7 +257,7 @@ vz::SettingsHost::PlaneSearch CMainFrame::ActivePlaneMaxPoint(const int16_t* fra
   CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
   if (!plane) return found;
   const int ch = std::clamp(channel, 0, 15);
-  found.result = Point(plane->FindMaxPoint(frames, count, channel));
+  found.result = Point(plane->FindMaxPoint(frames, count, channel, &found.found));
   found.peak1 = Point(plane->m_ptPeak1[ch]);
   found.peak2 = Point(plane->m_ptPeak2[ch]);
   return found;

@@ -764,19 +764,23 @@ void CCexUnwrapper::ShowCalibrationMarker(bool xorMode, QPainter* dc) {
   }
 }
 
-vz::PlanePoint CCexUnwrapper::FindMaxPoint(const int16_t* frames, int count, int channel) {
+vz::PlanePoint CCexUnwrapper::FindMaxPoint(const int16_t* frames, int count, int channel, bool* found) {
+  if (found) *found = false;
   if (channel < 0 || channel >= 16) return {};
   const vz::PeakResult r = vz::FindMaxPoint(frames, count, DisplayHost::ChannelCount(1), channel, m_ptPeak1[channel]);
+  if (found) *found = r.found;
   m_ptPeak1[channel] = r.point1;
   m_ptPeak2[channel] = {0, 0};
   m_nPeakFrames[channel] = {r.frame1, 0};
   return r.amplitudePhase;
 }
 
-vz::PlanePoint CCexUnwrapper::FindPeakToPeak(const int16_t* frames, int count, int channel) {
+vz::PlanePoint CCexUnwrapper::FindPeakToPeak(const int16_t* frames, int count, int channel, bool* found) {
+  if (found) *found = false;
   if (channel < 0 || channel >= 16) return {};
   const vz::PeakResult r = vz::FindPeakToPeak(frames, count, DisplayHost::ChannelCount(1), channel,
                                               m_ptPeak1[channel], m_ptPeak2[channel]);
+  if (found) *found = r.found;
   if (r.found) {
     m_ptPeak1[channel] = r.point1;
     m_ptPeak2[channel] = r.point2;

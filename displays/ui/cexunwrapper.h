@@ -89,8 +89,11 @@ class CCexUnwrapper : public QMdiSubWindow {
   bool IsCalibrationPageActive() const;
   bool DrawCalibrationMarker(int x, int y, QPainter* dc = nullptr);
   void ShowCalibrationMarker(bool xorMode, QPainter* dc = nullptr);
-  vz::PlanePoint FindMaxPoint(const int16_t* frames, int count, int channel);
-  vz::PlanePoint FindPeakToPeak(const int16_t* frames, int count, int channel);
+  // `found` (when given) tells whether the frames held a point of the
+  // channel away from the centre (a pair of distinct points): otherwise the
+  // peak points are those of an earlier search.
+  vz::PlanePoint FindMaxPoint(const int16_t* frames, int count, int channel, bool* found = nullptr);
+  vz::PlanePoint FindPeakToPeak(const int16_t* frames, int count, int channel, bool* found = nullptr);
 
   // ----- profile -----
   // Plane settings of all four planes from "UnwSysConfiguration" (used when

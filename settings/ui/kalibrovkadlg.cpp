@@ -11,6 +11,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -32,6 +35,10 @@ constexpr const char* kNoData = "Калибровка не возможна!\nО
 constexpr const char* kNoPlane = "Калибровка не возможна!\nНеобходимо открыть окно комплексной плоскости";
 constexpr const char* kWrongChannel = "Калибровка не возможна!\nКанал должен быть выбран на комплексной плоскости";
 constexpr const char* kNoMarker = "Калибровка не возможна!\nМетка не выбрана";
+constexpr const char* kSpanTooLong =
+    "Калибровка не возможна!\nСлишком длинный участок записи: сузьте его или увеличьте сжатие временной развертки";
+// The most that peak-to-peak and maximum measure, as thinned frames.
+constexpr int64_t kMeasuredSpanBytes = int64_t{1} << 28;
 const QPoint kNoMarkerPoint(-6, -6);
 
 int Count(int kind, int fallback) {
@@ -375,19 +382,72 @@ QPoint CKalibrovkaDlg::CurrentPoint(int channel, bool rotateDopChan) {
     return f->RotatedChannel(s.x, s.y, channel, cfg);
 }
 
-int CKalibrovkaDlg::ReadSpan(std::vector<int16_t>& buffer, int channel) {
+CKalibrovkaDlg::SpanRead CKalibrovkaDlg::ReadSpan() {
+    m_span.clear();
+    m_spanFrames = 0;
     vz::SettingsHost* f = MainFrame();
     vz::SettingsHost* plane = ActivePlane();
-    if (!f || !plane || !f->AcquisitionObject()) return 0;
-    const auto span = f->MarkedSpan();
     const int n = Count(1, 16);
-    const int64_t a = std::max(0, span.first), b = std::max(span.first, span.second);
-    const int64_t bytes = 6 * n * (b - a) + 3 * static_cast<int64_t>(channel);
-    const int64_t offset = 6 * n * a;
-    if (bytes <= 0 || bytes > (1 << 28) || offset > INT32_MAX) return 0;
-    buffer.assign(static_cast<size_t>(bytes), 0);  // twice the bytes, as 16-bit values
-    const int frames = f->AcquisitionObject()->ReadTempFrames(buffer.data(), static_cast<int>(offset), static_cast<int>(bytes), 1);
-    return plane->DecimateForActivePlane(buffer.data(), frames);
+    CAcquisition* acquisition = f ? f->AcquisitionObject() : nullptr;
+    if (!f || !plane || !acquisition || n <= 0) return SpanRead::Empty;
+    const auto span = f->MarkedSpan();
+    const int64_t frameBytes = int64_t{6} * n;
+    const size_t stride = size_t(3) * static_cast<size_t>(n);
+    int64_t a = std::max(0, span.first), b = std::max(span.first, span.second);
+    // Never more than the processed file holds.
+    if (acquisition->m_pSecondTempFile) {
+        const int64_t length = acquisition->m_pSecondTempFile->Length();
+        if (length >= 0) {
+            const int64_t held = std::max<int64_t>(0, (length - CAcquisition::GetVrnHeaderSize()) / frameBytes);
+            b = std::min(b, std::max(a, held));
+        }
+    }
+    const int64_t frames = b - a;
+    if (frames <= 0) return SpanRead::Empty;
+    // The plane keeps two frames of every whole group of 2c, or every frame.
+    const int c = plane->ActivePlaneCompression();
+    const int64_t group = c <= 1 ? 1 : int64_t{2} * c;
+    const int64_t kept = c <= 1 ? frames : frames / group * 2;
+    if (kept * frameBytes > kMeasuredSpanBytes || b * frameBytes > INT32_MAX) return SpanRead::TooLong;
+    if (c <= 1 ? kept < 2 * c : kept == 0) return SpanRead::Empty;
+    const int64_t pieceFrames = std::max<int64_t>(1, (int64_t{4} << 20) / frameBytes / group) * group;
+    try {
+        m_span.assign(static_cast<size_t>(kept) * stride, 0);
+        std::vector<int16_t> piece(static_cast<size_t>(pieceFrames) * stride);
+        for (int64_t done = 0; done < frames && m_spanFrames < kept;) {
+            const int64_t want = std::min(pieceFrames, frames - done);
+            int got = acquisition->ReadTempFrames(piece.data(), static_cast<int>((a + done) * frameBytes),
+                                                  static_cast<int>(want * frameBytes), 1);
+            got = std::clamp<int>(got, 0, static_cast<int>(want));
+            const int out = c <= 1 ? got : plane->DecimateForActivePlane(piece.data(), got);
+            const int room = static_cast<int>(kept) - m_spanFrames;
+            std::copy_n(piece.data(), static_cast<size_t>(std::clamp(out, 0, room)) * stride,
+                        m_span.data() + static_cast<size_t>(m_spanFrames) * stride);
+            m_spanFrames += std::clamp(out, 0, room);
+            done += got;
+            if (got < want) break;  // the file ends here
+        }
+    } catch (const std::bad_alloc&) {
+        ReleaseSpan();
+        return SpanRead::TooLong;
+    }
+    if (c <= 1 && m_spanFrames < 2 * c) m_spanFrames = 0;  // as the plane thins a short span
+    return m_spanFrames > 0 ? SpanRead::Measured : SpanRead::Empty;
+}
+
+bool CKalibrovkaDlg::TakeSpan() {
+    if (m_spanHeld) return true;
+    const SpanRead read = ReadSpan();
+    if (read == SpanRead::Measured) return true;
+    ReleaseSpan();
+    vz::ShowMessage(read == SpanRead::TooLong ? kSpanTooLong : kNoData, vz::MsgIcon::Stop);
+    return false;
+}
+
+void CKalibrovkaDlg::ReleaseSpan() {
+    if (m_spanHeld) return;
+    std::vector<int16_t>().swap(m_span);
+    m_spanFrames = 0;
 }
 
 bool CKalibrovkaDlg::CalibrateGain(int k) {
@@ -411,21 +471,21 @@ bool CKalibrovkaDlg::CalibrateGain(int k) {
         const double qx = std::abs(q.x()), qy = std::abs(q.y());
         e.koef = vz::CalibratedGain(e.koef, std::trunc(std::sqrt(qx * qx + qy * qy)), a);
     } else if (method == 1 || method == 2) {
-        std::vector<int16_t> buffer;
-        const int count = ReadSpan(buffer, k);
+        if (!TakeSpan()) return false;
         const int ch = std::clamp(k, 0, 15);
-        double measured = 0;
+        double measured = 0;  // a span without signal measures 0: the gain goes back to 1
         if (method == 1) {
-            const vz::SettingsHost::PlaneSearch found = plane->ActivePlanePeakToPeak(buffer.data(), count, ch);
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlanePeakToPeak(m_span.data(), m_spanFrames, ch);
             // The distance of the two peaks in counts, not the read-out's millivolts.
             const double dx = found.peak2.x() - found.peak1.x();
             const double dy = found.peak2.y() - found.peak1.y();
-            measured = std::sqrt(dx * dx + dy * dy);
+            if (found.found) measured = std::sqrt(dx * dx + dy * dy);
         } else {
-            const vz::SettingsHost::PlaneSearch found = plane->ActivePlaneMaxPoint(buffer.data(), count, ch);
+            const vz::SettingsHost::PlaneSearch found = plane->ActivePlaneMaxPoint(m_span.data(), m_spanFrames, ch);
             const double x = found.peak1.x(), y = found.peak1.y();
-            measured = std::sqrt(x * x + y * y);
+            if (found.found) measured = std::sqrt(x * x + y * y);
         }
+        ReleaseSpan();
         e.koef = vz::CalibratedGain(e.koef, tables[method][0].amp, measured);
     } else {
         return false;
@@ -458,11 +518,14 @@ bool CKalibrovkaDlg::CalibratePhase(int k) {
         e.sdvig = vz::WrapDegreesOnce(e.sdvig - (alpha - beta));
     } else if (method == 1 || method == 2) {
         if (!f->InAnalysisMode()) return false;
-        std::vector<int16_t> buffer;
-        const int count = ReadSpan(buffer, k);
+        if (!TakeSpan()) return false;
         const int ch = std::clamp(k, 0, 15);
-        const vz::SettingsHost::PlaneSearch found = method == 1 ? plane->ActivePlanePeakToPeak(buffer.data(), count, ch)
-                                                                : plane->ActivePlaneMaxPoint(buffer.data(), count, ch);
+        const vz::SettingsHost::PlaneSearch found =
+            method == 1 ? plane->ActivePlanePeakToPeak(m_span.data(), m_spanFrames, ch)
+                        : plane->ActivePlaneMaxPoint(m_span.data(), m_spanFrames, ch);
+        ReleaseSpan();
+        // A span without signal has no phase: the shift stays.
+        if (!found.found) return false;
         const QPoint r = found.result;
         if (method == 1) {
             // The channel is centred on the midpoint of the two peaks first.
@@ -518,8 +581,10 @@ void CKalibrovkaDlg::OnCalibrate() {
     // The offsets of the calibrated channels go, so that they do not move the
     // measured points.
     CSystemConfigDlg* sheet = f->SettingsFrame() ? f->SettingsFrame()->Sheet() : nullptr;
+    CfgPoint offsets[std::extent_v<decltype(CentrePageData::smesh)>] = {};
     if (sheet) {
         CCentreDlg& centring = sheet->m_CentreDlg;
+        std::copy(std::begin(centring.smesh), std::end(centring.smesh), std::begin(offsets));
         if (all) {
             for (int k = 0; k < n; ++k) centring.smesh[k] = CfgPoint{};
         } else {
@@ -530,6 +595,20 @@ void CKalibrovkaDlg::OnCalibrate() {
     if (f->InAnalysisMode()) {
         f->RedrawDisplays(0, 0);
         f->RedrawDisplays(5, 0);
+    }
+    // Peak-to-peak and maximum measure the span once for every channel, as
+    // the plane thins it now; a span that cannot be measured is refused
+    // before any channel changes, and the offsets come back.
+    if ((method == 1 || method == 2) && (calibrateGain || (calibratePhase && f->InAnalysisMode()))) {
+        if (!TakeSpan()) {
+            if (sheet) {
+                CCentreDlg& centring = sheet->m_CentreDlg;
+                std::copy(std::begin(offsets), std::end(offsets), std::begin(centring.smesh));
+                if (centring.windowFlag) centring.SelectChannel(centring.selectedChannel);
+            }
+            return;
+        }
+        m_spanHeld = true;
     }
     f->ShowProgress("Калибровка сигнала", 2 * n, 0);
     if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 0;
@@ -546,6 +625,8 @@ void CKalibrovkaDlg::OnCalibrate() {
         f->SetProgressPosition(n);
         if (calibrateGain) CalibrateGain(c);
     }
+    m_spanHeld = false;
+    ReleaseSpan();
     if (f->SettingsFrame()) f->SettingsFrame()->m_bReprocess = 1;
     f->EndProgress();
     Finish();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QPoint>
+#include <cstdint>
+#include <vector>
 
 #include "settings/settingspages.h"
 #include "settings/ui/settingspage.h"
@@ -67,8 +69,18 @@ private:
     void Marker();      // the reference marker, for method 0
     // The channel's current point as method 0 measures it.
     QPoint CurrentPoint(int channel, bool rotateDopChan);
-    // Frames a .. b - 1 under the time sweep's marker, thinned by the plane.
-    int ReadSpan(std::vector<int16_t>& buffer, int channel);
+    // Frames a .. b - 1 under the time sweep's marker, thinned by the plane
+    // into m_span: read and thinned in pieces of whole groups, which gives
+    // what thinning the whole span at once gives.
+    enum class SpanRead { Measured, Empty, TooLong };
+    SpanRead ReadSpan();
+    // The span for a calibration, read unless OnCalibrate read it already;
+    // false after the refusal's message.
+    bool TakeSpan();
+    void ReleaseSpan();
+    std::vector<int16_t> m_span;
+    int m_spanFrames = 0;     // thinned frames in m_span
+    bool m_spanHeld = false;  // read by OnCalibrate for all its channels
     void OnKoefChanged();
     void OnSdvigChanged();
     void OnPhaseChanged();

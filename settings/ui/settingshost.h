@@ -91,11 +91,16 @@ class SettingsHost {
   // Client pixel of complex plane n -> plane counts.
   virtual QPoint PlaneCounts(QPoint point, int number) const = 0;
   virtual int DecimateForActivePlane(int16_t* frames, int count) const = 0;
+  // The compression the active plane thins with (two frames of each 2c).
+  virtual int ActivePlaneCompression() const = 0;
   virtual int32_t ActivePlaneValueToPixels(int32_t value) const = 0;
   // The search of the active plane over a span of frames: its result and
-  // the one or two peaks it found for the channel.
+  // the one or two peaks it found for the channel; `found` false when the
+  // frames held no point of the channel away from the centre (no two
+  // distinct points), the peaks then being those of an earlier search.
   struct PlaneSearch {
     QPoint result, peak1, peak2;
+    bool found = false;
   };
   virtual PlaneSearch ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) = 0;
   virtual PlaneSearch ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) = 0;

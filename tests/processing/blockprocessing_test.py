@@ -4,7 +4,8 @@ with gain, centring and shift, and compares them with the three recording
 files that blockprocessing_tool wrote. The board scenarios run Start, ticks
 and Stop on the simulated board; with its ramp signal the board frames are
 recomputed here from their sample indices too, so nothing of the program's
-reading is taken on trust."""
+reading is taken on trust. The synthetic scenarios run once more with
+each filter kernel of the build, whose files must be the same."""
 import os
 import subprocess
 import sys
@@ -146,10 +147,34 @@ def check(scenario, failures):
             failures.append(f"{scenario}: time stamps differ within a frame")
 
 
+def kernels_agree(scenario, failures):
+    """Every filter kernel of the build writes the same recording files."""
+    written = {}
+    for kernel in ("eight_lanes", "four_lanes", "plain"):
+        with tempfile.TemporaryDirectory() as out, tempfile.TemporaryDirectory() as home:
+            env = dict(os.environ, VERLUNRZ_HOME=home, VZ_FIR_KERNEL=kernel)
+            run = subprocess.run([os.path.join(BIN, "blockprocessing_tool"), scenario, out], env=env)
+            if run.returncode == 77:
+                print(f"{scenario}: the processor does not run the {kernel} kernel")
+                continue
+            if run.returncode != 0:
+                failures.append(f"{scenario}: the tool failed with the {kernel} kernel")
+                continue
+            written[kernel] = {k: open(os.path.join(out, k + ".bin"), "rb").read() for k in ("raw", "temp", "auto")}
+    kernels = list(written)
+    for kernel in kernels[1:]:
+        for k in ("raw", "temp", "auto"):
+            if written[kernel][k] != written[kernels[0]][k]:
+                failures.append(f"{scenario}: the {k} file of the {kernel} kernel differs from {kernels[0]}'s")
+    print(f"{scenario}: kernels {', '.join(kernels)} compared")
+
+
 def main():
     failures = []
     for scenario in ("default", "interleave", "bandpass", "board-ramp", "board-eddy"):
         check(scenario, failures)
+    for scenario in ("default", "interleave", "bandpass"):
+        kernels_agree(scenario, failures)
     if failures:
         print("FAILED:", "; ".join(failures))
         return 1

@@ -16,6 +16,8 @@
 // read from the ring), the three recording files' frames (temp.bin,
 // raw.bin, auto.bin), main.coef and dop.coef (float64) and params.txt
 // ("key value" lines; the board scenarios add the board's counts).
+// VZ_FIR_KERNEL names the filter kernel to run (eight_lanes, four_lanes,
+// plain); one the processor lacks ends the tool with 77 and nothing written.
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -27,6 +29,7 @@
 #include <dlfcn.h>
 
 #include "acquisition/vxdtest.h"
+#include "processing/filterstate.h"
 #include "board/lcompsim.h"
 #include "board/ldevice.h"
 #include "platform/clock.h"
@@ -165,6 +168,19 @@ int main(int argc, char** argv) {
     }
     const std::string scenario = argv[1];
     const std::filesystem::path dir = argv[2];
+    if (const char* kernel = std::getenv("VZ_FIR_KERNEL")) {
+        bool known = false;
+        for (const vz::FirPath path : vz::kFirPaths) {
+            if (std::string(kernel) != vz::FirPathName(path)) continue;
+            known = true;
+            if (!vz::FirPathAvailable(path)) return 77;
+            vz::SetFirPath(path);
+        }
+        if (!known) {
+            std::fprintf(stderr, "unknown kernel %s\n", kernel);
+            return 2;
+        }
+    }
     std::filesystem::create_directories(dir);
     vz::SetMessageHandler([](std::string_view text, vz::MsgIcon, vz::MsgButtons) {
         std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());

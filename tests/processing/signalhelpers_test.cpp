@@ -14,11 +14,29 @@
 
 #include "platform/message.h"
 #include "platform/paths.h"
+#include "processing/filterdesign.h"
 #include "processing/filterstate.h"
 #include "tests/processing/blockprocessing_fixture.h"
 
 namespace vz::test {
 namespace {
+
+// The FIR kernels of the build, each in turn: a test of this fixture runs
+// once for every kernel (skipped where the processor lacks its instructions).
+class Kernel : public ::testing::TestWithParam<FirPath> {
+ protected:
+    void SetUp() override {
+        if (!FirPathAvailable(GetParam())) GTEST_SKIP() << "the processor does not run " << FirPathName(GetParam());
+        before_ = SetFirPath(GetParam());
+        ASSERT_EQ(CurrentFirPath(), GetParam());
+    }
+    void TearDown() override { SetFirPath(before_); }
+
+ private:
+    FirPath before_ = CurrentFirPath();
+};
+INSTANTIATE_TEST_SUITE_P(Paths, Kernel, ::testing::ValuesIn(kFirPaths),
+                         [](const ::testing::TestParamInfo<FirPath>& info) { return FirPathName(info.param); });
 
 TEST(FilterStep, AFreshLineIsFilledWithTheFirstSample) {
     const double coeffs[4] = {0.1, 0.2, 0.3, 0.15};
@@ -48,7 +66,7 @@ TEST(FilterStep, SaturatesInsteadOfWrapping) {
     EXPECT_EQ(line[0], 0.5);
 }
 
-TEST(DelayLine, GivesTheStepsValuesForEveryKindOfImpulseResponse) {
+TEST_P(Kernel, DelayLineGivesTheStepsValuesForEveryKindOfImpulseResponse) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coef(-0.2, 0.2);
     std::uniform_int_distribution<int> sample(-20000, 20000);
@@ -122,7 +140,7 @@ TEST(FirKernel, AViewFindsTheSymmetryThatACopyFinds) {
 // gives, however the frames are split into calls and when frames are
 // skipped (a pause in filtering) or start again from 0 (a recording
 // filtered again on the lines as they stand).
-TEST(FilterRing, EachFrameGoesThroughItsOwnLineWhateverTheCalls) {
+TEST_P(Kernel, FilterRingSendsEachFrameThroughItsOwnLineWhateverTheCalls) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> coef(-0.3, 0.3);
     std::uniform_int_distribution<int> sample(-20000, 20000), chunk(1, 23);
@@ -158,7 +176,7 @@ TEST(FilterRing, EachFrameGoesThroughItsOwnLineWhateverTheCalls) {
 // gives, whichever rings a call includes (a layout with fewer channels, a
 // recording filtered again with all of them), whatever the call sizes, and
 // across pauses and restarts from frame 0.
-TEST(FilterBank, EachRingGivesWhatItsOwnRingGivesWhicheverRingsACallIncludes) {
+TEST_P(Kernel, FilterBankRingsGiveWhatTheirOwnRingsGiveWhicheverRingsACallIncludes) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<double> coef(-0.3, 0.3);
     std::uniform_int_distribution<int> sample(-20000, 20000);
@@ -206,6 +224,73 @@ TEST(FilterBank, EachRingGivesWhatItsOwnRingGivesWhicheverRingsACallIncludes) {
     }
 }
 
+// Every kernel gives the numbers of the plain one-output-at-a-time sums,
+// exactly: rings woven side by side with D lines each (strides 1 to 30,
+// odd and even), plain, symmetric and antisymmetric designs of odd and even
+// lengths, calls of 0 to 700 values, so that every way a kernel splits a
+// call into blocks, pairs and the rest is met; and the bare step over a
+// buffer with only three values of room after the call.
+TEST_P(Kernel, GivesThePlainKernelsNumbersExactly) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> coef(-0.05, 0.05);
+    std::uniform_int_distribution<int> sample(-30000, 30000);
+    struct Case {
+        int rings, slots, taps, symmetry;
+    };
+    const Case cases[] = {{4, 1, 476, -1}, {4, 1, 448, 1}, {2, 5, 448, 1}, {2, 1, 449, 1}, {30, 1, 41, -1},
+                          {2, 3, 8, 0},    {1, 7, 33, 1},  {1, 1, 3, -1},  {4, 2, 2, 1},    {2, 1, 1, 0}};
+    const int counts[] = {0, 1, 3, 5, 11, 17, 64, 129, 350};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << tc.rings << " rings, D " << tc.slots << ", " << tc.taps << " taps, "
+                                          << tc.symmetry);
+        std::vector<double> c(tc.taps);
+        for (double& v : c) v = coef(rng);
+        for (int k = 0; k < tc.taps / 2 && tc.symmetry != 0; ++k) c[tc.taps - 1 - k] = tc.symmetry * c[k];
+        if (tc.symmetry < 0 && tc.taps % 2) c[tc.taps / 2] = 0;
+        const FirKernel kernel = FirKernel::Prepare(c.data(), tc.taps);
+        ASSERT_EQ(kernel.symmetry, tc.taps > 1 ? tc.symmetry : 0);
+        FilterBank mine, plain;
+        mine.Reset(tc.taps, tc.slots, tc.rings);
+        plain.Reset(tc.taps, tc.slots, tc.rings);
+        uint64_t frame = 0;
+        for (int call = 0; call < 24; ++call) {
+            const int n = counts[call % std::size(counts)];
+            const size_t values = static_cast<size_t>(n) * tc.rings;
+            std::vector<double> x(values);
+            for (double& v : x) v = sample(rng);
+            std::copy(x.begin(), x.end(), mine.Input(tc.rings, n));
+            std::copy(x.begin(), x.end(), plain.Input(tc.rings, n));
+            std::vector<int16_t> got(values), want(values);
+            mine.Run(kernel, frame, tc.rings, n, got.data());
+            SetFirPath(FirPath::Plain);
+            plain.Run(kernel, frame, tc.rings, n, want.data());
+            SetFirPath(GetParam());
+            for (size_t i = 0; i < values; ++i)
+                ASSERT_EQ(got[i], want[i]) << "call " << call << " of " << n << " frames, value " << i;
+            frame += n;
+        }
+    }
+    // FirRun itself, the buffer ending three values after the call.
+    for (int stride : {1, 2, 3, 4, 6, 10, 12}) {
+        for (int count : {1, 4, 7, 9, 20, 33, 100}) {
+            const int taps = 37;
+            std::vector<double> c(taps);
+            for (double& v : c) v = coef(rng);
+            for (int k = 0; k < taps / 2; ++k) c[taps - 1 - k] = c[k];
+            const FirKernel kernel = FirKernel::Prepare(c.data(), taps);
+            std::vector<double> buffer(static_cast<size_t>(taps - 1) * stride + count + 3);
+            for (double& v : buffer) v = sample(rng);
+            const double* x = buffer.data() + static_cast<size_t>(taps - 1) * stride;
+            std::vector<int16_t> got(count), want(count);
+            FirRun(kernel, x, stride, count, got.data(), 3);
+            SetFirPath(FirPath::Plain);
+            FirRun(kernel, x, stride, count, want.data(), 3);
+            SetFirPath(GetParam());
+            EXPECT_EQ(got, want) << "stride " << stride << ", " << count << " outputs";
+        }
+    }
+}
+
 TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     FilterDesign d{};
     d.MainTaps = 5;
@@ -228,6 +313,49 @@ TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
     s.Free();
     EXPECT_TRUE(s.Empty());
     EXPECT_EQ(s.Lines(30), 0);
+}
+
+// The kernels of a filter table follow the design in force: the same design
+// keeps its kernel; a new design (another cut-off, a band-pass of the other
+// symmetry, the same tap count or not) or another design's coefficients
+// give a kernel of the new coefficients and their symmetry.
+TEST(FilterState, KernelsFollowTheDesignInForce) {
+    FilterDesignInputs inputs;
+    inputs.dataChannels = 3;
+    inputs.rateKhz = 400;
+    inputs.compress = 1;
+    FilterDesign d{};
+    d.LowPassVkl = 1;
+    d.LowFPassV = 180;
+    DesignFilters(d, &inputs);
+    ASSERT_GT(d.MainTaps, 0);
+    FilterState s;
+    s.Alloc(d);
+    auto expectKernelOf = [&](const FilterDesign& design, const char* what) {
+        const FirKernel& k = s.MainKernel(design);
+        ASSERT_EQ(k.taps, design.MainTaps) << what;
+        EXPECT_TRUE(std::equal(design.MainCoeffs, design.MainCoeffs + design.MainTaps, k.Coefficients())) << what;
+        EXPECT_EQ(k.symmetry, FirKernel::Prepare(design.MainCoeffs, design.MainTaps).symmetry) << what;
+    };
+    expectKernelOf(d, "low-pass 180 Hz");
+    EXPECT_EQ(s.MainKernel(d).symmetry, 1);
+    const double* made = s.MainKernel(d).Coefficients();
+    EXPECT_EQ(s.MainKernel(d).Coefficients(), made) << "the same design keeps its kernel";
+    for (double cutoff : {170.0, 120.0}) {
+        d.LowFPassV = cutoff;
+        DesignFilters(d, &inputs);
+        expectKernelOf(d, "another cut-off");
+    }
+    d.HighPassVkl = 1;
+    d.HighFPassV = 20;
+    d.LowFPassV = 400;
+    DesignFilters(d, &inputs);
+    expectKernelOf(d, "band-pass");
+    FilterDesign other = d;
+    other.MainCoeffs[0] += 0.125;  // no longer of either symmetry
+    expectKernelOf(other, "another design's coefficients");
+    EXPECT_EQ(s.MainKernel(other).symmetry, 0);
+    expectKernelOf(d, "back to the band-pass");
 }
 
 TEST(RotateChannel, UsesEntry15TheFixedAdditionalIndexAndWrapsThePhase) {

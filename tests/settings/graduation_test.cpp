@@ -117,6 +117,32 @@ TEST(GradFit, TwoMeasurementsGiveTheCurveThroughBoth) {
     EXPECT_NEAR(vz::OuterDepth(rising, 100), 30, 1e-9);
 }
 
+// Three measurements of distinct phases: a curve of the model runs through
+// all three, and the fit finds it, whichever way the phases run.
+TEST(GradFit, ThreeMeasurementsGetTheCurveThroughAllThree) {
+    struct Case {
+        const char* name;
+        std::vector<vz::GradMeasurement> rows;
+        int reverse;
+    };
+    const Case cases[] = {
+        {"falling", Rows({{5, 95}, {15, 80}, {30, 60}}), 0},
+        {"falling, origin between the phases", Rows({{5, 120}, {12, 70}, {30, 55}}), 0},
+        {"reverse", Rows({{5, 150}, {15, 170}, {30, 179}}), 1},
+        {"rising from 0", Rows({{5, 0}, {10, 2}, {20, 8}}), 1},
+        {"hole point as the third", Rows({{5, 20}, {10, 9}, {20, 3}, {30, 3}}), 0},
+    };
+    for (const Case& tc : cases) {
+        const GradCurve c = vz::FitCurve(tc.rows);
+        EXPECT_EQ(c.ReverseFlag, tc.reverse) << tc.name;
+        EXPECT_EQ(c.OuterExponent, -1) << tc.name;
+        for (const vz::GradMeasurement& m : tc.rows) {
+            if (m.phase == 3 && m.depth == 30) continue;  // joined to the hole point at 2,0 mm
+            EXPECT_NEAR(vz::OuterDepth(c, m.phase), m.depth, 1e-6) << tc.name << " at " << m.phase;
+        }
+    }
+}
+
 TEST(GradFit, ManyMeasurementsEndFiniteAlsoWhenDegenerate) {
     const GradCurve c = vz::FitCurve(Rows({{5, 95}, {10, 85}, {15, 78}, {20, 72}, {30, 66}}));
     EXPECT_TRUE(vz::CurveIsFinite(c));

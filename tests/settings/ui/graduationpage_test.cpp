@@ -119,6 +119,39 @@ TEST_F(GraduationPage, ACurveMadeInTheEditorAppearsOnThePageAndInTheProfile) {
     EXPECT_EQ(page.m_cbCurve->count(), 1);
 }
 
+// A control sample whose phases rise with the depth: the curve runs
+// through its measurements, and the page reads their depths back.
+TEST_F(GraduationPage, AReversedSampleReadsItsDepthsBack) {
+    CSystemConfigDlg sheet;
+    sheet.SetMetrologyMode(true);
+    sheet.show();
+    CGraduirovkaDlg& page = sheet.m_GraduirovkaDlg;
+    sheet.Tabs()->setCurrentWidget(&page);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.Initialised());
+    bool saved = false;
+    QTimer::singleShot(0, [&] {
+        CCreateGradFunctionDlg* editor = Shown<CCreateGradFunctionDlg>();
+        ASSERT_NE(editor, nullptr);
+        AddMeasurement(editor, "0,5", 60);  // 150 degrees
+        AddMeasurement(editor, "1,5", 80);  // 170
+        AddMeasurement(editor, "3", 89);    // 179
+        ASSERT_EQ(editor->rows.size(), 3u);
+        EXPECT_EQ(editor->rows[2].phase, 179);
+        EXPECT_EQ(editor->working.ReverseFlag, 1);
+        QTest::mouseClick(editor->m_btSaveCurve, Qt::LeftButton);
+        saved = true;
+    });
+    QTest::mouseClick(page.m_btCreate, Qt::LeftButton);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(page.curveCount, 1);
+    for (const auto& [phase, depth] : {std::pair{"170", "1,5"}, std::pair{"179", "3,0"}}) {
+        page.m_edPhase->selectAll();
+        QTest::keyClicks(page.m_edPhase, phase);
+        EXPECT_EQ(page.m_edDepth->text().toStdString(), depth) << phase << " degrees";
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -14,6 +17,7 @@
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/numtext.h"
+#include "resources/resource.h"
 #include "settings/ui/centredlg.h"
 #include "settings/ui/compressdlg.h"
 #include "settings/ui/kalibrovkadlg.h"
@@ -161,6 +165,75 @@ TEST_F(KalibrovkaPage, ARefusedCalibrationChangesNothing) {
     const SysConfiguration after = Config();
     EXPECT_EQ(std::memcmp(&before.Smesh, &after.Smesh, sizeof before.Smesh), 0);
     EXPECT_EQ(std::memcmp(&before.Calibration, &after.Calibration, sizeof before.Calibration), 0);
+}
+
+// A recording whose processed frames pass 2^28 bytes (a sparse file: zeros,
+// and on channel 1 two points behind that bound), the time sweep fitted to
+// it by "По окну" and its marker over all of it (a wide sweep): peak-to-peak measures the
+// whole span, read in pieces, whatever points the plane kept from an
+// earlier search; a span without signal gives the gain 1 back and keeps the
+// shift.
+TEST_F(KalibrovkaPage, ASpanPastTwoToThe28BytesIsMeasuredWhole) {
+    Record(200);
+    SetPlaneChannel(1);
+    CKalibrovkaDlg& page = Show(Sheet().m_KalibrovkaDlg);
+    Choose(page.m_cbChannel, 0);
+    const int n = CAcquisition::GetChannelCount(1);
+    const int64_t frameBytes = 6 * n;
+    const int64_t bound = (int64_t{1} << 28) / frameBytes + 1;  // the first frame past 2^28 bytes
+    const int64_t frames = bound + 40000;
+    struct Case {
+        const char* name;
+        bool points;
+        int32_t koef, sdvig;
+    };
+    // From (-1000, -2000) to (1000, 2000): 4472 counts at -63 degrees, so
+    // 1638 / 4472 x 1500 and 20 - (-63 - 90).
+    const Case cases[] = {{"two points", true, 549, 173}, {"no signal", false, 1000, 20}};
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        page.tables[0][0].koef = 1500;
+        page.tables[0][0].sdvig = 20;
+        // The processed file made long and sparse.
+        const auto path = vz::MapPath("c:\\verlundfil.tmp");
+        const int64_t header = CAcquisition::GetVrnHeaderSize();
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(header));
+        std::filesystem::resize_file(path, static_cast<uintmax_t>(header + frames * frameBytes));
+        if (tc.points) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            for (const auto& [at, x, y] : {std::tuple{bound + 1000, -1000, -2000}, std::tuple{bound + 5000, 1000, 2000}}) {
+                const int16_t xy[2] = {static_cast<int16_t>(x), static_cast<int16_t>(y)};
+                file.seekp(header + at * frameBytes);
+                file.write(reinterpret_cast<const char*>(xy), sizeof xy);
+            }
+            ASSERT_TRUE(file.good());
+        }
+        // A time sweep wide enough for the whole recording at a compression
+        // of at most 500, "По окну", then its marker over all of it.
+        CTimeUnwrapper* sweep = frame->m_pTimeUnwrapper;
+        frame->resize(7000, 960);
+        sweep->setGeometry(0, 0, 6600, 300);
+        QApplication::processEvents();
+        if (frame->m_bFitMode) frame->CommandAction(vz::res::ID_FIT_TO_WINDOW)->trigger();
+        frame->CommandAction(vz::res::ID_FIT_TO_WINDOW)->trigger();
+        ASSERT_GT(sweep->Compression(), 100);
+        sweep->DlgBar().m_nFragment = static_cast<int32_t>(frames);
+        sweep->m_nMarkerPos = 1;
+        sweep->RedrawNow();
+        const QPoint span = frame->GetTimeSweepSpan();
+        ASSERT_LT(span.x(), 1000);
+        ASSERT_GT(span.y(), bound + 5000);
+        ASSERT_GT((int64_t{span.y()} - span.x()) * frameBytes, int64_t{1} << 28);
+        // What an earlier search left on the plane.
+        CCexUnwrapper* plane = frame->m_pCexUnwrapper[1];
+        plane->m_ptPeak1[0] = {0, 0};
+        plane->m_ptPeak2[0] = {300, 0};
+        messages.Clear();
+        Click(page.m_btCalibrate);
+        EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+        EXPECT_EQ(Config().Calibration[0][0].koef, tc.koef);
+        EXPECT_EQ(Config().Calibration[0][0].sdvig, tc.sdvig);
+    }
 }
 
 TEST_F(KalibrovkaPage, EditsKeepTheirRangesAndTheResetsRestoreUnity) {
