@@ -135,6 +135,8 @@ void CMainFrame::DeleteOwnedObjects() {
   }
   delete m_pWorkerBridge;
   m_pWorkerBridge = nullptr;
+  // The acquisition reader's thread reads the object no more.
+  if (m_pLive) m_pLive->SetAcquisition(nullptr);
   m_pAcquisition = nullptr;
   delete m_pOwnedAcquisition;
   m_pOwnedAcquisition = nullptr;

@@ -416,9 +416,13 @@ void CFragmentUnwrapper::RedrawNow() {
   if (m_painting) return;
   EnsureCanvas();
   m_painting = true;
+  m_bShownAnew = false;
   OnPaint();
   m_painting = false;
-  m_client->update();
+  if (m_bShownAnew)
+    m_client->update(m_shownAnew);
+  else
+    m_client->update();
 }
 
 int CFragmentUnwrapper::SampleToY(int32_t value, int row, int rowHeight) const {
@@ -849,48 +853,70 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       const int32_t v = s.k == 0 ? -int32_t{fr[3 * s.c]} : int32_t{fr[3 * s.c + 1]};
       return s.t->base + scaled(v) - kTop;
     };
+    // What each shown trace is drawn with, worked out once: the levels
+    // against whole-number thresholds (|v| > t for a whole |v| is
+    // |v| > floor(t)), the colours, the rows.
+    struct Drawn {
+      int slot, c, k, row, yBase;
+      bool zoned, marks, levels;
+      int64_t t1, t2;  // floor of each threshold; INT64_MAX where it does not count
+      QRgb colours[3];
+      vz::ZoneRows zones;
+    };
+    auto whole = [](double t) {
+      return t > 0 ? static_cast<int64_t>(std::min(std::floor(t), 9.0e18)) : INT64_MAX;
+    };
+    std::array<Drawn, 32> drawnWith;
+    for (int j = 0; j < count; ++j) {
+      const auto [slot, c, k, tp] = shown[j];
+      drawnWith[j] = {slot, c, k, tp->row, tp->base - kTop, tp->zoned, c == 14 && k == 1 && cfg.prPorogVkl,
+                      c == 0 || !cfg.useFirstChannel, whole(tp->t.t1), whole(tp->t.t2),
+                      {tp->chan, lc[k], lc[2 + k]}, tp->bitmapZones};
+    }
     // Draws the segments from frame `from` to frame `to` into `clip`, the
-    // first one from `prevY`, of the traces in rows rowLo .. rowHi; returns
-    // the last values.
+    // first one from `prevY`, of the traces in rows rowLo .. rowHi, noting
+    // the rows they draw on unless told they are known; returns the last
+    // values.
     auto draw = [&](int from, int to, const QRect& clip, std::array<int32_t, 32> prevY, int rowLo = INT32_MIN,
-                    int rowHi = INT32_MAX) {
+                    int rowHi = INT32_MAX, bool rowsKnown = false) {
       vz::SweepRaster ras(bitmap, 0, 0, clip);
       ras.WatchRows(h / 2, h, dotted, m_stripCover.data(), W);
+      std::array<int32_t, 32> levelOf = m_nTraceLevel;
       for (int i = from; i <= to; ++i) {
         const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
         const bool fresh = i >= H - m;
         bool level2 = false;
         for (int j = 0; j < count; ++j) {
-          const auto [slot, c, k, tp] = shown[j];
-          const Trace& t = *tp;
+          const Drawn& t = drawnWith[j];
           if (t.row < rowLo || t.row > rowHi) continue;
-          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = t.base + scaled(v) - kTop;
+          const int slot = t.slot, c = t.c;
+          const int32_t v = t.k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+          const int y = t.yBase + scaled(v);
           if (fresh) {
-            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
-            m_nTraceLevel[slot] = level;
-            if (level == 2) level2 = true;
-            if (c == 0 || !cfg.useFirstChannel) L = std::max(L, level);
+            const int64_t mag = v < 0 ? -int64_t{v} : v;
+            const int level = mag > t.t2 ? 2 : mag > t.t1 ? 1 : 0;
+            levelOf[slot] = level;
+            level2 = level2 || level == 2;
+            if (t.levels) L = std::max(L, level);
           }
           if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl) {
+            if (t.marks) {
               const int mid = t.row * h + h / 2;
-              if (level2) ras.Line(i, mid, i, t.row * h, t.chan);
-              else ras.Line(i, mid, i + 1, mid, t.chan);
+              if (level2) ras.Line(i, mid, i, t.row * h, t.colours[0]);
+              else ras.Line(i, mid, i + 1, mid, t.colours[0]);
               mark(slot, mid, level2 ? t.row * h : mid);
             }
           } else {
-            if (t.zoned) {
-              const QRgb colours[3] = {t.chan, lc[k], lc[2 + k]};
-              ras.ZonedStep(i + 1, prevY[slot], y, t.bitmapZones, colours);
-            } else {
-              ras.Step(i + 1, prevY[slot], y, t.chan);
-            }
-            mark(slot, prevY[slot], y);
+            if (t.zoned)
+              ras.ZonedStep(i + 1, prevY[slot], y, t.zones, t.colours);
+            else
+              ras.Step(i + 1, prevY[slot], y, t.colours[0]);
+            if (!rowsKnown) mark(slot, prevY[slot], y);
           }
           prevY[slot] = y;
         }
       }
+      m_nTraceLevel = levelOf;
       return prevY;
     };
 
@@ -955,7 +981,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
           const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
           std::copy(frameRow, frameRow + 2, row);
           if (m_stripRowPlain[static_cast<size_t>(y)])
-            std::fill(row + changed, row + W, m_stripRowColour[static_cast<size_t>(y)]);
+            vz::FillPixels(row + changed, static_cast<size_t>(W - changed), m_stripRowColour[static_cast<size_t>(y)]);
           else
             std::copy(frameRow + changed, frameRow + W, row + changed);
         }
@@ -1009,7 +1035,8 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       std::array<int32_t, 32> before = m_nPrevY;
       const int16_t* fr = m_pHistory.data() + static_cast<size_t>(changed - 2) * stride;
       for (int j = 0; j < count; ++j) before[shown[j].slot] = yOf(fr, shown[j]);
-      m_nPrevY = draw(changed - 1, H - 2, QRect(changed, 0, W - changed, Hb), before);
+      // The rows of these segments are among those just noted.
+      m_nPrevY = draw(changed - 1, H - 2, QRect(changed, 0, W - changed, Hb), before, INT32_MIN, INT32_MAX, true);
     }
     m_stripTraceKey = std::move(traceKey);
     m_nStripFresh = m;
@@ -1019,12 +1046,21 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     for (const auto& [lo, hi] : drawn)
       if (lo <= hi && hi >= 0 && lo <= last) ranges.emplace_back(std::max(lo, 0), std::min(hi, last));
     std::sort(ranges.begin(), ranges.end());
+    const std::vector<std::pair<int, int>> before = std::move(m_stripDirty);
     m_stripDirty.clear();
     for (const auto& r : ranges) {
       if (!m_stripDirty.empty() && r.first <= m_stripDirty.back().second + 1)
         m_stripDirty.back().second = std::max(m_stripDirty.back().second, r.second);
       else
         m_stripDirty.push_back(r);
+    }
+    if (scroll) {
+      // A chart moved on changed only the rows its traces drew on, before
+      // and now: only those are shown anew.
+      m_shownAnew = QRegion();
+      for (const auto& [from, to] : before) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
+      for (const auto& [from, to] : m_stripDirty) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
+      m_bShownAnew = true;
     }
   }
   Indicate(L, cfg);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QMdiSubWindow>
 #include <QRect>
+#include <QRegion>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -185,6 +186,9 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   int m_nStripFresh = 0;                  // frames that were new at the last paint
   // Per dotted row of the frame, 1 where a trace covers its pixel.
   std::vector<uint8_t> m_stripCover;
+  // The part of the client the last paint changed, when not the whole.
+  QRegion m_shownAnew;
+  bool m_bShownAnew = false;
   // Per row of the frame: whether it is of one colour, and that colour.
   std::vector<uint8_t> m_stripRowPlain;
   std::vector<QRgb> m_stripRowColour;

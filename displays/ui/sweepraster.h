@@ -8,12 +8,23 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "displays/timesweep.h"
 
 namespace vz {
+
+// n pixels of one colour from p: sixteen at a time where it can (a plain
+// loop stores one pixel a cycle).
+inline void FillPixels(QRgb* p, size_t n, QRgb c) {
+  QRgb block[16];
+  std::fill(block, block + 16, c);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) std::memcpy(p + i, block, sizeof block);
+  for (; i < n; ++i) p[i] = c;
+}
 
 // A rectangle of one opaque colour, clipped to the image: the pixels that a
 // painter's fillRect of that colour gives, written directly (a painter hands
@@ -23,8 +34,7 @@ inline void FillSolid(QImage& img, const QRect& r, QRgb c) {
   if (a.isEmpty()) return;
   c |= 0xFF000000u;
   for (int y = a.top(); y <= a.bottom(); ++y) {
-    QRgb* row = reinterpret_cast<QRgb*>(img.scanLine(y)) + a.left();
-    std::fill(row, row + a.width(), c);
+    FillPixels(reinterpret_cast<QRgb*>(img.scanLine(y)) + a.left(), static_cast<size_t>(a.width()), c);
   }
 }
 
