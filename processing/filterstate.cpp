@@ -262,6 +262,91 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
     sum2 = SumOfPartials(part2);
 }
 
+// Four sets of four outputs, o.., o+P.., o+2P.. and o+3P.. with P = 4 x
+// stride, in eight sums of registers: the taps of set i are those of the
+// first set shifted by 4i, so in a pass over the taps k = p mod 4 (partial
+// sums p and p + 4) each near vector loaded for the first set serves the
+// other three in the steps after; the far vectors are added from memory.
+// Eight independent sums keep both fused multiply-add units of a core busy
+// through their latency, where the six of RunTripleFour cannot. The same
+// arithmetic, lane for lane.
+template <int Sign>
+__attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, const double* a, ptrdiff_t stride,
+                                                    __m256d* sums) {
+    const int terms = Sign != 0 ? taps / 2 : taps;
+    const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
+    auto at = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - tap * stride);  // the first set's near tap
+    };
+    auto farAt = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
+        return _mm256_loadu_pd(a - far + tap * stride);  // the first set's far tap
+    };
+    __m256d part[4][kPartials];
+    for (int p = 0; p < 4; ++p) {
+        __m256d s[4][2];
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) s[i][0] = s[i][1] = _mm256_setzero_pd();
+        // Before tap k: near1, near2, near3 the near taps of sets 1..3 (the
+        // first set's k - 4, k - 8, k - 12).
+        __m256d near1 = at(p - 4), near2 = at(p - 8), near3 = at(p - 12);
+        auto step = [&](int k, int h) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d cur = at(k);
+            asm("" : "+x"(cur));
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            __m256d v0 = cur, v1 = near1, v2 = near2, v3 = near3;
+            if constexpr (Sign > 0) {
+                v0 = _mm256_add_pd(cur, farAt(k));
+                v1 = _mm256_add_pd(near1, farAt(k + 4));
+                v2 = _mm256_add_pd(near2, farAt(k + 8));
+                v3 = _mm256_add_pd(near3, farAt(k + 12));
+            } else if constexpr (Sign < 0) {
+                v0 = _mm256_sub_pd(cur, farAt(k));
+                v1 = _mm256_sub_pd(near1, farAt(k + 4));
+                v2 = _mm256_sub_pd(near2, farAt(k + 8));
+                v3 = _mm256_sub_pd(near3, farAt(k + 12));
+            }
+            s[0][h] = _mm256_fmadd_pd(b, v0, s[0][h]);
+            s[1][h] = _mm256_fmadd_pd(b, v1, s[1][h]);
+            s[2][h] = _mm256_fmadd_pd(b, v2, s[2][h]);
+            s[3][h] = _mm256_fmadd_pd(b, v3, s[3][h]);
+            near3 = near2;
+            near2 = near1;
+            near1 = cur;
+        };
+        int k = p;
+        for (; k + 12 < terms; k += 16) {
+            step(k, 0);      // partial sum p
+            step(k + 4, 1);  // partial sum p + 4
+            step(k + 8, 0);
+            step(k + 12, 1);
+        }
+        for (; k + 4 < terms; k += 8) {
+            step(k, 0);
+            step(k + 4, 1);
+        }
+        if (k < terms) step(k, 0);
+        // The middle tap of an odd symmetric length closes its partial sum.
+        if (Sign > 0 && taps % 2 == 1 && terms % 4 == p) {
+            const __m256d b = _mm256_broadcast_sd(c + terms);
+            const int h = (terms % kPartials) / 4;
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const __m256d v = at(terms - 4 * i);
+#pragma GCC unroll 2
+                for (int j = 0; j < 2; ++j)
+                    if (j == h) s[i][j] = _mm256_fmadd_pd(b, v, s[i][j]);
+            }
+        }
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            part[i][p] = s[i][0];
+            part[i][p + 4] = s[i][1];
+        }
+    }
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) sums[i] = SumOfPartials(part[i]);
+}
+
 // The outputs in blocks of 2P (P = 2 x stride, a multiple of four for an
 // even stride): pairs (o, o + P) for o in the block's first half. Past the
 // end of the call a pair still runs while the buffer holds what it reads
@@ -297,6 +382,17 @@ __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, cons
                                                 int16_t* out, int slack) {
     const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
     ptrdiff_t b = 0;
+    // Blocks of 4P as quadruples first, the same way.
+    for (; b < count; b += 4 * pitch) {
+        const ptrdiff_t left = count - b;
+        if (left < 4 * pitch && (left <= 3 * pitch || b + 4 * pitch > count + slack)) break;
+        for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
+            __m256d s[4];
+            RunQuadFour<Sign>(c, taps, x + o, stride, s);
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) EmitFour(s[i], out + o + i * pitch, count - o - i * pitch);
+        }
+    }
     for (; b < count; b += 3 * pitch) {
         // A last block runs as triples too when it is mostly outputs and
         // the buffer holds what it reads.

@@ -246,8 +246,9 @@ TEST_P(Kernel, GivesThePlainKernelsNumbersExactly) {
     struct Case {
         int rings, slots, taps, symmetry;
     };
-    const Case cases[] = {{4, 1, 476, -1}, {4, 1, 448, 1}, {2, 5, 448, 1}, {2, 1, 449, 1}, {30, 1, 41, -1},
-                          {2, 3, 8, 0},    {1, 7, 33, 1},  {1, 1, 3, -1},  {4, 2, 2, 1},    {2, 1, 1, 0}};
+    const Case cases[] = {{4, 1, 476, -1}, {4, 1, 448, 1}, {2, 5, 448, 1}, {2, 1, 449, 1}, {2, 1, 451, 1},
+                          {4, 1, 453, 1},  {1, 3, 39, 1},  {30, 1, 41, -1}, {2, 3, 8, 0},   {1, 7, 33, 1},
+                          {1, 1, 3, -1},   {4, 2, 2, 1},   {2, 1, 1, 0}};
     const int counts[] = {0, 1, 3, 5, 11, 17, 64, 129, 350};
     for (const Case& tc : cases) {
         SCOPED_TRACE(::testing::Message() << tc.rings << " rings, D " << tc.slots << ", " << tc.taps << " taps, "
