@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -95,6 +96,78 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
     return count;
 }
 
+std::atomic<bool>& VectorCalibration() {
+    static std::atomic<bool> on{HasAvx2()};
+    return on;
+}
+
+// The main channels of one frame, four values (two channels) at a time:
+// lane l of a vector is value v + l of the frame (X, Y of channel (v + l) / 2),
+// and each lane's constants are those of its channel with the signs of the
+// Y formula folded in (y - cy = y + (-cy), -x sin = x (-sin), - sy = + (-sy),
+// all exact), so that a lane works out what the one-value-at-a-time code
+// does, operation for operation. Without fused multiply-adds in the
+// instruction set no product is fused with a sum.
+struct MainLanes {
+    alignas(32) double centre[2 * kMaxChannels];  // cx, -cy
+    alignas(32) double first[2 * kMaxChannels];   // cos, -sin: the factor of x
+    alignas(32) double second[2 * kMaxChannels];  // sin, cos: the factor of y
+    alignas(32) double shift[2 * kMaxChannels];   // sx, -sy
+    alignas(32) double gain[2 * kMaxChannels];    // the raw gain (clamped per frame) or the clamped one
+};
+
+// X and Y of channels c and c + 1 from four 32-bit values, each cut to its
+// low 16 bits as a cast to int16_t does, to positions 3c, 3c + 1, 3c + 3
+// and 3c + 4 of a frame; the second channel only when `both`.
+__attribute__((always_inline, target("avx2"))) inline void PlaceTwo(__m128i v, int16_t* row, bool both) {
+    const __m128i low = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1));
+    const int32_t first = _mm_cvtsi128_si32(low), second = _mm_extract_epi32(low, 1);
+    std::memcpy(row, &first, sizeof(first));
+    if (both) std::memcpy(row + 3, &second, sizeof(second));
+}
+
+// Values 0..2M-1 of a frame (X, Y of the main channels) to their positions.
+__attribute__((target("avx2"))) void PlaceMainValues(const int32_t* values, int mainChannels, int16_t* row) {
+    for (int c = 0; c < mainChannels; c += 2)
+        PlaceTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 2 * c)), row + 3 * c,
+                 c + 1 < mainChannels);
+}
+
+__attribute__((target("avx2"))) void RotateMainLanes(const MainLanes& lanes, const int32_t* f, int mainChannels,
+                                                    bool corrected, double k, bool detect, int16_t* row) {
+    const int values = 2 * mainChannels;
+    const __m256d lo = _mm256_set1_pd(0.01), hi = _mm256_set1_pd(30.0);
+    const __m256d top = _mm256_set1_pd(32767.0), bottom = _mm256_set1_pd(-32768.0);
+    const __m256d sign = _mm256_set1_pd(-0.0);
+    // Y lanes (odd) take -|v| where X lanes take |v|.
+    const __m256d ySign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
+    const __m256d kk = _mm256_set1_pd(k);
+    for (int v = 0; v < values; v += 4) {
+        const __m256d raw = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + v)));
+        const __m256d t = _mm256_round_pd(_mm256_add_pd(raw, _mm256_load_pd(lanes.centre + v)),
+                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d x = _mm256_movedup_pd(t), y = _mm256_permute_pd(t, 0xF);
+        __m256d g = _mm256_load_pd(lanes.gain + v);
+        if (corrected) {
+            // std::clamp(gain x k, 0.01, 30): a NaN stays as it is.
+            const __m256d p = _mm256_mul_pd(g, kk);
+            g = _mm256_blendv_pd(_mm256_blendv_pd(p, hi, _mm256_cmp_pd(hi, p, _CMP_LT_OQ)), lo,
+                                 _mm256_cmp_pd(p, lo, _CMP_LT_OQ));
+        }
+        const __m256d turned = _mm256_add_pd(_mm256_mul_pd(x, _mm256_load_pd(lanes.first + v)),
+                                             _mm256_mul_pd(y, _mm256_load_pd(lanes.second + v)));
+        __m256d d = _mm256_add_pd(_mm256_mul_pd(turned, g), _mm256_load_pd(lanes.shift + v));
+        if (detect) {
+            d = _mm256_round_pd(d, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            d = _mm256_or_pd(_mm256_andnot_pd(sign, d), ySign);
+        }
+        // ClampTruncate: NaN gives 0, the rest saturated and truncated.
+        const __m256d number = _mm256_cmp_pd(d, d, _CMP_ORD_Q);
+        const __m256d c = _mm256_and_pd(_mm256_max_pd(_mm256_min_pd(d, top), bottom), number);
+        PlaceTwo(_mm256_cvttpd_epi32(c), row + v / 2 * 3, v + 2 < values);
+    }
+}
+
 std::string WriteFailedMessage(const std::string& name) {
     return "Ошибка записи в файл " + name +
            ". Возможно, диск переполнен. Запись сигнала остановлена, записанные данные сохранены.";
@@ -105,6 +178,12 @@ std::string WriteFailedMessage(const std::string& name) {
 int16_t BlockTimeStamp(uint32_t tick, uint32_t startTick) {
     const uint32_t elapsed = tick - startTick;
     return static_cast<int16_t>(static_cast<int32_t>(elapsed % 65534u) - 32768);
+}
+
+bool VectorCalibrationAvailable() { return HasAvx2(); }
+
+bool SetVectorCalibration(bool on) {
+    return VectorCalibration().exchange(on && HasAvx2(), std::memory_order_relaxed);
 }
 
 void FrameAccumulator::Append(const int16_t* samples, uint32_t frames, int samplesPerFrame) {
@@ -350,6 +429,23 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
     const bool corrected = additional && gapCorrection;
     double gains[kMaxChannels];
     for (int c = 0; c < mainChannels; ++c) gains[c] = std::clamp(main_[c].gain, 0.01, 30.0);
+    const bool vector = recorded && mainChannels > 0 && VectorCalibration().load(std::memory_order_relaxed);
+    MainLanes lanes;
+    if (vector) {
+        for (int c = 0; c < kMaxChannels; ++c) {
+            const Rotation m = c < mainChannels ? main_[c] : Rotation{};
+            const double g = c < mainChannels ? (corrected ? m.gain : gains[c]) : 0;
+            lanes.centre[2 * c] = m.cx;
+            lanes.centre[2 * c + 1] = -m.cy;
+            lanes.first[2 * c] = m.cosPhi;
+            lanes.first[2 * c + 1] = -m.sinPhi;
+            lanes.second[2 * c] = m.sinPhi;
+            lanes.second[2 * c + 1] = m.cosPhi;
+            lanes.shift[2 * c] = m.sx;
+            lanes.shift[2 * c + 1] = -m.sy;
+            lanes.gain[2 * c] = lanes.gain[2 * c + 1] = g;
+        }
+    }
     for (int j = 0; j < count; ++j) {
         const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width;
         const int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width;
@@ -365,7 +461,8 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
         const double k = corrected ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
             std::memcpy(out, row, sizeof(row));
-            for (int c = 0; c < mainChannels; ++c) {
+            if (vector) RotateMainLanes(lanes, f, mainChannels, corrected, k, detect, out);
+            for (int c = 0; c < mainChannels && !vector; ++c) {
                 const Rotation& m = main_[c];
                 const double g = corrected ? std::clamp(m.gain * k, 0.01, 30.0) : gains[c];
                 const double x = std::trunc(f[2 * c] + m.cx), y = std::trunc(f[2 * c + 1] - m.cy);
@@ -390,7 +487,11 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
             int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
             std::memcpy(r, row, sizeof(row));
             std::memcpy(q, row, sizeof(row));
-            for (int c = 0; c < mainChannels; ++c) {
+            if (vector) {
+                PlaceMainValues(a, mainChannels, r);
+                PlaceMainValues(f, mainChannels, q);
+            }
+            for (int c = 0; c < mainChannels && !vector; ++c) {
                 r[c * 3] = static_cast<int16_t>(a[2 * c]);
                 r[c * 3 + 1] = static_cast<int16_t>(a[2 * c + 1]);
                 q[c * 3] = static_cast<int16_t>(f[2 * c]);

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <numeric>
+#include <random>
+
+#include "processing/filterdesign.h"
 
 #include "platform/clock.h"
 #include "tests/processing/blockprocessing_fixture.h"
@@ -173,6 +176,99 @@ TEST(BlockProcessor, DetectionModeFoldsMainChannelsOnly) {
         EXPECT_EQ(run.Out(0, 0, 1), -std::abs(tc.y));
         EXPECT_EQ(run.Out(0, 2, 0), tc.x) << "the additional channel keeps its sign";
         EXPECT_EQ(run.Out(0, 2, 1), tc.y);
+    }
+}
+
+// The main channels' rotation four values at a time gives, in the block
+// and in all three files, the numbers of the one-value-at-a-time code:
+// random frames, calibrations (gains clamped both ways, outputs saturated
+// both ways, any phase, centring and shift) and additional channels, for
+// every layout width (odd and even main channel counts, with and without
+// the additional channel), detection on and off, gap correction on and off,
+// averaging of 1 and 3, filters on.
+TEST(BlockProcessor, TheRotationFourValuesAtATimeGivesTheNumbersOfOneAtATime) {
+    if (!VectorCalibrationAvailable()) GTEST_SKIP() << "the processor has no AVX2";
+    struct Case {
+        ChannelLayout layout;
+        bool detect, correction;
+        int averaging;
+    };
+    const Case cases[] = {
+        {kSmall, false, false, 1},       {kSmall, true, true, 3},        {kFull, false, true, 3},
+        {kFull, true, false, 1},         {{32, 16, 15}, false, true, 1}, {{32, 16, 15}, true, true, 3},
+        {{32, 16, 16, false}, false, false, 1}, {{32, 16, 16, false}, true, true, 3},
+        {{32, 16, 1}, false, true, 1},   {{12, 6, 5}, true, false, 1},   {{32, 16, 4}, false, true, 3},
+    };
+    std::mt19937 rng(29);
+    std::uniform_int_distribution<int> sample(-32768, 32767), koef(1, 40000), degrees(-180, 180),
+        shift(-3000, 3000), slope(-5000, 5000), small(-20, 20), frames(1, 40);
+    FakeClock clock(5000);
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(::testing::Message() << tc.layout.mainChannels << " main channels of " << tc.layout.channels
+                                          << (tc.layout.additional ? "" : ", no additional") << ", detect "
+                                          << tc.detect << ", correction " << tc.correction << ", averaging "
+                                          << tc.averaging);
+        ProcessingRun runs[2];
+        for (ProcessingRun& run : runs) {
+            run.layout = tc.layout;
+            run.cfg = NeutralConfig(tc.averaging);
+        }
+        for (int change = 0; change < 6; ++change) {
+            // A calibration of its own for every few calls, the same for both runs.
+            SysConfiguration& cfg = runs[0].cfg;
+            for (int c = 0; c < 16; ++c) {
+                cfg.Calibration[0][c].koef = koef(rng);
+                cfg.Calibration[0][c].sdvig = degrees(rng);
+                cfg.Centre[c] = {shift(rng), shift(rng)};
+                cfg.Smesh[c] = {shift(rng), shift(rng)};
+            }
+            cfg.Calibration[0][15].koef = 200 + koef(rng) % 3000;
+            cfg.DopChan.DopKoef = koef(rng);
+            cfg.DopChan.DopSdvig = degrees(rng);
+            cfg.DopChan.DopCentreX = small(rng) * 100;
+            cfg.DopChan.DopCentreY = small(rng) * 100;
+            cfg.DopChan.ParamKorr1 = slope(rng);
+            cfg.DopChan.ParamKorr2 = slope(rng);
+            cfg.DopChan.NomZazor = 1000 + koef(rng) % 4000;
+            cfg.DopChan.DopVklKorr = tc.correction;
+            cfg.Filter.DetectVkl = tc.detect;
+            if (change == 0) {
+                cfg.Filter.LowPassVkl = 1;
+                cfg.Filter.LowFPassV = 3000;
+                cfg.Filter.ZazorPassVkl = 1;
+                cfg.Filter.ZazorPassV = 200;
+                FilterDesignInputs inputs;
+                inputs.dataChannels = tc.layout.channels;
+                inputs.rateKhz = 150;
+                inputs.compress = tc.averaging;
+                DesignFilters(cfg.Filter, &inputs);
+            }
+            runs[1].cfg = cfg;
+            for (int call = 0; call < 4; ++call) {
+                FrameBuilder b(tc.layout);
+                for (int n = frames(rng); n > 0; --n) {
+                    std::vector<int16_t> xy(tc.layout.boardSamples);
+                    // Now and then a frame near zero: outputs on both sides of it.
+                    const bool quiet = rng() % 4 == 0;
+                    for (int16_t& v : xy) v = static_cast<int16_t>(quiet ? small(rng) : sample(rng));
+                    b.Add(xy);
+                }
+                for (int r = 0; r < 2; ++r) {
+                    const bool before = SetVectorCalibration(r == 0);
+                    runs[r].Process(b);
+                    SetVectorCalibration(before);
+                }
+                ASSERT_EQ(runs[0].block.count, runs[1].block.count);
+                ASSERT_TRUE(std::equal(runs[0].block.values, runs[0].block.values + kBlockValues,
+                                       runs[1].block.values))
+                    << "calibration " << change << " call " << call;
+                clock.Advance(3);
+            }
+        }
+        EXPECT_EQ(MemoryRecording::Frames(runs[0].files.temp), MemoryRecording::Frames(runs[1].files.temp));
+        EXPECT_EQ(MemoryRecording::Frames(runs[0].files.raw), MemoryRecording::Frames(runs[1].files.raw));
+        EXPECT_EQ(MemoryRecording::Frames(runs[0].files.autoData), MemoryRecording::Frames(runs[1].files.autoData));
+        EXPECT_GT(runs[0].processor.AveragedFrames(), 0u);
     }
 }
 
