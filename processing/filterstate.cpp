@@ -262,14 +262,65 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
     sum2 = SumOfPartials(part2);
 }
 
+// Twelve steps of a pass of RunQuadFour (taps k, k + 4, ..., k + 44) in the
+// sixteen vector registers, written out because the compiler spills them:
+// ymm0..7 the partial sums (set i, the pass's first or second partial sum
+// in ymm 2i and 2i + 1), three registers the near taps k - 4, k - 8, k - 12
+// of the first set (those of sets 1..3 at tap k), three its far taps k,
+// k + 4, k + 8 (those of sets 0..2), one the far tap k + 12 (set 3's) as it
+// is loaded, ymm15 the coefficient. A step folds set 3's pair into the
+// register of its near tap, which then takes the new near tap k, and the
+// other sets' pairs into that of the far tap k; the roles rotate through
+// the twelve steps back to where they started. pn points at the near tap
+// k, pf at the far tap k + 12, pc at c[k]; d is four taps in bytes.
+#define VZ_QUAD_STEP(OP, J, N4, N8, N12, F0, F4, F8, T, A0, A1, A2, A3) \
+    "vmovupd (%[pf]), %%ymm" #T "\n\t"                                 \
+    "vbroadcastsd " #J "*32(%[pc]), %%ymm15\n\t"                        \
+    OP " %%ymm" #T ", %%ymm" #N12 ", %%ymm" #N12 "\n\t"                \
+    "vfmadd231pd %%ymm" #N12 ", %%ymm15, %%ymm" #A3 "\n\t"              \
+    "vmovupd (%[pn]), %%ymm" #N12 "\n\t"                                \
+    OP " %%ymm" #F0 ", %%ymm" #N12 ", %%ymm" #F0 "\n\t"                \
+    "vfmadd231pd %%ymm" #F0 ", %%ymm15, %%ymm" #A0 "\n\t"               \
+    OP " %%ymm" #F4 ", %%ymm" #N4 ", %%ymm" #F0 "\n\t"                 \
+    "vfmadd231pd %%ymm" #F0 ", %%ymm15, %%ymm" #A1 "\n\t"               \
+    OP " %%ymm" #F8 ", %%ymm" #N8 ", %%ymm" #F0 "\n\t"                 \
+    "vfmadd231pd %%ymm" #F0 ", %%ymm15, %%ymm" #A2 "\n\t"               \
+    "add %[d], %[pf]\n\t"                                               \
+    "sub %[d], %[pn]\n\t"
+#define VZ_QUAD_TWELVE(OP) \
+    VZ_QUAD_STEP(OP, 0, 8, 9, 10, 11, 12, 13, 14, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 1, 10, 8, 9, 12, 13, 14, 11, 1, 3, 5, 7) \
+    VZ_QUAD_STEP(OP, 2, 9, 10, 8, 13, 14, 11, 12, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 3, 8, 9, 10, 14, 11, 12, 13, 1, 3, 5, 7) \
+    VZ_QUAD_STEP(OP, 4, 10, 8, 9, 11, 12, 13, 14, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 5, 9, 10, 8, 12, 13, 14, 11, 1, 3, 5, 7) \
+    VZ_QUAD_STEP(OP, 6, 8, 9, 10, 13, 14, 11, 12, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 7, 10, 8, 9, 14, 11, 12, 13, 1, 3, 5, 7) \
+    VZ_QUAD_STEP(OP, 8, 9, 10, 8, 11, 12, 13, 14, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 9, 8, 9, 10, 12, 13, 14, 11, 1, 3, 5, 7) \
+    VZ_QUAD_STEP(OP, 10, 10, 8, 9, 13, 14, 11, 12, 0, 2, 4, 6) \
+    VZ_QUAD_STEP(OP, 11, 9, 10, 8, 14, 11, 12, 13, 1, 3, 5, 7)
+#define VZ_QUAD_LOAD "vmovapd 0*32(%[st]), %%ymm0\n\t" "vmovapd 1*32(%[st]), %%ymm1\n\t" "vmovapd 2*32(%[st]), %%ymm2\n\t" "vmovapd 3*32(%[st]), %%ymm3\n\t" "vmovapd 4*32(%[st]), %%ymm4\n\t" "vmovapd 5*32(%[st]), %%ymm5\n\t" "vmovapd 6*32(%[st]), %%ymm6\n\t" "vmovapd 7*32(%[st]), %%ymm7\n\t" "vmovapd 8*32(%[st]), %%ymm8\n\t" "vmovapd 9*32(%[st]), %%ymm9\n\t" "vmovapd 10*32(%[st]), %%ymm10\n\t" "vmovapd 11*32(%[st]), %%ymm11\n\t" "vmovapd 12*32(%[st]), %%ymm12\n\t" "vmovapd 13*32(%[st]), %%ymm13\n\t"
+#define VZ_QUAD_SAVE "vmovapd %%ymm0, 0*32(%[st])\n\t" "vmovapd %%ymm1, 1*32(%[st])\n\t" "vmovapd %%ymm2, 2*32(%[st])\n\t" "vmovapd %%ymm3, 3*32(%[st])\n\t" "vmovapd %%ymm4, 4*32(%[st])\n\t" "vmovapd %%ymm5, 5*32(%[st])\n\t" "vmovapd %%ymm6, 6*32(%[st])\n\t" "vmovapd %%ymm7, 7*32(%[st])\n\t" "vmovapd %%ymm8, 8*32(%[st])\n\t" "vmovapd %%ymm9, 9*32(%[st])\n\t" "vmovapd %%ymm10, 10*32(%[st])\n\t" "vmovapd %%ymm11, 11*32(%[st])\n\t" "vmovapd %%ymm12, 12*32(%[st])\n\t" "vmovapd %%ymm13, 13*32(%[st])\n\t"
+// The state (partial sums, near and far taps) comes from and goes back to
+// `st` (s00, s01, s10, ..., s31, near1..3, far0..2).
+#define VZ_QUAD_LOOP(OP)                                                                             \
+    asm volatile(VZ_QUAD_LOAD "1:\n\t" VZ_QUAD_TWELVE(OP)                  \
+                 "add $384, %[pc]\n\t"                                                              \
+                 "dec %[blocks]\n\t"                                                                \
+                 "jnz 1b\n\t" VZ_QUAD_SAVE                                \
+                 : [pn] "+r"(pn), [pf] "+r"(pf), [pc] "+r"(pc), [blocks] "+r"(blocks)                  \
+                 : [d] "r"(d), [st] "r"(st)                                                           \
+                 : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", \
+                   "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15")
 // Four sets of four outputs, o.., o+P.., o+2P.. and o+3P.. with P = 4 x
 // stride, in eight sums of registers: the taps of set i are those of the
 // first set shifted by 4i, so in a pass over the taps k = p mod 4 (partial
-// sums p and p + 4) each near vector loaded for the first set serves the
-// other three in the steps after; the far vectors are added from memory.
-// Eight independent sums keep both fused multiply-add units of a core busy
-// through their latency, where the six of RunTripleFour cannot. The same
-// arithmetic, lane for lane.
+// sums p and p + 4) each near and far vector loaded serves all four sets
+// in turn (one history load per two fused multiply-adds, the coefficient
+// broadcast once for four). Eight independent sums keep both fused
+// multiply-add units busy through their latency, where the six of
+// RunTripleFour cannot. The same arithmetic, lane for lane.
 template <int Sign>
 __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, const double* a, ptrdiff_t stride,
                                                     __m256d* sums) {
@@ -281,45 +332,66 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, 
     auto farAt = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
         return _mm256_loadu_pd(a - far + tap * stride);  // the first set's far tap
     };
+    auto fold = [&](__m256d near, __m256d farTap) __attribute__((always_inline, target("avx2"))) {
+        if constexpr (Sign > 0) near = _mm256_add_pd(near, farTap);
+        if constexpr (Sign < 0) near = _mm256_sub_pd(near, farTap);
+        return near;
+    };
     __m256d part[4][kPartials];
     for (int p = 0; p < 4; ++p) {
         __m256d s[4][2];
 #pragma GCC unroll 4
         for (int i = 0; i < 4; ++i) s[i][0] = s[i][1] = _mm256_setzero_pd();
-        // Before tap k: near1, near2, near3 the near taps of sets 1..3 (the
-        // first set's k - 4, k - 8, k - 12).
+        // Before tap k: near1..near3 the near taps of sets 1..3 (the first
+        // set's k - 4, k - 8, k - 12); far0..far2 the far taps of sets 0..2
+        // (the first set's k, k + 4, k + 8).
         __m256d near1 = at(p - 4), near2 = at(p - 8), near3 = at(p - 12);
-        auto step = [&](int k, int h) __attribute__((always_inline, target("avx2,fma"))) {
-            __m256d cur = at(k);
-            asm("" : "+x"(cur));
-            const __m256d b = _mm256_broadcast_sd(c + k);
-            __m256d v0 = cur, v1 = near1, v2 = near2, v3 = near3;
-            if constexpr (Sign > 0) {
-                v0 = _mm256_add_pd(cur, farAt(k));
-                v1 = _mm256_add_pd(near1, farAt(k + 4));
-                v2 = _mm256_add_pd(near2, farAt(k + 8));
-                v3 = _mm256_add_pd(near3, farAt(k + 12));
-            } else if constexpr (Sign < 0) {
-                v0 = _mm256_sub_pd(cur, farAt(k));
-                v1 = _mm256_sub_pd(near1, farAt(k + 4));
-                v2 = _mm256_sub_pd(near2, farAt(k + 8));
-                v3 = _mm256_sub_pd(near3, farAt(k + 12));
+        __m256d far0 = _mm256_setzero_pd(), far1 = far0, far2 = far0;
+        if constexpr (Sign != 0) {
+            far0 = farAt(p);
+            far1 = farAt(p + 4);
+            far2 = farAt(p + 8);
+        }
+        int k = p;
+#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+        if constexpr (Sign != 0) {
+            if (k + 44 < terms) {
+                const double* pn = a - static_cast<ptrdiff_t>(k) * stride;
+                const double* pf = a - far + static_cast<ptrdiff_t>(k + 12) * stride;
+                const double* pc = c + k;
+                const ptrdiff_t d = 4 * stride * static_cast<ptrdiff_t>(sizeof(double));
+                long blocks = (terms - 1 - 44 - k) / 48 + 1;  // while k + 44 < terms
+                alignas(32) __m256d st[14] = {s[0][0], s[0][1], s[1][0], s[1][1], s[2][0], s[2][1], s[3][0],
+                                              s[3][1], near1,   near2,   near3,   far0,    far1,    far2};
+                if constexpr (Sign > 0)
+                    VZ_QUAD_LOOP("vaddpd");
+                else
+                    VZ_QUAD_LOOP("vsubpd");
+                s[0][0] = st[0], s[0][1] = st[1], s[1][0] = st[2], s[1][1] = st[3];
+                s[2][0] = st[4], s[2][1] = st[5], s[3][0] = st[6], s[3][1] = st[7];
+                near1 = st[8], near2 = st[9], near3 = st[10];
+                far0 = st[11], far1 = st[12], far2 = st[13];
+                k += static_cast<int>(pc - (c + k));
             }
-            s[0][h] = _mm256_fmadd_pd(b, v0, s[0][h]);
-            s[1][h] = _mm256_fmadd_pd(b, v1, s[1][h]);
-            s[2][h] = _mm256_fmadd_pd(b, v2, s[2][h]);
-            s[3][h] = _mm256_fmadd_pd(b, v3, s[3][h]);
+        }
+#endif
+        auto step = [&](int k, int h) __attribute__((always_inline, target("avx2,fma"))) {
+            __m256d far3 = _mm256_setzero_pd();
+            if constexpr (Sign != 0) far3 = farAt(k + 12);
+            const __m256d b = _mm256_broadcast_sd(c + k);
+            const __m256d cur = at(k);
+            s[3][h] = _mm256_fmadd_pd(b, fold(near3, far3), s[3][h]);
+            s[0][h] = _mm256_fmadd_pd(b, fold(cur, far0), s[0][h]);
+            s[1][h] = _mm256_fmadd_pd(b, fold(near1, far1), s[1][h]);
+            s[2][h] = _mm256_fmadd_pd(b, fold(near2, far2), s[2][h]);
             near3 = near2;
             near2 = near1;
             near1 = cur;
+            far0 = far1;
+            far1 = far2;
+            far2 = far3;
         };
-        int k = p;
-        for (; k + 12 < terms; k += 16) {
-            step(k, 0);      // partial sum p
-            step(k + 4, 1);  // partial sum p + 4
-            step(k + 8, 0);
-            step(k + 12, 1);
-        }
+        // (Twelve steps end on the second partial sum: the next step is on the first.)
         for (; k + 4 < terms; k += 8) {
             step(k, 0);
             step(k + 4, 1);
@@ -346,6 +418,12 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, 
 #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) sums[i] = SumOfPartials(part[i]);
 }
+
+#undef VZ_QUAD_LOOP
+#undef VZ_QUAD_SAVE
+#undef VZ_QUAD_LOAD
+#undef VZ_QUAD_TWELVE
+#undef VZ_QUAD_STEP
 
 // The outputs in blocks of 2P (P = 2 x stride, a multiple of four for an
 // even stride): pairs (o, o + P) for o in the block's first half. Past the
