@@ -127,13 +127,13 @@ __attribute__((always_inline, target("avx2"))) inline void PlaceTwo(__m128i v, i
 }
 
 // Values 0..2M-1 of a frame (X, Y of the main channels) to their positions.
-__attribute__((target("avx2"))) void PlaceMainValues(const int32_t* values, int mainChannels, int16_t* row) {
+__attribute__((always_inline, target("avx2"))) inline void PlaceMainValues(const int32_t* values, int mainChannels, int16_t* row) {
     for (int c = 0; c < mainChannels; c += 2)
         PlaceTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 2 * c)), row + 3 * c,
                  c + 1 < mainChannels);
 }
 
-__attribute__((target("avx2"))) void RotateMainLanes(const MainLanes& lanes, const int32_t* f, int mainChannels,
+__attribute__((always_inline, target("avx2"))) inline void RotateMainLanes(const MainLanes& lanes, const int32_t* f, int mainChannels,
                                                     bool corrected, double k, bool detect, int16_t* row) {
     const int values = 2 * mainChannels;
     const __m256d lo = _mm256_set1_pd(0.01), hi = _mm256_set1_pd(30.0);
@@ -165,6 +165,70 @@ __attribute__((target("avx2"))) void RotateMainLanes(const MainLanes& lanes, con
         const __m256d number = _mm256_cmp_pd(d, d, _CMP_ORD_Q);
         const __m256d c = _mm256_and_pd(_mm256_max_pd(_mm256_min_pd(d, top), bottom), number);
         PlaceTwo(_mm256_cvttpd_epi32(c), row + v / 2 * 3, v + 2 < values);
+    }
+}
+
+// What the frame loop of a recorded call reads and writes.
+struct CalibrationRows {
+    const int32_t* averaged;
+    const int32_t* filtered;
+    int width, frameValues, channels, mainChannels;
+    bool additional, corrected, detect;
+    const SysConfiguration* cfg;
+    const int16_t* row;  // the template row, kRowValues values
+    int16_t* calibrated;
+    int16_t* raw;
+    int16_t* filteredValues;
+    int* gapY;
+};
+
+// The frames of a recorded call as BlockProcessor::Calibrate works them
+// out, the main channels four values at a time: the additional channel
+// and the gap correction as there, each row started from the template.
+template <class Rotation>
+__attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRows& w, const MainLanes& lanes,
+                                                            const Rotation& d, int count) {
+    const int m = w.mainChannels;
+    const __m256i row0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row));
+    const __m256i row1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 16));
+    const __m256i row2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 32));
+    static_assert(kRowValues == 48);
+    auto startRow = [&](int16_t* to) __attribute__((always_inline, target("avx2"))) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), row0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16), row1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), row2);
+    };
+    const int last = (w.channels - 1) * 3;
+    for (int j = 0; j < count; ++j) {
+        const int32_t* a = w.averaged + static_cast<size_t>(j) * w.width;
+        const int32_t* f = w.filtered + static_cast<size_t>(j) * w.width;
+        const size_t at = static_cast<size_t>(j) * w.frameValues;
+        int16_t* out = w.calibrated + at;
+        int16_t* r = w.raw + at;
+        int16_t* q = w.filteredValues + at;
+        const int filtAddX = f[2 * m], filtAddY = f[2 * m + 1];
+        int addX = 0, addY = 0;
+        if (w.additional) {
+            const double ax = std::trunc(filtAddX + d.cx), ay = std::trunc(filtAddY - d.cy);
+            addX = ClampTruncate(std::trunc((ax * d.cosPhi + ay * d.sinPhi) * d.gain));
+            addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
+        }
+        w.gapY[j] = addY;
+        const double k = w.corrected ? GapCorrection(addY, *w.cfg) / 1000.0 : 1.0;
+        startRow(out);
+        startRow(r);
+        startRow(q);
+        RotateMainLanes(lanes, f, m, w.corrected, k, w.detect, out);
+        PlaceMainValues(a, m, r);
+        PlaceMainValues(f, m, q);
+        if (w.additional) {
+            out[last] = static_cast<int16_t>(addX);
+            out[last + 1] = static_cast<int16_t>(addY);
+            r[last] = static_cast<int16_t>(a[2 * m]);
+            r[last + 1] = static_cast<int16_t>(a[2 * m + 1]);
+            q[last] = static_cast<int16_t>(filtAddX);
+            q[last + 1] = static_cast<int16_t>(filtAddY);
+        }
     }
 }
 
@@ -401,7 +465,8 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
     }
 }
 
-// Built twice: with SSE4.1 the truncations are single instructions.
+// Built twice: with SSE4.1 the truncations are single instructions. Where
+// the processor has AVX2 a recorded call goes four values at a time instead.
 VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
     const SysConfiguration& cfg, int count, int channels, int mainChannels, bool additional, int16_t ts,
     bool recorded) {
@@ -429,9 +494,8 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
     const bool corrected = additional && gapCorrection;
     double gains[kMaxChannels];
     for (int c = 0; c < mainChannels; ++c) gains[c] = std::clamp(main_[c].gain, 0.01, 30.0);
-    const bool vector = recorded && mainChannels > 0 && VectorCalibration().load(std::memory_order_relaxed);
-    MainLanes lanes;
-    if (vector) {
+    if (recorded && VectorCalibration().load(std::memory_order_relaxed)) {
+        MainLanes lanes;
         for (int c = 0; c < kMaxChannels; ++c) {
             const Rotation m = c < mainChannels ? main_[c] : Rotation{};
             const double g = c < mainChannels ? (corrected ? m.gain : gains[c]) : 0;
@@ -445,6 +509,11 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
             lanes.shift[2 * c + 1] = -m.sy;
             lanes.gain[2 * c] = lanes.gain[2 * c + 1] = g;
         }
+        const CalibrationRows rows{averaged_.data(), filtered32_.data(), width,     frameValues,     channels,
+                                   mainChannels,     additional,         corrected, detect,          &cfg,
+                                   row,              calibrated_.data(), raw_.data(), filtered_.data(), gapY_.data()};
+        CalibrateRecordedFrames(rows, lanes, additional_, count);
+        return;
     }
     for (int j = 0; j < count; ++j) {
         const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width;
@@ -461,8 +530,7 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
         const double k = corrected ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         if (recorded) {
             std::memcpy(out, row, sizeof(row));
-            if (vector) RotateMainLanes(lanes, f, mainChannels, corrected, k, detect, out);
-            for (int c = 0; c < mainChannels && !vector; ++c) {
+            for (int c = 0; c < mainChannels; ++c) {
                 const Rotation& m = main_[c];
                 const double g = corrected ? std::clamp(m.gain * k, 0.01, 30.0) : gains[c];
                 const double x = std::trunc(f[2 * c] + m.cx), y = std::trunc(f[2 * c + 1] - m.cy);
@@ -487,11 +555,7 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
             int16_t* q = filtered_.data() + static_cast<size_t>(j) * frameValues;
             std::memcpy(r, row, sizeof(row));
             std::memcpy(q, row, sizeof(row));
-            if (vector) {
-                PlaceMainValues(a, mainChannels, r);
-                PlaceMainValues(f, mainChannels, q);
-            }
-            for (int c = 0; c < mainChannels && !vector; ++c) {
+            for (int c = 0; c < mainChannels; ++c) {
                 r[c * 3] = static_cast<int16_t>(a[2 * c]);
                 r[c * 3 + 1] = static_cast<int16_t>(a[2 * c + 1]);
                 q[c * 3] = static_cast<int16_t>(f[2 * c]);
