@@ -66,6 +66,7 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
     __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 8));
     __m256i s2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 16));
     __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 24));
+    const __m256d n = _mm256_set1_pd(averaging);
     int count = 0;
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
@@ -84,7 +85,18 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
         _mm256_store_si256(reinterpret_cast<__m256i*>(done + 8), s1);
         _mm256_store_si256(reinterpret_cast<__m256i*>(done + 16), s2);
         _mm256_store_si256(reinterpret_cast<__m256i*>(done + 24), s3);
-        AverageOf(done, averaging, mainChannels, additional, averaged + static_cast<size_t>(count) * width);
+        // AverageOf four values at a time: the same division and truncation
+        // in each lane (the lanes past the main channels are written over
+        // by the additional channel's values).
+        int32_t* a = averaged + static_cast<size_t>(count) * width;
+        for (int v = 0; v < 2 * mainChannels; v += 4) {
+            const __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(done + v));
+            const __m128i mean =
+                averaging == 1 ? sum : _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(sum), n));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(a + v), mean);
+        }
+        a[2 * mainChannels] = additional ? done[2 * mainChannels] / averaging : 0;
+        a[2 * mainChannels + 1] = additional ? done[2 * mainChannels + 1] / averaging : 0;
         s0 = s1 = s2 = s3 = _mm256_setzero_si256();
         counter = 1;
         ++count;
@@ -96,7 +108,7 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
     return count;
 }
 
-std::atomic<bool>& VectorCalibration() {
+std::atomic<bool>& VectorProcessing() {
     static std::atomic<bool> on{HasAvx2()};
     return on;
 }
@@ -188,7 +200,17 @@ struct CalibrationRows {
 template <class Rotation>
 __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRows& w, const MainLanes& lanes,
                                                             const Rotation& d, int count) {
-    const int m = w.mainChannels;
+    // The fields in locals: the stores below could otherwise alias them.
+    const int m = w.mainChannels, width = w.width, frameValues = w.frameValues;
+    const bool additional = w.additional, corrected = w.corrected, detect = w.detect;
+    const int32_t* const averaged = w.averaged;
+    const int32_t* const filtered = w.filtered;
+    int16_t* const calibrated = w.calibrated;
+    int16_t* const raw = w.raw;
+    int16_t* const filteredValues = w.filteredValues;
+    int* const gapY = w.gapY;
+    const SysConfiguration& cfg = *w.cfg;
+    const double cx = d.cx, cy = d.cy, cosPhi = d.cosPhi, sinPhi = d.sinPhi, gain = d.gain;
     const __m256i row0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row));
     const __m256i row1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 16));
     const __m256i row2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 32));
@@ -200,28 +222,28 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
     };
     const int last = (w.channels - 1) * 3;
     for (int j = 0; j < count; ++j) {
-        const int32_t* a = w.averaged + static_cast<size_t>(j) * w.width;
-        const int32_t* f = w.filtered + static_cast<size_t>(j) * w.width;
-        const size_t at = static_cast<size_t>(j) * w.frameValues;
-        int16_t* out = w.calibrated + at;
-        int16_t* r = w.raw + at;
-        int16_t* q = w.filteredValues + at;
+        const int32_t* a = averaged + static_cast<size_t>(j) * width;
+        const int32_t* f = filtered + static_cast<size_t>(j) * width;
+        const size_t at = static_cast<size_t>(j) * frameValues;
+        int16_t* out = calibrated + at;
+        int16_t* r = raw + at;
+        int16_t* q = filteredValues + at;
         const int filtAddX = f[2 * m], filtAddY = f[2 * m + 1];
         int addX = 0, addY = 0;
-        if (w.additional) {
-            const double ax = std::trunc(filtAddX + d.cx), ay = std::trunc(filtAddY - d.cy);
-            addX = ClampTruncate(std::trunc((ax * d.cosPhi + ay * d.sinPhi) * d.gain));
-            addY = ClampTruncate(std::trunc((-ax * d.sinPhi + ay * d.cosPhi) * d.gain));
+        if (additional) {
+            const double ax = std::trunc(filtAddX + cx), ay = std::trunc(filtAddY - cy);
+            addX = ClampTruncate(std::trunc((ax * cosPhi + ay * sinPhi) * gain));
+            addY = ClampTruncate(std::trunc((-ax * sinPhi + ay * cosPhi) * gain));
         }
-        w.gapY[j] = addY;
-        const double k = w.corrected ? GapCorrection(addY, *w.cfg) / 1000.0 : 1.0;
+        gapY[j] = addY;
+        const double k = corrected ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         startRow(out);
         startRow(r);
         startRow(q);
-        RotateMainLanes(lanes, f, m, w.corrected, k, w.detect, out);
+        RotateMainLanes(lanes, f, m, corrected, k, detect, out);
         PlaceMainValues(a, m, r);
         PlaceMainValues(f, m, q);
-        if (w.additional) {
+        if (additional) {
             out[last] = static_cast<int16_t>(addX);
             out[last + 1] = static_cast<int16_t>(addY);
             r[last] = static_cast<int16_t>(a[2 * m]);
@@ -244,10 +266,10 @@ int16_t BlockTimeStamp(uint32_t tick, uint32_t startTick) {
     return static_cast<int16_t>(static_cast<int32_t>(elapsed % 65534u) - 32768);
 }
 
-bool VectorCalibrationAvailable() { return HasAvx2(); }
+bool VectorProcessingAvailable() { return HasAvx2(); }
 
-bool SetVectorCalibration(bool on) {
-    return VectorCalibration().exchange(on && HasAvx2(), std::memory_order_relaxed);
+bool SetVectorProcessing(bool on) {
+    return VectorProcessing().exchange(on && HasAvx2(), std::memory_order_relaxed);
 }
 
 void FrameAccumulator::Append(const int16_t* samples, uint32_t frames, int samplesPerFrame) {
@@ -413,7 +435,7 @@ int BlockProcessor::Average(const int16_t* samples, uint32_t frames, int boardSa
         }
         return static_cast<int>(frames);
     }
-    if (summed == kSums && HasAvx2())
+    if (summed == kSums && VectorProcessing().load(std::memory_order_relaxed))
         return AverageFrames32(samples, frames, boardSamples, averaging, mainChannels, additional, averagingCounter_,
                                sums_, averaged_.data(), width);
     int count = 0;
@@ -494,7 +516,7 @@ VZ_TARGET_CLONES("sse4.1", "default") void BlockProcessor::Calibrate(
     const bool corrected = additional && gapCorrection;
     double gains[kMaxChannels];
     for (int c = 0; c < mainChannels; ++c) gains[c] = std::clamp(main_[c].gain, 0.01, 30.0);
-    if (recorded && VectorCalibration().load(std::memory_order_relaxed)) {
+    if (recorded && VectorProcessing().load(std::memory_order_relaxed)) {
         MainLanes lanes;
         for (int c = 0; c < kMaxChannels; ++c) {
             const Rotation m = c < mainChannels ? main_[c] : Rotation{};

@@ -190,11 +190,12 @@ class BlockProcessor {
     std::vector<int32_t> calibrationKey_, calibrationScratch_;
 };
 
-// The rotation of the main channels in Calibrate four values at a time
-// (AVX2, the default where the processor has it) or one at a time: the
-// same numbers either way. SetVectorCalibration returns the choice before.
-bool VectorCalibrationAvailable();
-bool SetVectorCalibration(bool on);
+// The averaging of frames of 32 samples and the calibration of a recorded
+// call four values at a time (AVX2, the default where the processor has
+// it), or one at a time: the same numbers either way. SetVectorProcessing
+// returns the choice before.
+bool VectorProcessingAvailable();
+bool SetVectorProcessing(bool on);
 
 // The time stamp of a block: ((t - start) mod 65534) - 32768, the difference
 // taken as an unsigned 32-bit number.

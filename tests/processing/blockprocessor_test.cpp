@@ -179,15 +179,16 @@ TEST(BlockProcessor, DetectionModeFoldsMainChannelsOnly) {
     }
 }
 
-// The main channels' rotation four values at a time gives, in the block
-// and in all three files, the numbers of the one-value-at-a-time code:
+// The averaging and the main channels' rotation four values at a time
+// give, in the block and in all three files, the numbers of the
+// one-value-at-a-time code:
 // random frames, calibrations (gains clamped both ways, outputs saturated
 // both ways, any phase, centring and shift) and additional channels, for
 // every layout width (odd and even main channel counts, with and without
 // the additional channel), detection on and off, gap correction on and off,
 // averaging of 1 and 3, filters on.
-TEST(BlockProcessor, TheRotationFourValuesAtATimeGivesTheNumbersOfOneAtATime) {
-    if (!VectorCalibrationAvailable()) GTEST_SKIP() << "the processor has no AVX2";
+TEST(BlockProcessor, AveragingAndRotationFourValuesAtATimeGiveTheNumbersOfOneAtATime) {
+    if (!VectorProcessingAvailable()) GTEST_SKIP() << "the processor has no AVX2";
     struct Case {
         ChannelLayout layout;
         bool detect, correction;
@@ -254,9 +255,9 @@ TEST(BlockProcessor, TheRotationFourValuesAtATimeGivesTheNumbersOfOneAtATime) {
                     b.Add(xy);
                 }
                 for (int r = 0; r < 2; ++r) {
-                    const bool before = SetVectorCalibration(r == 0);
+                    const bool before = SetVectorProcessing(r == 0);
                     runs[r].Process(b);
-                    SetVectorCalibration(before);
+                    SetVectorProcessing(before);
                 }
                 ASSERT_EQ(runs[0].block.count, runs[1].block.count);
                 ASSERT_TRUE(std::equal(runs[0].block.values, runs[0].block.values + kBlockValues,
