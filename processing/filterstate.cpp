@@ -353,7 +353,7 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, 
             far2 = farAt(p + 8);
         }
         int k = p;
-#if defined(__GNUC__) && !defined(__clang__) && defined(__OPTIMIZE__)
+#if defined(__GNUC__) && !defined(__clang__)
         if constexpr (Sign != 0) {
             if (k + 44 < terms) {
                 const double* pn = a - static_cast<ptrdiff_t>(k) * stride;
@@ -453,8 +453,9 @@ __attribute__((target("avx2,fma"))) void RunPairs(const double* c, int taps, con
     }
 }
 
-// Blocks of 3P (P = 4 x stride) as triples (o, o + P, o + 2P) for o in the
-// block's first third, then the rest as pairs.
+// Blocks of 4P (P = 4 x stride) as quadruples (o, o + P, o + 2P, o + 3P)
+// for o in the block's first quarter, then blocks of 3P as triples, then
+// the rest as pairs.
 template <int Sign>
 __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
                                                 int16_t* out, int slack) {

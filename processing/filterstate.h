@@ -7,8 +7,8 @@
 // the history (taps - 1 frames of every line) followed by the frames of the
 // current call. Output f is then sum c[k] x[f - k D], and the filter works
 // out four or eight consecutive outputs at once, each coefficient broadcast
-// across them, over the whole call; two or three such sets D x M outputs
-// apart share each loaded vector of the history (the taps of one are those
+// across them, over the whole call; two, three or four such sets D x M
+// outputs apart share each loaded vector of the history (the taps of one are those
 // of the next shifted by M). The designs are linear phase, so their steps
 // fold the history (half the multiplications). The first sample a line
 // sees fills its whole history (a line starts as if the signal had always
@@ -58,7 +58,7 @@ struct FirKernel {
 // another.
 enum class FirPath {
     EightLanes,  // AVX-512: two sets of eight outputs share each loaded history vector
-    FourLanes,   // AVX2 and FMA: three or two sets of four, a few partial sums at a time
+    FourLanes,   // AVX2 and FMA: four, three or two sets of four, a few partial sums at a time
     Plain,       // std::fma, one output at a time
 };
 inline constexpr FirPath kFirPaths[] = {FirPath::EightLanes, FirPath::FourLanes, FirPath::Plain};
