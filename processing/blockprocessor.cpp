@@ -128,6 +128,15 @@ struct MainLanes {
     alignas(32) double gain[2 * kMaxChannels];    // the raw gain (clamped per frame) or the clamped one
 };
 
+constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+
+// ClampTruncate of four values: NaN gives 0, the rest saturated and truncated.
+__attribute__((always_inline, target("avx2"))) inline __m128i ClampTruncateFour(__m256d v) {
+    const __m256d number = _mm256_cmp_pd(v, v, _CMP_ORD_Q);
+    const __m256d c = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
+    return _mm256_cvttpd_epi32(_mm256_and_pd(c, number));
+}
+
 // X and Y of channels c and c + 1 from four 32-bit values, each cut to its
 // low 16 bits as a cast to int16_t does, to positions 3c, 3c + 1, 3c + 3
 // and 3c + 4 of a frame; the second channel only when `both`.
@@ -139,17 +148,18 @@ __attribute__((always_inline, target("avx2"))) inline void PlaceTwo(__m128i v, i
 }
 
 // Values 0..2M-1 of a frame (X, Y of the main channels) to their positions.
-__attribute__((always_inline, target("avx2"))) inline void PlaceMainValues(const int32_t* values, int mainChannels, int16_t* row) {
+__attribute__((always_inline, target("avx2"))) inline void PlaceMainValues(const int32_t* values, int mainChannels,
+                                                                          int16_t* row) {
     for (int c = 0; c < mainChannels; c += 2)
         PlaceTwo(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + 2 * c)), row + 3 * c,
                  c + 1 < mainChannels);
 }
 
-__attribute__((always_inline, target("avx2"))) inline void RotateMainLanes(const MainLanes& lanes, const int32_t* f, int mainChannels,
-                                                    bool corrected, double k, bool detect, int16_t* row) {
+__attribute__((always_inline, target("avx2"))) inline void RotateMainLanes(const MainLanes& lanes, const int32_t* f,
+                                                                          int mainChannels, bool corrected, double k,
+                                                                          bool detect, int16_t* row) {
     const int values = 2 * mainChannels;
     const __m256d lo = _mm256_set1_pd(0.01), hi = _mm256_set1_pd(30.0);
-    const __m256d top = _mm256_set1_pd(32767.0), bottom = _mm256_set1_pd(-32768.0);
     const __m256d sign = _mm256_set1_pd(-0.0);
     // Y lanes (odd) take -|v| where X lanes take |v|.
     const __m256d ySign = _mm256_set_pd(-0.0, 0.0, -0.0, 0.0);
@@ -157,7 +167,7 @@ __attribute__((always_inline, target("avx2"))) inline void RotateMainLanes(const
     for (int v = 0; v < values; v += 4) {
         const __m256d raw = _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + v)));
         const __m256d t = _mm256_round_pd(_mm256_add_pd(raw, _mm256_load_pd(lanes.centre + v)),
-                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+                                          kTowardZero);
         const __m256d x = _mm256_movedup_pd(t), y = _mm256_permute_pd(t, 0xF);
         __m256d g = _mm256_load_pd(lanes.gain + v);
         if (corrected) {
@@ -170,13 +180,10 @@ __attribute__((always_inline, target("avx2"))) inline void RotateMainLanes(const
                                              _mm256_mul_pd(y, _mm256_load_pd(lanes.second + v)));
         __m256d d = _mm256_add_pd(_mm256_mul_pd(turned, g), _mm256_load_pd(lanes.shift + v));
         if (detect) {
-            d = _mm256_round_pd(d, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            d = _mm256_round_pd(d, kTowardZero);
             d = _mm256_or_pd(_mm256_andnot_pd(sign, d), ySign);
         }
-        // ClampTruncate: NaN gives 0, the rest saturated and truncated.
-        const __m256d number = _mm256_cmp_pd(d, d, _CMP_ORD_Q);
-        const __m256d c = _mm256_and_pd(_mm256_max_pd(_mm256_min_pd(d, top), bottom), number);
-        PlaceTwo(_mm256_cvttpd_epi32(c), row + v / 2 * 3, v + 2 < values);
+        PlaceTwo(ClampTruncateFour(d), row + v / 2 * 3, v + 2 < values);
     }
 }
 
@@ -221,6 +228,13 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), row2);
     };
     const int last = (w.channels - 1) * 3;
+    // The additional channel of four frames at a time, as the one-frame code
+    // works it out (ay - cy as ay + (-cy), -ax sin as ax (-sin): exact).
+    const __m256d centreX = _mm256_set1_pd(cx), centreY = _mm256_set1_pd(-cy);
+    const __m256d cosine = _mm256_set1_pd(cosPhi), sine = _mm256_set1_pd(sinPhi);
+    const __m256d minusSine = _mm256_set1_pd(-sinPhi);
+    const __m256d addGain = _mm256_set1_pd(gain);
+    alignas(16) int32_t addXs[4] = {}, addYs[4] = {};
     for (int j = 0; j < count; ++j) {
         const int32_t* a = averaged + static_cast<size_t>(j) * width;
         const int32_t* f = filtered + static_cast<size_t>(j) * width;
@@ -229,12 +243,26 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
         int16_t* r = raw + at;
         int16_t* q = filteredValues + at;
         const int filtAddX = f[2 * m], filtAddY = f[2 * m + 1];
-        int addX = 0, addY = 0;
-        if (additional) {
-            const double ax = std::trunc(filtAddX + cx), ay = std::trunc(filtAddY - cy);
-            addX = ClampTruncate(std::trunc((ax * cosPhi + ay * sinPhi) * gain));
-            addY = ClampTruncate(std::trunc((-ax * sinPhi + ay * cosPhi) * gain));
+        if (additional && j % 4 == 0) {
+            int32_t xs[4] = {}, ys[4] = {};
+            for (int l = 0; l < 4 && j + l < count; ++l) {
+                xs[l] = f[static_cast<size_t>(l) * width + 2 * m];
+                ys[l] = f[static_cast<size_t>(l) * width + 2 * m + 1];
+            }
+            const __m128i x = _mm_setr_epi32(xs[0], xs[1], xs[2], xs[3]);
+            const __m128i y = _mm_setr_epi32(ys[0], ys[1], ys[2], ys[3]);
+            const __m256d ax = _mm256_round_pd(_mm256_add_pd(_mm256_cvtepi32_pd(x), centreX), kTowardZero);
+            const __m256d ay = _mm256_round_pd(_mm256_add_pd(_mm256_cvtepi32_pd(y), centreY), kTowardZero);
+            const __m256d rx =
+                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, cosine), _mm256_mul_pd(ay, sine)), addGain);
+            const __m256d ry =
+                _mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(ax, minusSine), _mm256_mul_pd(ay, cosine)), addGain);
+            _mm_store_si128(reinterpret_cast<__m128i*>(addXs),
+                            ClampTruncateFour(_mm256_round_pd(rx, kTowardZero)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(addYs),
+                            ClampTruncateFour(_mm256_round_pd(ry, kTowardZero)));
         }
+        const int addX = additional ? addXs[j % 4] : 0, addY = additional ? addYs[j % 4] : 0;
         gapY[j] = addY;
         const double k = corrected ? GapCorrection(addY, cfg) / 1000.0 : 1.0;
         startRow(out);

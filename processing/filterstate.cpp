@@ -300,8 +300,18 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
     VZ_QUAD_STEP(OP, 9, 8, 9, 10, 12, 13, 14, 11, 1, 3, 5, 7) \
     VZ_QUAD_STEP(OP, 10, 10, 8, 9, 13, 14, 11, 12, 0, 2, 4, 6) \
     VZ_QUAD_STEP(OP, 11, 9, 10, 8, 14, 11, 12, 13, 1, 3, 5, 7)
-#define VZ_QUAD_LOAD "vmovapd 0*32(%[st]), %%ymm0\n\t" "vmovapd 1*32(%[st]), %%ymm1\n\t" "vmovapd 2*32(%[st]), %%ymm2\n\t" "vmovapd 3*32(%[st]), %%ymm3\n\t" "vmovapd 4*32(%[st]), %%ymm4\n\t" "vmovapd 5*32(%[st]), %%ymm5\n\t" "vmovapd 6*32(%[st]), %%ymm6\n\t" "vmovapd 7*32(%[st]), %%ymm7\n\t" "vmovapd 8*32(%[st]), %%ymm8\n\t" "vmovapd 9*32(%[st]), %%ymm9\n\t" "vmovapd 10*32(%[st]), %%ymm10\n\t" "vmovapd 11*32(%[st]), %%ymm11\n\t" "vmovapd 12*32(%[st]), %%ymm12\n\t" "vmovapd 13*32(%[st]), %%ymm13\n\t"
-#define VZ_QUAD_SAVE "vmovapd %%ymm0, 0*32(%[st])\n\t" "vmovapd %%ymm1, 1*32(%[st])\n\t" "vmovapd %%ymm2, 2*32(%[st])\n\t" "vmovapd %%ymm3, 3*32(%[st])\n\t" "vmovapd %%ymm4, 4*32(%[st])\n\t" "vmovapd %%ymm5, 5*32(%[st])\n\t" "vmovapd %%ymm6, 6*32(%[st])\n\t" "vmovapd %%ymm7, 7*32(%[st])\n\t" "vmovapd %%ymm8, 8*32(%[st])\n\t" "vmovapd %%ymm9, 9*32(%[st])\n\t" "vmovapd %%ymm10, 10*32(%[st])\n\t" "vmovapd %%ymm11, 11*32(%[st])\n\t" "vmovapd %%ymm12, 12*32(%[st])\n\t" "vmovapd %%ymm13, 13*32(%[st])\n\t"
+#define VZ_QUAD_LOAD \
+    "vmovapd 0*32(%[st]), %%ymm0\n\t" "vmovapd 1*32(%[st]), %%ymm1\n\t" "vmovapd 2*32(%[st]), %%ymm2\n\t" \
+    "vmovapd 3*32(%[st]), %%ymm3\n\t" "vmovapd 4*32(%[st]), %%ymm4\n\t" "vmovapd 5*32(%[st]), %%ymm5\n\t" \
+    "vmovapd 6*32(%[st]), %%ymm6\n\t" "vmovapd 7*32(%[st]), %%ymm7\n\t" "vmovapd 8*32(%[st]), %%ymm8\n\t" \
+    "vmovapd 9*32(%[st]), %%ymm9\n\t" "vmovapd 10*32(%[st]), %%ymm10\n\t" "vmovapd 11*32(%[st]), %%ymm11\n\t" \
+    "vmovapd 12*32(%[st]), %%ymm12\n\t" "vmovapd 13*32(%[st]), %%ymm13\n\t"
+#define VZ_QUAD_SAVE \
+    "vmovapd %%ymm0, 0*32(%[st])\n\t" "vmovapd %%ymm1, 1*32(%[st])\n\t" "vmovapd %%ymm2, 2*32(%[st])\n\t" \
+    "vmovapd %%ymm3, 3*32(%[st])\n\t" "vmovapd %%ymm4, 4*32(%[st])\n\t" "vmovapd %%ymm5, 5*32(%[st])\n\t" \
+    "vmovapd %%ymm6, 6*32(%[st])\n\t" "vmovapd %%ymm7, 7*32(%[st])\n\t" "vmovapd %%ymm8, 8*32(%[st])\n\t" \
+    "vmovapd %%ymm9, 9*32(%[st])\n\t" "vmovapd %%ymm10, 10*32(%[st])\n\t" "vmovapd %%ymm11, 11*32(%[st])\n\t" \
+    "vmovapd %%ymm12, 12*32(%[st])\n\t" "vmovapd %%ymm13, 13*32(%[st])\n\t"
 // The state (partial sums, near and far taps) comes from and goes back to
 // `st` (s00, s01, s10, ..., s31, near1..3, far0..2).
 #define VZ_QUAD_LOOP(OP)                                                                             \
