@@ -244,13 +244,12 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
         int16_t* q = filteredValues + at;
         const int filtAddX = f[2 * m], filtAddY = f[2 * m + 1];
         if (additional && j % 4 == 0) {
-            int32_t xs[4] = {}, ys[4] = {};
-            for (int l = 0; l < 4 && j + l < count; ++l) {
-                xs[l] = f[static_cast<size_t>(l) * width + 2 * m];
-                ys[l] = f[static_cast<size_t>(l) * width + 2 * m + 1];
-            }
-            const __m128i x = _mm_setr_epi32(xs[0], xs[1], xs[2], xs[3]);
-            const __m128i y = _mm_setr_epi32(ys[0], ys[1], ys[2], ys[3]);
+            // X and Y of frames j..j+3 (those there are), gathered from their rows.
+            const __m128i lanes4 = _mm_setr_epi32(0, 1, 2, 3);
+            const __m128i present = _mm_cmpgt_epi32(_mm_set1_epi32(count - j), lanes4);
+            const __m128i rows4 = _mm_mullo_epi32(lanes4, _mm_set1_epi32(width));
+            const __m128i x = _mm_mask_i32gather_epi32(_mm_setzero_si128(), f + 2 * m, rows4, present, 4);
+            const __m128i y = _mm_mask_i32gather_epi32(_mm_setzero_si128(), f + 2 * m + 1, rows4, present, 4);
             const __m256d ax = _mm256_round_pd(_mm256_add_pd(_mm256_cvtepi32_pd(x), centreX), kTowardZero);
             const __m256d ay = _mm256_round_pd(_mm256_add_pd(_mm256_cvtepi32_pd(y), centreY), kTowardZero);
             const __m256d rx =
