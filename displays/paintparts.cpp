@@ -10,7 +10,6 @@
 namespace vz {
 namespace {
 
-constexpr int kMaxParts = 4;
 
 // The paint threads: each waits for a new round, runs its part of it, and
 // says so; they are stopped and joined at exit.
@@ -18,7 +17,7 @@ class PaintThreads {
  public:
   PaintThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    parts_ = std::clamp(static_cast<int>(cores / 2), 1, kMaxParts);
+    parts_ = std::clamp(static_cast<int>(cores / 2), 1, kMaxPaintParts);
     for (int i = 1; i < parts_; ++i) threads_.emplace_back([this, i] { Serve(i); });
   }
   ~PaintThreads() {

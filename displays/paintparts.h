@@ -6,7 +6,11 @@
 
 namespace vz {
 
-// How many parts can run at once here (1 to 4).
+// The most parts that run at once.
+inline constexpr int kMaxPaintParts = 6;
+
+// How many parts can run at once here: half the processors, 1 to
+// kMaxPaintParts.
 int PaintParts();
 
 // At most `n` parts from now on (0: as many as there are threads); returns

@@ -34,8 +34,8 @@ void DrawInParts(int from, int to, int x0, const QRect& clip, State& st, MakeRas
                  Before before, Fold fold) {
   const int frames = to - from;
   if (frames <= 0) return;
-  const int parts = std::clamp(frames / kFramesPerPart, 1, std::min(PaintParts(), 4));
-  std::array<int, 5> first;
+  const int parts = std::clamp(frames / kFramesPerPart, 1, PaintParts());
+  std::array<int, kMaxPaintParts + 1> first;
   for (int p = 0; p <= parts; ++p) first[p] = from + static_cast<int>(static_cast<int64_t>(frames) * p / parts);
   auto columnOf = [&](int frame) { return x0 + (frame - from); };
   std::vector<decltype(makeRaster(clip))> rasters;
@@ -45,7 +45,7 @@ void DrawInParts(int from, int to, int x0, const QRect& clip, State& st, MakeRas
     if (p > 0) r.setLeft(std::max(clip.left(), columnOf(first[p])));
     rasters.push_back(makeRaster(r));
   }
-  std::array<State, 4> state;
+  std::array<State, kMaxPaintParts> state;
   RunPaintParts(parts, [&](int p) {
     // Drawn on a state of the part's own: the parts' states side by side
     // would share cache lines, written at every frame.

@@ -23,7 +23,7 @@ void RunRounds(int rounds, int salt) {
 
 TEST(PaintParts, EveryPartOfEveryRoundRunsOnce) {
   ASSERT_GE(vz::PaintParts(), 1);
-  ASSERT_LE(vz::PaintParts(), 4);
+  ASSERT_LE(vz::PaintParts(), vz::kMaxPaintParts);
   RunRounds(2000, 0);
 }
 

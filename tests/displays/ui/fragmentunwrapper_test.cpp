@@ -358,7 +358,7 @@ TEST_F(FragmentFixture, BlocksDrawnInPartsLeaveTheChartAsBlocksDrawnWhole) {
     };
     std::vector<Step> steps[2];
     for (int whole = 0; whole < 2; ++whole) {
-      const int before = vz::SetPaintParts(whole ? 1 : 4);
+      const int before = vz::SetPaintParts(whole ? 1 : 0);
       Make(1400, 700);
       std::mt19937 rng(11);
       auto signal = [&](int f, int ch, int k) { return c.value(rng, f, ch, k); };

@@ -608,7 +608,7 @@ TEST_F(SweepFixture, ABlockDrawnInPartsLeavesEveryPixelAsOneDrawnWhole) {
     SCOPED_TRACE(c.name);
     std::vector<QImage> pictures;
     std::vector<std::vector<int>> shown;
-    for (int parts : {1, 4}) {
+    for (int parts : {1, 0}) {  // one part, and as many as there are threads
       const int before = vz::SetPaintParts(parts);
       Make(1400, 800);
       sweep->m_nScale = c.scale;
