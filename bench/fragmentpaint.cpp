@@ -1,7 +1,7 @@
 // Fragment-window painting on a 1920 x 1080 window with every trace of the
 // sixteen data channels shown: a live paint of a full block in the sweep and
-// in the strip-chart phase (also with a signal over the whole range, the
-// most the traces can cover), and the analysis picture of a span of a
+// in the strip-chart phase (each also with a signal over the whole range,
+// the most the traces can cover), and the analysis picture of a span of a
 // quarter of a million frames, read and decimated anew at every paint. The
 // time column is the time of one paint, in milliseconds.
 #include <benchmark/benchmark.h>
@@ -98,15 +98,18 @@ void FillBlock(ProcessedBlock& b, int offset, bool fullScale = false) {
     }
 }
 
+// Arg: 0 sweep, 1 strip chart, 2 strip chart with a full-range signal,
+// 3 sweep with a full-range signal.
 void BM_LivePaintFullBlock(benchmark::State& state) {
+  const bool sweep = state.range(0) == 0 || state.range(0) == 3;
   FragmentSetup s(false);
-  FillBlock(*s.block, 0, state.range(0) == 2);
+  FillBlock(*s.block, 0, state.range(0) >= 2);
   s.window->NotifyNewData();  // the first paint after creation clears
   // Strip chart: run the sweep to the right edge first.
-  if (state.range(0) >= 1)
+  if (!sweep)
     while (!s.window->m_bScrolling) s.window->NotifyNewData();
   for (auto _ : state) {
-    if (state.range(0) == 0 && s.window->m_bScrolling) {
+    if (sweep && s.window->m_bScrolling) {
       state.PauseTiming();
       s.window->ResetData();
       s.window->NotifyNewData();
@@ -114,9 +117,10 @@ void BM_LivePaintFullBlock(benchmark::State& state) {
     }
     s.window->NotifyNewData();
   }
-  state.SetLabel(state.range(0) == 0 ? "sweep" : state.range(0) == 1 ? "strip chart" : "strip chart, full scale");
+  const char* labels[] = {"sweep", "strip chart", "strip chart, full scale", "sweep, full scale"};
+  state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_LivePaintFullBlock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LivePaintFullBlock)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_AnalysisPaint(benchmark::State& state) {
   FragmentSetup s(true);

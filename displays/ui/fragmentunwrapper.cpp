@@ -24,6 +24,7 @@
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepparts.h"
 #include "displays/ui/sweepraster.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -759,55 +760,92 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
 
   if (!m_bScrolling) {
     m_stripValid = false;
-    vz::SweepRaster ras(m_canvas, 0, 0, QRect(0, kTop, width, m_canvas.height() - kTop));
+    const QRect plot(0, kTop, width, m_canvas.height() - kTop);
     const QRgb first = Px(m_crFirstPoint);
-    for (int i = 0; i < n; ++i) {
-      if (m_bScrolling) {
-        // The sweep has wrapped: the rest of the block is dropped.
-        vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), i, static_cast<int>(stride));
-        m_nBufferedFrames = 0;
-        return;
-      }
-      const int16_t* fr = frames.data() + static_cast<size_t>(i) * stride;
-      bool level2 = false;
-      for (int c = 0; c < d; ++c) {
-        for (int k = 0; k < 2; ++k) {
-          const int slot = 2 * c + k;
-          const Trace& t = tr[slot];
-          if (!t.shown) continue;
-          const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-          const int y = t.base + scaled(v);
-          m_nLastY = y;
-          if (cfg.signalize && c != d - 1 && (c == 0 || !cfg.useFirstChannel)) {
-            const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
-            m_nTraceLevel[slot] = level;
-            L = std::max(L, level);
-            if (level == 2) level2 = true;
-          }
-          const int x = m_nSweepX;
-          if (x == kLeft) {
-            ras.Point(x, y, first);
-          } else if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl) {
-              const int mid = t.row * h + h / 2 + kTop;
-              if (level2) ras.Line(x, mid, x, t.row * h + kTop, t.chan);
-              else ras.Line(x - 1, mid, x, mid, t.chan);
+    // What drawing a run of frames leaves behind.
+    struct State {
+      std::array<int32_t, 32> prevY, levelOf;
+      int maxLevel = 0, lastY = 0;
+    };
+    // Draws frames `from` .. `to` - 1, the first at column x, with `ras`
+    // (or, without `paint`, only works out what they leave behind).
+    auto drawFrames = [&](vz::SweepRaster& ras, int from, int to, int x, State& st, bool paint) {
+      for (int i = from; i < to; ++i, ++x) {
+        const int16_t* fr = frames.data() + static_cast<size_t>(i) * stride;
+        bool level2 = false;
+        for (int c = 0; c < d; ++c) {
+          for (int k = 0; k < 2; ++k) {
+            const int slot = 2 * c + k;
+            const Trace& t = tr[slot];
+            if (!t.shown) continue;
+            const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
+            const int y = t.base + scaled(v);
+            st.lastY = y;
+            if (cfg.signalize && c != d - 1 && (c == 0 || !cfg.useFirstChannel)) {
+              const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
+              st.levelOf[slot] = level;
+              st.maxLevel = std::max(st.maxLevel, level);
+              if (level == 2) level2 = true;
             }
-          } else if (t.zoned) {
-            const QRgb colours[3] = {t.chan, lc[k], lc[2 + k]};
-            ras.ZonedStep(x, m_nPrevY[slot], y, t.zones, colours);
-          } else {
-            ras.Step(x, m_nPrevY[slot], y, t.chan);
+            if (!paint) {
+            } else if (x == kLeft) {
+              ras.Point(x, y, first);
+            } else if (c == 14) {
+              if (k == 1 && cfg.prPorogVkl) {
+                const int mid = t.row * h + h / 2 + kTop;
+                if (level2) ras.Line(x, mid, x, t.row * h + kTop, t.chan);
+                else ras.Line(x - 1, mid, x, mid, t.chan);
+              }
+            } else if (t.zoned) {
+              const QRgb colours[3] = {t.chan, lc[k], lc[2 + k]};
+              ras.ZonedStep(x, st.prevY[slot], y, t.zones, colours);
+            } else {
+              ras.Step(x, st.prevY[slot], y, t.chan);
+            }
+            st.prevY[slot] = y;
           }
-          m_nPrevY[slot] = y;
         }
       }
-      if (m_nSweepX + 1 < width) {
-        ++m_nSweepX;
-      } else {
-        m_nSweepX = kLeft;
-        DrawFrame(m_canvas.rect());
-        m_bScrolling = 1;
+    };
+    // The frames up to the right edge. The one drawn there wraps the sweep:
+    // the frame is drawn anew, the chart starts moving, and the rest of the
+    // block is dropped; what the frames drew before is cleared, so it is
+    // not drawn, only what they leave behind is worked out.
+    const int x0 = m_nSweepX;
+    const int run = x0 + 1 >= width ? std::min(n, 1) : std::min(n, width - x0);
+    const bool wraps = run > 0 && x0 + run >= width;
+    State st{m_nPrevY, m_nTraceLevel, 0, m_nLastY};
+    if (wraps) {
+      vz::SweepRaster ras(m_canvas, 0, 0, plot);
+      drawFrames(ras, 0, run, x0, st, false);
+    } else {
+      vz::DrawInParts(
+          0, run, x0, plot, st, [&](const QRect& clip) { return vz::SweepRaster(m_canvas, 0, 0, clip); },
+          [&](vz::SweepRaster& ras, int from, int to, int x, State& s) { drawFrames(ras, from, to, x, s, true); },
+          [&](int frame, State& s) {
+            const int16_t* fr = frames.data() + static_cast<size_t>(frame - 1) * stride;
+            for (int c = 0; c < d; ++c)
+              for (int k = 0; k < 2; ++k)
+                if (tr[2 * c + k].shown)
+                  s.prevY[2 * c + k] = tr[2 * c + k].base + scaled(k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]});
+          },
+          [&](const State& part) { L = std::max(L, part.maxLevel); });
+    }
+    m_nPrevY = st.prevY;
+    m_nTraceLevel = st.levelOf;
+    if (run > 0) m_nLastY = st.lastY;
+    L = std::max(L, st.maxLevel);
+    if (!wraps) {
+      m_nSweepX = x0 + run;
+    } else {
+      m_nSweepX = kLeft;
+      DrawFrame(m_canvas.rect());
+      m_bScrolling = 1;
+      if (run < n) {
+        // The sweep has wrapped: the rest of the block is dropped.
+        vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), run, static_cast<int>(stride));
+        m_nBufferedFrames = 0;
+        return;
       }
     }
     vz::AppendHistory(m_pHistory, m_nHistoryFrames, frames.data(), n, static_cast<int>(stride));
@@ -877,11 +915,23 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     // first one from `prevY`, of the traces in rows rowLo .. rowHi, noting
     // the rows they draw on unless told they are known; returns the last
     // values.
-    auto draw = [&](int from, int to, const QRect& clip, std::array<int32_t, 32> prevY, int rowLo = INT32_MIN,
-                    int rowHi = INT32_MAX, bool rowsKnown = false) {
+    // What drawing a run of frames leaves behind.
+    struct State {
+      std::array<int32_t, 32> prevY, levelOf;
+      int maxLevel = 0;
+      bool marksUp = false;  // a defect mark went up to the top of its row
+    };
+    // The raster of `clip`, noting what it draws on the dotted rows.
+    auto raster = [&](const QRect& clip) {
       vz::SweepRaster ras(bitmap, 0, 0, clip);
       ras.WatchRows(h / 2, h, dotted, m_stripCover.data(), W);
-      std::array<int32_t, 32> levelOf = m_nTraceLevel;
+      return ras;
+    };
+    // Draws frames `from` .. `to` with `ras`, going on from `st`.
+    auto drawWith = [&](vz::SweepRaster& ras, int from, int to, State& st, int rowLo, int rowHi, bool rowsKnown) {
+      std::array<int32_t, 32>& prevY = st.prevY;
+      std::array<int32_t, 32>& levelOf = st.levelOf;
+      int& L = st.maxLevel;
       for (int i = from; i <= to; ++i) {
         const int16_t* fr = m_pHistory.data() + static_cast<size_t>(i) * stride;
         const bool fresh = i >= H - m;
@@ -904,7 +954,8 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
               const int mid = t.row * h + h / 2;
               if (level2) ras.Line(i, mid, i, t.row * h, t.colours[0]);
               else ras.Line(i, mid, i + 1, mid, t.colours[0]);
-              mark(slot, mid, level2 ? t.row * h : mid);
+              if (rowsKnown) st.marksUp = st.marksUp || level2;
+              else mark(slot, mid, level2 ? t.row * h : mid);
             }
           } else {
             if (t.zoned)
@@ -916,8 +967,16 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
           prevY[slot] = y;
         }
       }
-      m_nTraceLevel = levelOf;
-      return prevY;
+    };
+    auto draw = [&](int from, int to, const QRect& clip, std::array<int32_t, 32> prevY, int rowLo = INT32_MIN,
+                    int rowHi = INT32_MAX, bool rowsKnown = false) {
+      vz::SweepRaster ras = raster(clip);
+      State st{prevY, m_nTraceLevel, 0, false};
+      drawWith(ras, from, to, st, rowLo, rowHi, rowsKnown);
+      if (st.marksUp && markerRow >= 0) mark(2 * 14 + 1, markerRow * h + h / 2, markerRow * h);
+      m_nTraceLevel = st.levelOf;
+      L = std::max(L, st.maxLevel);
+      return st.prevY;
     };
 
     // Segment i joins frames i - 1 and i at columns i and i + 1. A segment
@@ -955,11 +1014,29 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       const qsizetype bpl = bitmap.bytesPerLine();
       uchar* bits = bitmap.bits();
       const size_t moved = static_cast<size_t>(changed - 2) * 4;
+      // In the rows the traces drew on: the old segments move left, and
+      // the columns of changed segments take the frame (the first two, and
+      // from `changed` on), to have every segment that reaches them drawn
+      // over it in order. Row by row in parts.
+      std::vector<int> dirtyRows;
       for (const auto& [from, to] : m_stripDirty)
-        for (int y = from; y <= to; ++y) {
-          uchar* row = bits + y * bpl;
-          std::memmove(row + 8, row + 8 + static_cast<size_t>(m) * 4, moved);
+        for (int y = from; y <= to; ++y) dirtyRows.push_back(y);
+      const int rowCount = static_cast<int>(dirtyRows.size());
+      const int rowParts = std::clamp(rowCount / 64, 1, vz::PaintParts());
+      vz::RunPaintParts(rowParts, [&](int p) {
+        for (int r = rowCount * p / rowParts; r < rowCount * (p + 1) / rowParts; ++r) {
+          const int y = dirtyRows[static_cast<size_t>(r)];
+          uchar* line = bits + y * bpl;
+          std::memmove(line + 8, line + 8 + static_cast<size_t>(m) * 4, moved);
+          auto* row = reinterpret_cast<QRgb*>(line);
+          const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
+          std::copy(frameRow, frameRow + 2, row);
+          if (m_stripRowPlain[static_cast<size_t>(y)])
+            vz::FillPixels(row + changed, static_cast<size_t>(W - changed), m_stripRowColour[static_cast<size_t>(y)]);
+          else
+            std::copy(frameRow + changed, frameRow + W, row + changed);
         }
+      });
       for (int r = 0; r < dotted; ++r) {
         uint8_t* cover = m_stripCover.data() + static_cast<size_t>(r) * W;
         const int y = h / 2 + r * h;
@@ -973,18 +1050,6 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
         std::fill(cover, cover + 2, uint8_t{0});
         std::fill(cover + changed, cover + W, uint8_t{0});
       }
-      // The columns of changed segments: the frame, then every segment
-      // that reaches them, in order.
-      for (const auto& [from, to] : m_stripDirty)
-        for (int y = from; y <= to; ++y) {
-          auto* row = reinterpret_cast<QRgb*>(bits + y * bpl);
-          const auto* frameRow = reinterpret_cast<const QRgb*>(m_stripFrame.constScanLine(y));
-          std::copy(frameRow, frameRow + 2, row);
-          if (m_stripRowPlain[static_cast<size_t>(y)])
-            vz::FillPixels(row + changed, static_cast<size_t>(W - changed), m_stripRowColour[static_cast<size_t>(y)]);
-          else
-            std::copy(frameRow + changed, frameRow + W, row + changed);
-        }
       if (marksFrom < changed) {
         // The marks' half row (from its top to its dotted middle) in the
         // columns whose frames are no longer new: the frame, then the marks
@@ -1035,8 +1100,26 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       std::array<int32_t, 32> before = m_nPrevY;
       const int16_t* fr = m_pHistory.data() + static_cast<size_t>(changed - 2) * stride;
       for (int j = 0; j < count; ++j) before[shown[j].slot] = yOf(fr, shown[j]);
-      // The rows of these segments are among those just noted.
-      m_nPrevY = draw(changed - 1, H - 2, QRect(changed, 0, W - changed, Hb), before, INT32_MIN, INT32_MAX, true);
+      // The rows of these segments are among those just noted. Segment i
+      // lies at columns i and i + 1.
+      State st{before, m_nTraceLevel, 0, false};
+      bool marksUp = false;
+      vz::DrawInParts(
+          changed - 1, H - 1, changed, QRect(changed, 0, W - changed, Hb), st, raster,
+          [&](vz::SweepRaster& ras, int from, int to, int, State& s) {
+            drawWith(ras, from, to - 1, s, INT32_MIN, INT32_MAX, true);
+          },
+          [&](int frame, State& s) {
+            const int16_t* f = m_pHistory.data() + static_cast<size_t>(frame - 1) * stride;
+            for (int j = 0; j < count; ++j) s.prevY[shown[j].slot] = yOf(f, shown[j]);
+          },
+          [&](const State& part) {
+            L = std::max(L, part.maxLevel);
+            marksUp = marksUp || part.marksUp;
+          });
+      m_nPrevY = st.prevY;
+      m_nTraceLevel = st.levelOf;
+      if (marksUp && markerRow >= 0) mark(2 * 14 + 1, markerRow * h + h / 2, markerRow * h);
     }
     m_stripTraceKey = std::move(traceKey);
     m_nStripFresh = m;

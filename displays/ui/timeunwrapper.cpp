@@ -35,6 +35,7 @@
 #include "displays/timesweepadapt.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/ui/sweepparts.h"
 #include "displays/ui/sweepraster.h"
 #include "displays/ui/unwconfigdlg.h"
 #include "displays/unwdisplayconfig.h"
@@ -905,7 +906,6 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
   } else {
     vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
     const QRgb first = Px(m_crFirstPoint);
-    int maxLevel = 0;
     const size_t stride = static_cast<size_t>(3 * d);
     // The traces in drawing order, with what each needs worked out once
     // (kept apart from the members, which the pixel writes could alias):
@@ -941,78 +941,138 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
                            tg.row * rowStep + originY, tg.top, tg.centre, {tg.chan, lc[k], lc[2 + k]}, tg.zones};
       }
     }
-    std::array<int32_t, 32> prevY = m_nPrevY;
-    std::array<int32_t, 32> levelOf = m_nTraceLevel;
-    int lastY = m_nLastY;
-    int drawnFrom = INT32_MAX, drawnTo = INT32_MIN;
-    for (int f = m_nStartFrame; f < F; ++f) {
-      bool level2 = false;
-      const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
-      const int x = m_nSweepX;
-      // This frame's columns.
-      drawnFrom = std::min(drawnFrom, x - 1);
-      drawnTo = std::max(drawnTo, x);
-      for (int o = 0; o < traces; ++o) {
-        const Drawn& t = order[o];
-        const int c = t.c, k = t.k, trace = t.trace;
-        const int32_t sample = fr[3 * c + k];
-        const int32_t v = k == 0 ? -sample : sample;
-        if (t.levels) {
-          const int64_t mag = v < 0 ? -int64_t{v} : v;
-          const int level = mag > t.t2 ? 2 : mag > t.t1 ? 1 : 0;
-          levelOf[trace] = level;
-          level2 = level2 || level == 2;
-          maxLevel = std::max(maxLevel, level);
-        }
-        if (!t.active) continue;
-        const int32_t clamped = std::clamp(v, -limit, limit);
-        m_nColourIndex = 32768 + clamped;
-        const int y = t.yBase + static_cast<int>(clamped * mul / 65536);
-        lastY = y;
-        if (cscan) {
-          const TraceGeom& tg = g[trace];
-          if (c == 14) {
-            if (k == 1 && cfg.prPorogVkl && level2) ras.Line(x, tg.top, x, tg.top + h - 1, lc[3]);
-          } else {
-            const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
-            ras.Line(x, tg.top, x, tg.top + h - 1, level == 2 ? lc[2 + k] : level == 1 ? lc[k] : tg.chan);
+    // Where a frame's traces lie: SampleToY of its value, as drawn.
+    auto yOf = [&](const int16_t* fr, const Drawn& t) {
+      const int32_t sample = fr[3 * t.c + t.k];
+      const int32_t v = t.k == 0 ? -sample : sample;
+      return t.yBase + static_cast<int>(std::clamp(v, -limit, limit) * mul / 65536);
+    };
+    // What drawing a run of frames leaves behind.
+    struct State {
+      std::array<int32_t, 32> prevY, levelOf;
+      int maxLevel = 0, lastY = 0, colourIndex = 0;
+    };
+    // Draws frames `from` .. `to` - 1, the first at column x, with `ras`
+    // (or only works out their levels, without `paint`); the sweep moves one
+    // column a frame up to the last one.
+    auto drawFrames = [&](int from, int to, int x, vz::SweepRaster& ras, State& st, bool paint) {
+      for (int f = from; f < to; ++f) {
+        bool level2 = false;
+        const int16_t* fr = buffer.data() + static_cast<size_t>(f) * stride;
+        for (int o = 0; o < traces; ++o) {
+          const Drawn& t = order[o];
+          const int c = t.c, k = t.k, trace = t.trace;
+          const int32_t sample = fr[3 * c + k];
+          const int32_t v = k == 0 ? -sample : sample;
+          if (t.levels) {
+            const int64_t mag = v < 0 ? -int64_t{v} : v;
+            const int level = mag > t.t2 ? 2 : mag > t.t1 ? 1 : 0;
+            st.levelOf[trace] = level;
+            level2 = level2 || level == 2;
+            st.maxLevel = std::max(st.maxLevel, level);
           }
-        } else if (pulses) {
-          const TraceGeom& tg = g[trace];
-          const double mag = std::fabs(static_cast<double>(v));
-          if (tg.applies && mag > tg.t.t2)
-            ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
-          else if (tg.applies && mag > tg.t.t1)
-            ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
-          else
-            ras.Point(x, tg.centre, tg.chan);
-        } else if (x == vz::kSweepLeft) {
-          ras.Point(x, y, first);
-        } else if (c == 14) {
-          if (t.marks) {
-            if (level2)
-              ras.Line(x, t.centre, x, t.top, t.colours[0]);
+          if (!t.active) continue;
+          const int32_t clamped = std::clamp(v, -limit, limit);
+          st.colourIndex = 32768 + clamped;
+          const int y = t.yBase + static_cast<int>(clamped * mul / 65536);
+          st.lastY = y;
+          if (!paint) {
+          } else if (cscan) {
+            const TraceGeom& tg = g[trace];
+            if (c == 14) {
+              if (k == 1 && cfg.prPorogVkl && level2) ras.Line(x, tg.top, x, tg.top + h - 1, lc[3]);
+            } else {
+              const int level = vz::CScanTraceLevel(cfg, c, k, fr[3 * c], fr[3 * c + 1]);
+              ras.Line(x, tg.top, x, tg.top + h - 1, level == 2 ? lc[2 + k] : level == 1 ? lc[k] : tg.chan);
+            }
+          } else if (pulses) {
+            const TraceGeom& tg = g[trace];
+            const double mag = std::fabs(static_cast<double>(v));
+            if (tg.applies && mag > tg.t.t2)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
+            else if (tg.applies && mag > tg.t.t1)
+              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
             else
-              ras.Line(x - 1, t.centre, x, t.centre, t.colours[0]);
+              ras.Point(x, tg.centre, tg.chan);
+          } else if (x == vz::kSweepLeft) {
+            ras.Point(x, y, first);
+          } else if (c == 14) {
+            if (t.marks) {
+              if (level2)
+                ras.Line(x, t.centre, x, t.top, t.colours[0]);
+              else
+                ras.Line(x - 1, t.centre, x, t.centre, t.colours[0]);
+            }
+          } else if (t.zoned) {
+            ras.ZonedStep(x, st.prevY[trace], y, t.zones, t.colours);
+          } else {
+            ras.Step(x, st.prevY[trace], y, t.colours[0]);
           }
-        } else if (t.zoned) {
-          ras.ZonedStep(x, prevY[trace], y, t.zones, t.colours);
-        } else {
-          ras.Step(x, prevY[trace], y, t.colours[0]);
+          st.prevY[trace] = y;
         }
-        prevY[trace] = y;
+        if (x + 1 < width) ++x;
       }
-      if (m_nSweepX + 1 < width) {
-        ++m_nSweepX;
-      } else if (!analysis) {
+    };
+    State st{m_nPrevY, m_nTraceLevel, 0, m_nLastY, m_nColourIndex};
+    int drawnFrom = INT32_MAX, drawnTo = INT32_MIN;
+    // A sweep that reaches the right edge clears the plot and starts again
+    // at the left: what the frames before its last start would draw is not
+    // drawn, only their levels are worked out.
+    int lastStart = m_nStartFrame;
+    if (!analysis)
+      for (int f = m_nStartFrame, x = m_nSweepX; f < F;) {
+        const int run = x + 1 >= width ? 1 : std::min(F - f, width - x);
+        f += run;
+        x += run;
+        if (x >= width) {
+          x = vz::kSweepLeft;
+          lastStart = f;
+        }
+      }
+    for (int f = m_nStartFrame; f < F;) {
+      const int x = m_nSweepX;
+      // The frames up to the right edge (in analysis, where the sweep stays
+      // at the last column, all of them).
+      const bool atEdge = x + 1 >= width;
+      const int run = atEdge ? (analysis ? F - f : 1) : std::min(F - f, width - x);
+      const bool paint = f + run > lastStart;
+      if (paint && !analysis) {
+        int maxLevel = st.maxLevel;
+        vz::DrawInParts(
+            f, f + run, x, plotClip, st,
+            [&](const QRect& clip) { return vz::SweepRaster(m_canvas, 0, 0, clip); },
+            [&](vz::SweepRaster& ras, int first, int end, int at, State& s) {
+              drawFrames(first, end, at, ras, s, true);
+            },
+            [&](int frame, State& s) {
+              const int16_t* fr = buffer.data() + static_cast<size_t>(frame - 1) * stride;
+              for (int o = 0; o < traces; ++o)
+                if (order[o].active) s.prevY[order[o].trace] = yOf(fr, order[o]);
+            },
+            [&](const State& part) { maxLevel = std::max(maxLevel, part.maxLevel); });
+        st.maxLevel = maxLevel;
+      } else {
+        vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
+        drawFrames(f, f + run, x, ras, st, paint);
+      }
+      drawnFrom = std::min(drawnFrom, x - 1);
+      drawnTo = std::max(drawnTo, atEdge ? x : x + run - 1);
+      f += run;
+      if (analysis) {
+        m_nSweepX = atEdge ? x : std::min(x + run, width - 1);
+      } else if (x + run < width) {
+        m_nSweepX = x + run;
+      } else {
         m_nSweepX = vz::kSweepLeft;
         QPainter p(&m_canvas);
         DrawFrame(p, m_canvas.rect());
       }
     }
-    m_nTraceLevel = levelOf;
-    m_nPrevY = prevY;
-    m_nLastY = lastY;
+    m_nTraceLevel = st.levelOf;
+    m_nPrevY = st.prevY;
+    m_nLastY = st.lastY;
+    m_nColourIndex = st.colourIndex;
+    const int maxLevel = st.maxLevel;
     if (drawnFrom <= drawnTo) m_drawn |= QRect(drawnFrom, 0, drawnTo - drawnFrom + 1, m_canvas.height());
     RaiseIndication(maxLevel, cfg);
   }

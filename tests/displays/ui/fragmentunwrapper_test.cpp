@@ -13,6 +13,7 @@
 
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/paintparts.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/profile.h"
@@ -126,6 +127,19 @@ class FragmentFixture : public ::testing::Test {
         file[(f * kD + c) * 3 + 1] = static_cast<int16_t>(value(f, c, 1));
       }
   }
+  // The plot, right of and below the margins, as it stands.
+  QImage Plot() const {
+    const QImage& img = window->Canvas();
+    return img.copy(30, 30, img.width() - 30, img.height() - 30);
+  }
+  // What a live block leaves: the plot, the traces' levels, the indication
+  // and whether the chart moves.
+  struct Step {
+    QImage plot;
+    std::array<int32_t, 32> levels;
+    std::vector<int> indications;
+    bool scrolling;
+  };
   int Count(int x, QRgb c, int y0 = 30, int y1 = -1) const {
     const QImage& img = window->Canvas();
     if (y1 < 0) y1 = img.height();
@@ -227,10 +241,6 @@ TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
        }},
   };
   auto signal = [](int f, int c, int k) { return ((f * (3 + c) + 40 * k) % 64) * 300 - 9000; };
-  auto plot = [this] {
-    const QImage& img = window->Canvas();
-    return img.copy(30, 30, img.width() - 30, img.height() - 30);
-  };
   display.TimeFragment.ActiveTraces[0] = {1, 1};
   display.TimeFragment.ActiveTraces[1] = {0, 1};
   const UnwDisplayConfig display0 = display;
@@ -244,11 +254,11 @@ TEST_F(FragmentFixture, StripChartFrameFollowsEachChangeLikeAFreshlyDrawnOne) {
       Feed(1, [](int, int, int) { return 0; });
       for (int i = 0; i < 14; ++i) Feed(40, signal);
       ASSERT_EQ(window->m_bScrolling, 1) << c.what;
-      const QImage before = plot();
+      const QImage before = Plot();
       c.change();
       if (expose) window->RedrawNow();
       Feed(40, signal);
-      shown[expose] = plot();
+      shown[expose] = Plot();
       if (std::string(c.what) != "nothing") {
         EXPECT_TRUE(shown[expose] != before) << c.what;
       }
@@ -283,16 +293,7 @@ TEST_F(FragmentFixture, StripChartMovedOnIsTheChartDrawnAnewAfterEveryBlock) {
       {"full range, compression 3", 3, true,
        [](std::mt19937& rng, int, int, int) { return static_cast<int>(rng() % 65536) - 32768; }},
   };
-  auto plot = [this] {
-    const QImage& img = window->Canvas();
-    return img.copy(30, 30, img.width() - 30, img.height() - 30);
-  };
   for (const Case& c : cases) {
-    struct Step {
-      QImage plot;
-      std::array<int32_t, 32> levels;
-      std::vector<int> indications;
-    };
     std::vector<Step> steps[2];
     for (int expose = 0; expose < 2; ++expose) {
       std::memset(&display.TimeFragment.ActiveTraces, 0, sizeof display.TimeFragment.ActiveTraces);
@@ -310,7 +311,7 @@ TEST_F(FragmentFixture, StripChartMovedOnIsTheChartDrawnAnewAfterEveryBlock) {
         indications.clear();
         // Each block is drawn (more than two groups of the compression).
         Feed(static_cast<int>(2 + rng() % 70) * c.compression + 1, signal);
-        steps[expose].push_back({plot(), window->m_nTraceLevel, indications});
+        steps[expose].push_back({Plot(), window->m_nTraceLevel, indications, window->m_bScrolling != 0});
       }
       // Without an expose every block but the first moved the chart on; with
       // one, none did.
@@ -321,6 +322,51 @@ TEST_F(FragmentFixture, StripChartMovedOnIsTheChartDrawnAnewAfterEveryBlock) {
       EXPECT_TRUE(steps[0][i].plot == steps[1][i].plot) << "the moved chart differs from one drawn anew";
       EXPECT_EQ(steps[0][i].levels, steps[1][i].levels);
       EXPECT_EQ(steps[0][i].indications, steps[1][i].indications);
+    }
+  }
+}
+
+// Blocks drawn in parts on the paint threads, in the sweep and in the strip
+// chart, leave every pixel, the levels and the indication as the blocks
+// drawn whole.
+TEST_F(FragmentFixture, BlocksDrawnInPartsLeaveTheChartAsBlocksDrawnWhole) {
+  struct Case {
+    const char* what;
+    std::function<int(std::mt19937&, int f, int c, int k)> value;
+  };
+  const Case cases[] = {
+      {"full range", [](std::mt19937& rng, int, int, int) { return static_cast<int>(rng() % 65536) - 32768; }},
+      {"at rest with spikes and extremes",
+       [](std::mt19937& rng, int f, int c, int k) {
+         const unsigned r = rng() % 100;
+         if (f % 89 == 0) return k ? 32767 : -32768;
+         return r < 4 ? (k ? 9000 : -9000) * (c % 3 == 0 ? 1 : -1) : r < 8 ? 5000 : 0;
+       }},
+  };
+  for (auto& t : display.TimeFragment.ActiveTraces) t = {1, 1};
+  for (int ch = 0; ch < kD; ++ch) display.ChanColors[ch] = 0x2000E0 + 0x0D0B00 * ch;
+  for (const Case& c : cases) {
+    std::vector<Step> steps[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      const int before = vz::SetPaintParts(whole ? 1 : 0);
+      Make(1400, 700);
+      std::mt19937 rng(11);
+      auto signal = [&](int f, int ch, int k) { return c.value(rng, f, ch, k); };
+      Feed(1, [](int, int, int) { return 0; });
+      for (int i = 0; i < 12; ++i) {
+        indications.clear();
+        Feed(static_cast<int>(300 + rng() % 724), signal);
+        steps[whole].push_back({Plot(), window->m_nTraceLevel, indications, window->m_bScrolling != 0});
+      }
+      vz::SetPaintParts(before);
+    }
+    ASSERT_TRUE(steps[0].back().scrolling) << "the blocks reach the strip chart";
+    for (size_t i = 0; i < steps[0].size(); ++i) {
+      SCOPED_TRACE(std::string(c.what) + ", block " + std::to_string(i));
+      EXPECT_TRUE(steps[0][i].plot == steps[1][i].plot) << "drawn in parts, the chart differs";
+      EXPECT_EQ(steps[0][i].levels, steps[1][i].levels);
+      EXPECT_EQ(steps[0][i].indications, steps[1][i].indications);
+      EXPECT_EQ(steps[0][i].scrolling, steps[1][i].scrolling);
     }
   }
 }

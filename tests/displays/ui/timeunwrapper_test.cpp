@@ -14,6 +14,7 @@
 #include "displays/colorscheme.h"
 #include "displays/ui/colorref.h"
 #include "displays/ui/displayhost.h"
+#include "displays/paintparts.h"
 #include "displays/ui/timeunwrapper.h"
 #include "displays/unwdisplayconfig.h"
 #include "platform/profile.h"
@@ -586,3 +587,51 @@ TEST_F(SweepFixture, StoredRangeIndexOutsideTheListTakesItsDefault) {
 }
 
 }  // namespace
+
+// A live block drawn in parts on the paint threads leaves every pixel, the
+// sweep's place and the indication as the block drawn whole: every style,
+// at a scale where the traces reach the rows next to theirs, over blocks
+// that wrap the sweep.
+TEST_F(SweepFixture, ABlockDrawnInPartsLeavesEveryPixelAsOneDrawnWhole) {
+  struct Case {
+    const char* name;
+    int scale;
+    bool cscan, pulses;
+  } cases[] = {{"lines", 1, false, false}, {"lines, traces over their rows", 8, false, false},
+               {"c-scan", 1, true, false}, {"pulses", 4, false, true}};
+  for (auto& t : display.TimeFragment.ActiveTraces) t = {1, 1};
+  for (int c = 0; c < 16; ++c) display.ChanColors[c] = 0x1000F0 + 0x0F0F00 * c;
+  sys.Porogi.bUseFirstChannel = 0;
+  sys.Porogi.PrPorogX = 60;
+  sys.Porogi.PrPorogX2 = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QImage> pictures;
+    std::vector<std::vector<int>> shown;
+    for (int parts : {1, 0}) {  // one part, and as many as there are threads
+      const int before = vz::SetPaintParts(parts);
+      Make(1400, 800);
+      sweep->m_nScale = c.scale;
+      sweep->DlgBar().m_CScan->setChecked(c.cscan);
+      sweep->DlgBar().m_Pulses->setChecked(c.pulses);
+      sweep->ResetData();
+      indications.clear();
+      uint32_t noise = 7;
+      for (int frames : {1024, 700, 1024, 1000, 300}) {
+        Feed(frames, [&](int f, int ch, int) {
+          noise = noise * 1103515245u + 12345u;
+          // Runs of calm values between full-range ones, and the extremes.
+          if ((f / 40 + ch) % 3 == 0) return static_cast<int>(noise >> 16) % 2000 - 1000;
+          if (f % 97 == 0) return ch % 2 ? -32768 : 32767;
+          return static_cast<int>(static_cast<int16_t>(noise >> 16));
+        });
+      }
+      pictures.push_back(sweep->Canvas().copy());
+      shown.push_back(indications);
+      shown.back().push_back(sweep->m_nSweepX);
+      vz::SetPaintParts(before);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+    EXPECT_EQ(shown[0], shown[1]);
+  }
+}

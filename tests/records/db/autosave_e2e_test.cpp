@@ -26,6 +26,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "records/dbsettings.h"
+#include "records/odbcdatabase.h"
 #include "resources/resource.h"
 #include "tests/app/ui/liveframe_fixture.h"
 #include "tests/records/db/dbserver_support.h"
@@ -257,16 +258,27 @@ TEST_F(AutoSaveSeriesRun, TheRecordingsFilesAreFinishedBeforeTheSeriesGoesToTheS
     ASSERT_TRUE(lock.Held());
     ASSERT_NO_FATAL_FAILURE(StartAndRecord());
     host.config.Porogi.PrPorogY += 7;
+    // The watcher asks on a connection of its own, opened beforehand: a
+    // client started for every look takes too long on a busy machine to
+    // see the program's wait for the lock (a few seconds at most).
+    vz::OdbcDatabase look;
+    ASSERT_NO_THROW(look.Open(vz::BuildConnectText(server.Settings("verlun_series")), true, 5));
     std::atomic<bool> done{false};
     std::thread watcher([&] {
-      while (!done) {
-        const std::string waiting = server.Sql("", "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
-                                                   "USER='verlun_test' AND STATE='Waiting for table metadata lock'");
-        if (waiting != "0\n") {
-          for (const std::string& f : files) during[f] = FileText(vz::MapPath(f));
-          return;
+      const vz::DbStatement waiting{"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                    "USER='verlun_test' AND STATE='Waiting for table metadata lock'",
+                                    {}};
+      try {
+        while (!done) {
+          const vz::DbResult r = look.Execute(waiting);
+          if (!r.rows.empty() && r.rows[0][0].value_or("0") != "0") {
+            for (const std::string& f : files) during[f] = FileText(vz::MapPath(f));
+            return;
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      } catch (const vz::DbError& e) {
+        ADD_FAILURE() << "the watcher's connection failed: " << e.what();
       }
     });
     Stop();
