@@ -471,10 +471,9 @@ __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, cons
                                                 int16_t* out, int slack) {
     const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
     ptrdiff_t b = 0;
-    // Blocks of 4P as quadruples first, the same way.
-    for (; b < count; b += 4 * pitch) {
-        const ptrdiff_t left = count - b;
-        if (left < 4 * pitch && (left <= 3 * pitch || b + 4 * pitch > count + slack)) break;
+    // Whole blocks of 4P as quadruples first (a part block costs more in
+    // extra lanes than it gains).
+    for (; b + 4 * pitch <= count; b += 4 * pitch) {
         for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
             __m256d s[4];
             RunQuadFour<Sign>(c, taps, x + o, stride, s);
