@@ -300,29 +300,29 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
     VZ_QUAD_STEP(OP, 9, 8, 9, 10, 12, 13, 14, 11, 1, 3, 5, 7) \
     VZ_QUAD_STEP(OP, 10, 10, 8, 9, 13, 14, 11, 12, 0, 2, 4, 6) \
     VZ_QUAD_STEP(OP, 11, 9, 10, 8, 14, 11, 12, 13, 1, 3, 5, 7)
-#define VZ_QUAD_LOAD \
-    "vmovapd 0*32(%[st]), %%ymm0\n\t" "vmovapd 1*32(%[st]), %%ymm1\n\t" "vmovapd 2*32(%[st]), %%ymm2\n\t" \
-    "vmovapd 3*32(%[st]), %%ymm3\n\t" "vmovapd 4*32(%[st]), %%ymm4\n\t" "vmovapd 5*32(%[st]), %%ymm5\n\t" \
-    "vmovapd 6*32(%[st]), %%ymm6\n\t" "vmovapd 7*32(%[st]), %%ymm7\n\t" "vmovapd 8*32(%[st]), %%ymm8\n\t" \
-    "vmovapd 9*32(%[st]), %%ymm9\n\t" "vmovapd 10*32(%[st]), %%ymm10\n\t" "vmovapd 11*32(%[st]), %%ymm11\n\t" \
-    "vmovapd 12*32(%[st]), %%ymm12\n\t" "vmovapd 13*32(%[st]), %%ymm13\n\t"
+// A whole pass: the windows loaded (near taps k - 4, k - 8, k - 12 from pn,
+// far taps k, k + 4, k + 8 back from pf), the sums cleared, the blocks of
+// twelve steps, and the sums stored to pp (set i's two at 256i and
+// 256i + 128 bytes, the pass's partial sums p and p + 4 of part[i]).
+#define VZ_QUAD_START \
+    "vmovupd (%[pn],%[d],1), %%ymm8\n\t" "vmovupd (%[pn],%[d],2), %%ymm9\n\t" "vmovupd (%[pn],%[d3],1), %%ymm10\n\t" \
+    "vmovupd (%[pf],%[nd3],1), %%ymm11\n\t" "vmovupd (%[pf],%[nd],2), %%ymm12\n\t" \
+    "vmovupd (%[pf],%[nd],1), %%ymm13\n\t" "vxorpd %%xmm0, %%xmm0, %%xmm0\n\t" "vxorpd %%xmm1, %%xmm1, %%xmm1\n\t" \
+    "vxorpd %%xmm2, %%xmm2, %%xmm2\n\t" "vxorpd %%xmm3, %%xmm3, %%xmm3\n\t" "vxorpd %%xmm4, %%xmm4, %%xmm4\n\t" \
+    "vxorpd %%xmm5, %%xmm5, %%xmm5\n\t" "vxorpd %%xmm6, %%xmm6, %%xmm6\n\t" "vxorpd %%xmm7, %%xmm7, %%xmm7\n\t"
 #define VZ_QUAD_SAVE \
-    "vmovapd %%ymm0, 0*32(%[st])\n\t" "vmovapd %%ymm1, 1*32(%[st])\n\t" "vmovapd %%ymm2, 2*32(%[st])\n\t" \
-    "vmovapd %%ymm3, 3*32(%[st])\n\t" "vmovapd %%ymm4, 4*32(%[st])\n\t" "vmovapd %%ymm5, 5*32(%[st])\n\t" \
-    "vmovapd %%ymm6, 6*32(%[st])\n\t" "vmovapd %%ymm7, 7*32(%[st])\n\t" "vmovapd %%ymm8, 8*32(%[st])\n\t" \
-    "vmovapd %%ymm9, 9*32(%[st])\n\t" "vmovapd %%ymm10, 10*32(%[st])\n\t" "vmovapd %%ymm11, 11*32(%[st])\n\t" \
-    "vmovapd %%ymm12, 12*32(%[st])\n\t" "vmovapd %%ymm13, 13*32(%[st])\n\t"
-// The state (partial sums, near and far taps) comes from and goes back to
-// `st` (s00, s01, s10, ..., s31, near1..3, far0..2).
-#define VZ_QUAD_LOOP(OP)                                                                             \
-    asm volatile(VZ_QUAD_LOAD "1:\n\t" VZ_QUAD_TWELVE(OP)                  \
-                 "add $384, %[pc]\n\t"                                                              \
-                 "dec %[blocks]\n\t"                                                                \
-                 "jnz 1b\n\t" VZ_QUAD_SAVE                                \
-                 : [pn] "+r"(pn), [pf] "+r"(pf), [pc] "+r"(pc), [blocks] "+r"(blocks)                  \
-                 : [d] "r"(d), [st] "r"(st)                                                           \
-                 : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", \
+    "vmovapd %%ymm0, 0(%[pp])\n\t" "vmovapd %%ymm1, 128(%[pp])\n\t" "vmovapd %%ymm2, 256(%[pp])\n\t" \
+    "vmovapd %%ymm3, 384(%[pp])\n\t" "vmovapd %%ymm4, 512(%[pp])\n\t" "vmovapd %%ymm5, 640(%[pp])\n\t" \
+    "vmovapd %%ymm6, 768(%[pp])\n\t" "vmovapd %%ymm7, 896(%[pp])\n\t"
+#define VZ_QUAD_PASS(OP)                                                                                 \
+    asm volatile(VZ_QUAD_START "1:\n\t" VZ_QUAD_TWELVE(OP) "add $384, %[pc]\n\t"                        \
+                                                          "dec %[blocks]\n\t"                           \
+                                                          "jnz 1b\n\t" VZ_QUAD_SAVE                     \
+                 : [pn] "+r"(pn), [pf] "+r"(pf), [pc] "+r"(pc), [blocks] "+r"(left)                        \
+                 : [d] "r"(d), [d3] "r"(3 * d), [nd] "r"(-d), [nd3] "r"(-3 * d), [pp] "r"(&part[0][p])     \
+                 : "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",     \
                    "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15")
+
 // Four sets of four outputs, o.., o+P.., o+2P.. and o+3P.. with P = 4 x
 // stride, in eight sums of registers: the taps of set i are those of the
 // first set shifted by 4i, so in a pass over the taps k = p mod 4 (partial
@@ -332,8 +332,8 @@ __attribute__((target("avx2,fma"))) void RunTripleFour(const double* c, int taps
 // multiply-add units busy through their latency, where the six of
 // RunTripleFour cannot. The same arithmetic, lane for lane.
 template <int Sign>
-__attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, const double* a, ptrdiff_t stride,
-                                                    __m256d* sums) {
+__attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, const double* padded, int taps, const double* a,
+                                                    ptrdiff_t stride, __m256d* sums) {
     const int terms = Sign != 0 ? taps / 2 : taps;
     const ptrdiff_t far = static_cast<ptrdiff_t>(taps - 1) * stride;
     auto at = [&](ptrdiff_t tap) __attribute__((always_inline, target("avx2"))) {
@@ -364,24 +364,32 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, 
         }
         int k = p;
 #if defined(__GNUC__) && !defined(__clang__)
+        // The whole pass in the registers: blocks of twelve steps, those past
+        // the last tap with a coefficient of 0 (adding 0 x v leaves a sum as
+        // it is, but for the sign of a zero, which no output keeps) while
+        // the history holds the taps they read.
         if constexpr (Sign != 0) {
-            if (k + 44 < terms) {
+            const int steps = (terms - p + 3) / 4;
+            const long blocks = (steps + 11) / 12;
+            const int lastTap = p + 4 * (12 * static_cast<int>(blocks) - 1);
+            if (padded && steps > 0 && lastTap + 12 <= taps - 1) {
                 const double* pn = a - static_cast<ptrdiff_t>(k) * stride;
                 const double* pf = a - far + static_cast<ptrdiff_t>(k + 12) * stride;
-                const double* pc = c + k;
+                const double* pc = padded + k;
                 const ptrdiff_t d = 4 * stride * static_cast<ptrdiff_t>(sizeof(double));
-                long blocks = (terms - 1 - 44 - k) / 48 + 1;  // while k + 44 < terms
-                alignas(32) __m256d st[14] = {s[0][0], s[0][1], s[1][0], s[1][1], s[2][0], s[2][1], s[3][0],
-                                              s[3][1], near1,   near2,   near3,   far0,    far1,    far2};
+                long left = blocks;
                 if constexpr (Sign > 0)
-                    VZ_QUAD_LOOP("vaddpd");
+                    VZ_QUAD_PASS("vaddpd");
                 else
-                    VZ_QUAD_LOOP("vsubpd");
-                s[0][0] = st[0], s[0][1] = st[1], s[1][0] = st[2], s[1][1] = st[3];
-                s[2][0] = st[4], s[2][1] = st[5], s[3][0] = st[6], s[3][1] = st[7];
-                near1 = st[8], near2 = st[9], near3 = st[10];
-                far0 = st[11], far1 = st[12], far2 = st[13];
-                k += static_cast<int>(pc - (c + k));
+                    VZ_QUAD_PASS("vsubpd");
+                if (Sign > 0 && taps % 2 == 1 && terms % 4 == p) {
+                    const __m256d b = _mm256_broadcast_sd(c + terms);
+                    const int h = (terms % kPartials) / 4;
+#pragma GCC unroll 4
+                    for (int i = 0; i < 4; ++i)
+                        part[i][p + 4 * h] = _mm256_fmadd_pd(b, at(terms - 4 * i), part[i][p + 4 * h]);
+                }
+                continue;
             }
         }
 #endif
@@ -429,9 +437,9 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, int taps, 
     for (int i = 0; i < 4; ++i) sums[i] = SumOfPartials(part[i]);
 }
 
-#undef VZ_QUAD_LOOP
+#undef VZ_QUAD_PASS
 #undef VZ_QUAD_SAVE
-#undef VZ_QUAD_LOAD
+#undef VZ_QUAD_START
 #undef VZ_QUAD_TWELVE
 #undef VZ_QUAD_STEP
 
@@ -471,12 +479,21 @@ __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, cons
                                                 int16_t* out, int slack) {
     const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
     ptrdiff_t b = 0;
+    // The folded coefficients followed by zeros, for the steps of a pass
+    // past its last tap.
+    const double* padded = nullptr;
+    if constexpr (Sign != 0) {
+        thread_local std::vector<double> padding;
+        padding.assign(static_cast<size_t>(taps / 2) + 64, 0.0);
+        std::copy(c, c + taps / 2, padding.begin());
+        padded = padding.data();
+    }
     // Whole blocks of 4P as quadruples first (a part block costs more in
     // extra lanes than it gains).
     for (; b + 4 * pitch <= count; b += 4 * pitch) {
         for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
             __m256d s[4];
-            RunQuadFour<Sign>(c, taps, x + o, stride, s);
+            RunQuadFour<Sign>(c, padded, taps, x + o, stride, s);
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i) EmitFour(s[i], out + o + i * pitch, count - o - i * pitch);
         }
