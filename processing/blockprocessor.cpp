@@ -281,6 +281,38 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
     }
 }
 
+// Values first..first+rings-1 of each averaged frame into a bank's input
+// (as doubles), four (or, at the end of a frame, two) at a time; rings is even.
+__attribute__((target("avx2"))) void RingsIn(const int32_t* averaged, int width, int first, int rings, int count,
+                                            double* in) {
+    for (int j = 0; j < count; ++j) {
+        const int32_t* a = averaged + static_cast<size_t>(j) * width + first;
+        double* to = in + static_cast<size_t>(j) * rings;
+        int r = 0;
+        for (; r + 4 <= rings; r += 4)
+            _mm256_storeu_pd(to + r, _mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + r))));
+        if (r < rings) _mm_storeu_pd(to + r, _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + r))));
+    }
+}
+
+// A bank's outputs back to the same places of the filtered frames.
+__attribute__((target("avx2"))) void RingsOut(const int16_t* outputs, int width, int first, int rings, int count,
+                                             int32_t* filtered) {
+    for (int j = 0; j < count; ++j) {
+        const int16_t* from = outputs + static_cast<size_t>(j) * rings;
+        int32_t* f = filtered + static_cast<size_t>(j) * width + first;
+        int r = 0;
+        for (; r + 4 <= rings; r += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + r),
+                             _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + r))));
+        if (r < rings) {
+            int32_t two;
+            std::memcpy(&two, from + r, sizeof(two));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f + r), _mm_cvtepi16_epi32(_mm_cvtsi32_si128(two)));
+        }
+    }
+}
+
 std::string WriteFailedMessage(const std::string& name) {
     return "Ошибка записи в файл " + name +
            ". Возможно, диск переполнен. Запись сигнала остановлена, записанные данные сохранены.";
@@ -492,14 +524,23 @@ void BlockProcessor::Filter(const FilterDesign& fd, FilterState& filters, int co
         const size_t n = static_cast<size_t>(count) * rings;
         if (ringOut_.size() < n) ringOut_.resize(n);
         double* in = bank.Input(rings, count);
-        for (int j = 0; j < count; ++j) {
-            const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width + first;
-            for (int r = 0; r < rings; ++r) in[j * rings + r] = a[r];
+        const bool vector = VectorProcessing().load(std::memory_order_relaxed);
+        if (vector) {
+            RingsIn(averaged_.data(), width, first, rings, count, in);
+        } else {
+            for (int j = 0; j < count; ++j) {
+                const int32_t* a = averaged_.data() + static_cast<size_t>(j) * width + first;
+                for (int r = 0; r < rings; ++r) in[j * rings + r] = a[r];
+            }
         }
         bank.Run(kernel, averagedFrames_, rings, count, ringOut_.data());
-        for (int j = 0; j < count; ++j) {
-            int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width + first;
-            for (int r = 0; r < rings; ++r) f[r] = ringOut_[j * rings + r];
+        if (vector) {
+            RingsOut(ringOut_.data(), width, first, rings, count, filtered32_.data());
+        } else {
+            for (int j = 0; j < count; ++j) {
+                int32_t* f = filtered32_.data() + static_cast<size_t>(j) * width + first;
+                for (int r = 0; r < rings; ++r) f[r] = ringOut_[j * rings + r];
+            }
         }
     };
     // The additional channel first: its gap corrects the gain of the main channels.

@@ -190,10 +190,10 @@ class BlockProcessor {
     std::vector<int32_t> calibrationKey_, calibrationScratch_;
 };
 
-// The averaging of frames of 32 samples and the calibration of a recorded
-// call four values at a time (AVX2, the default where the processor has
-// it), or one at a time: the same numbers either way. SetVectorProcessing
-// returns the choice before.
+// The averaging of frames of 32 samples, the copies to and from the
+// filters and the calibration of a recorded call four values at a time
+// (AVX2, the default where the processor has it), or one at a time: the
+// same numbers either way. SetVectorProcessing returns the choice before.
 bool VectorProcessingAvailable();
 bool SetVectorProcessing(bool on);
 
