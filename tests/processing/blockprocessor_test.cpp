@@ -179,9 +179,9 @@ TEST(BlockProcessor, DetectionModeFoldsMainChannelsOnly) {
     }
 }
 
-// The averaging and the main channels' rotation four values at a time
-// give, in the block and in all three files, the numbers of the
-// one-value-at-a-time code:
+// The averaging, the copies to and from the filters and the rotation
+// four values at a time give, in the block and in all three files, the
+// numbers of the one-value-at-a-time code:
 // random frames, calibrations (gains clamped both ways, outputs saturated
 // both ways, any phase, centring and shift) and additional channels, for
 // every layout width (odd and even main channel counts, with and without
