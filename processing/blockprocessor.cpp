@@ -68,6 +68,7 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
     __m256i s3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + 24));
     const __m256d n = _mm256_set1_pd(averaging);
     int count = 0;
+    int at = counter;  // in a register: the stores below could alias the caller's
     for (uint32_t i = 0; i < frames; ++i) {
         const int16_t* f = samples + static_cast<size_t>(i) * boardSamples;
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f));
@@ -76,8 +77,8 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
         s1 = _mm256_add_epi32(s1, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(lo, 1)));
         s2 = _mm256_add_epi32(s2, _mm256_cvtepi16_epi32(_mm256_castsi256_si128(hi)));
         s3 = _mm256_add_epi32(s3, _mm256_cvtepi16_epi32(_mm256_extracti128_si256(hi, 1)));
-        if (!AverageComplete(counter, averaging)) {
-            ++counter;
+        if (!AverageComplete(at, averaging)) {
+            ++at;
             continue;
         }
         alignas(32) int32_t done[32];
@@ -98,13 +99,14 @@ __attribute__((target("avx2"))) int AverageFrames32(const int16_t* samples, uint
         a[2 * mainChannels] = additional ? done[2 * mainChannels] / averaging : 0;
         a[2 * mainChannels + 1] = additional ? done[2 * mainChannels + 1] / averaging : 0;
         s0 = s1 = s2 = s3 = _mm256_setzero_si256();
-        counter = 1;
+        at = 1;
         ++count;
     }
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums), s0);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 8), s1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 16), s2);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + 24), s3);
+    counter = at;
     return count;
 }
 
