@@ -18,6 +18,9 @@ constexpr int kLanes = 4;
 // Values a ring keeps after the new samples, so that the last outputs of a
 // call can be computed as wide as the others (the extra lanes are dropped).
 constexpr int kPadding = 256;
+// Zeros after the folded coefficients: a pass of the four-set filter runs
+// at most 44 steps past its last tap.
+constexpr int kFoldPadding = 64;
 
 // Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
 // every tap. For an odd symmetric length the middle tap is the last term.
@@ -475,22 +478,23 @@ __attribute__((target("avx2,fma"))) void RunPairs(const double* c, int taps, con
 // for o in the block's first quarter, then blocks of 3P as triples, then
 // the rest as pairs.
 template <int Sign>
-__attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, const double* x, int stride, int count,
-                                                int16_t* out, int slack) {
+__attribute__((target("avx2,fma"))) void RunFour(const double* c, const double* padded, int taps, const double* x,
+                                                int stride, int count, int16_t* out, int slack) {
     const ptrdiff_t pitch = 4 * static_cast<ptrdiff_t>(stride);
     ptrdiff_t b = 0;
     // The folded coefficients followed by zeros, for the steps of a pass
-    // past its last tap.
-    const double* padded = nullptr;
-    if constexpr (Sign != 0) {
+    // past its last tap: the kernel's, or made here for a view.
+    if (Sign != 0 && !padded && count > 3 * pitch) {
         thread_local std::vector<double> padding;
-        padding.assign(static_cast<size_t>(taps / 2) + 64, 0.0);
+        padding.assign(static_cast<size_t>(taps / 2) + kFoldPadding, 0.0);
         std::copy(c, c + taps / 2, padding.begin());
         padded = padding.data();
     }
-    // Whole blocks of 4P as quadruples first (a part block costs more in
-    // extra lanes than it gains).
-    for (; b + 4 * pitch <= count; b += 4 * pitch) {
+    // Blocks of 4P as quadruples first; a last block runs as one too when
+    // it is mostly outputs and the buffer holds what it reads.
+    for (; b < count; b += 4 * pitch) {
+        const ptrdiff_t left = count - b;
+        if (left < 4 * pitch && (left <= 3 * pitch || b + 4 * pitch > count + slack)) break;
         for (ptrdiff_t o = b; o < b + pitch; o += kLanes) {
             __m256d s[4];
             RunQuadFour<Sign>(c, padded, taps, x + o, stride, s);
@@ -515,10 +519,11 @@ __attribute__((target("avx2,fma"))) void RunFour(const double* c, int taps, cons
 }
 
 template <int Sign>
-void RunFourStride(const double* c, int taps, const double* x, int stride, int count, int16_t* out, int slack) {
+void RunFourStride(const double* c, const double* padded, int taps, const double* x, int stride, int count,
+                   int16_t* out, int slack) {
     // A call that one set of four covers gains nothing from the blocks.
     if (stride > 0 && count > 2 * stride)
-        RunFour<Sign>(c, taps, x, stride, count, out, slack);
+        RunFour<Sign>(c, padded, taps, x, stride, count, out, slack);
     else
         RunVectorSigned<Sign>(c, taps, x, stride, count, out);
 }
@@ -837,6 +842,10 @@ FirKernel FirKernel::Prepare(const double* coefficients, int taps) {
     if (k.taps == 0) return k;
     k.coefficients.assign(coefficients, coefficients + k.taps);
     k.symmetry = Symmetry(coefficients, k.taps);
+    if (k.symmetry != 0) {
+        k.padded.assign(static_cast<size_t>(k.taps / 2) + kFoldPadding, 0.0);
+        std::copy(coefficients, coefficients + k.taps / 2, k.padded.begin());
+    }
     return k;
 }
 
@@ -872,14 +881,16 @@ void FirRun(const FirKernel& kernel, const double* x, int stride, int count, int
                 RunVector(c, kernel.taps, kernel.symmetry, x, stride, count, out);
             }
             break;
-        case FirPath::FourLanes:
+        case FirPath::FourLanes: {
+            const double* padded = kernel.padded.empty() ? nullptr : kernel.padded.data();
             if (kernel.symmetry > 0)
-                RunFourStride<1>(c, kernel.taps, x, stride, count, out, slack);
+                RunFourStride<1>(c, padded, kernel.taps, x, stride, count, out, slack);
             else if (kernel.symmetry < 0)
-                RunFourStride<-1>(c, kernel.taps, x, stride, count, out, slack);
+                RunFourStride<-1>(c, padded, kernel.taps, x, stride, count, out, slack);
             else
-                RunFourStride<0>(c, kernel.taps, x, stride, count, out, slack);
+                RunFourStride<0>(c, padded, kernel.taps, x, stride, count, out, slack);
             break;
+        }
         case FirPath::Plain:
             RunPlain(c, kernel.taps, kernel.symmetry, x, stride, count, out);
             break;

@@ -46,6 +46,9 @@ struct FirKernel {
     const double* view = nullptr;  // the caller's coefficients, valid while theirs are
     int taps = 0;
     int symmetry = 0;  // 1 symmetric, -1 antisymmetric, 0 neither
+    // A folded design's first taps / 2 coefficients followed by zeros, for
+    // the four-lane filter's passes (a copy's only; a view's are made per call).
+    std::vector<double> padded;
     const double* Coefficients() const { return view ? view : coefficients.data(); }
     static FirKernel Prepare(const double* coefficients, int taps);
     // The coefficients as they stand, without a copy: nothing can go stale,

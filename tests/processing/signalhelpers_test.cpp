@@ -277,23 +277,27 @@ TEST_P(Kernel, GivesThePlainKernelsNumbersExactly) {
             frame += n;
         }
     }
-    // FirRun itself, the buffer ending three values after the call.
-    for (int stride : {1, 2, 3, 4, 6, 10, 12}) {
-        for (int count : {1, 4, 7, 9, 20, 33, 100}) {
-            const int taps = 37;
-            std::vector<double> c(taps);
-            for (double& v : c) v = coef(rng);
-            for (int k = 0; k < taps / 2; ++k) c[taps - 1 - k] = c[k];
-            const FirKernel kernel = FirKernel::Prepare(c.data(), taps);
-            std::vector<double> buffer(static_cast<size_t>(taps - 1) * stride + count + 3);
-            for (double& v : buffer) v = sample(rng);
-            const double* x = buffer.data() + static_cast<size_t>(taps - 1) * stride;
-            std::vector<int16_t> got(count), want(count);
-            FirRun(kernel, x, stride, count, got.data(), 3);
-            SetFirPath(FirPath::Plain);
-            FirRun(kernel, x, stride, count, want.data(), 3);
-            SetFirPath(GetParam());
-            EXPECT_EQ(got, want) << "stride " << stride << ", " << count << " outputs";
+    // FirRun itself, the buffer ending three values after the call, with a
+    // copy of the coefficients and with a view of them.
+    for (int taps : {37, 449}) {
+        for (int stride : {1, 2, 3, 4, 6, 10, 12}) {
+            for (int count : {1, 4, 7, 9, 20, 33, 100}) {
+                std::vector<double> c(taps);
+                for (double& v : c) v = coef(rng);
+                for (int k = 0; k < taps / 2; ++k) c[taps - 1 - k] = c[k];
+                std::vector<double> buffer(static_cast<size_t>(taps - 1) * stride + count + 3);
+                for (double& v : buffer) v = sample(rng);
+                const double* x = buffer.data() + static_cast<size_t>(taps - 1) * stride;
+                for (const FirKernel& kernel : {FirKernel::Prepare(c.data(), taps), FirKernel::View(c.data(), taps)}) {
+                    std::vector<int16_t> got(count), want(count);
+                    FirRun(kernel, x, stride, count, got.data(), 3);
+                    SetFirPath(FirPath::Plain);
+                    FirRun(kernel, x, stride, count, want.data(), 3);
+                    SetFirPath(GetParam());
+                    EXPECT_EQ(got, want) << taps << " taps, stride " << stride << ", " << count << " outputs"
+                                         << (kernel.view ? ", a view" : "");
+                }
+            }
         }
     }
 }
