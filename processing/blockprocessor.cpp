@@ -224,10 +224,13 @@ __attribute__((target("avx2"))) void CalibrateRecordedFrames(const CalibrationRo
     const __m256i row1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 16));
     const __m256i row2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w.row + 32));
     static_assert(kRowValues == 48);
+    // Only as much of the template as covers a frame (what spills over is
+    // written over by the next frame, the last one's falls into the room).
+    const int parts = (frameValues + 15) / 16;
     auto startRow = [&](int16_t* to) __attribute__((always_inline, target("avx2"))) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), row0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16), row1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), row2);
+        if (parts > 1) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 16), row1);
+        if (parts > 2) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), row2);
     };
     const int last = (w.channels - 1) * 3;
     // The additional channel of four frames at a time, as the one-frame code
