@@ -366,7 +366,9 @@ __attribute__((target("avx2,fma"))) void RunQuadFour(const double* c, const doub
             far2 = farAt(p + 8);
         }
         int k = p;
-#if defined(__GNUC__) && !defined(__clang__)
+#if !defined(__GNUC__) || defined(__clang__)
+        (void)padded;
+#else
         // The whole pass in the registers: blocks of twelve steps, those past
         // the last tap with a coefficient of 0 (adding 0 x v leaves a sum as
         // it is, but for the sign of a zero, which no output keeps) while
