@@ -4,8 +4,9 @@
 // and the gap window opened by their commands as well), acquiring and
 // recording for a fixed number of seconds. Reports the CPU seconds the
 // process spent (all its threads, the simulated board's and the acquisition
-// reader's included) per second of signal, and the ticks of the acquisition
-// timer and the blocks processed per second.
+// reader's included) per second of signal, its share of one core with and
+// without the simulated board's thread (the program's own share), and the
+// ticks of the acquisition timer and the blocks processed per second.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <memory>
 #include <string>
 
@@ -41,6 +45,29 @@ double CpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
          usage.ru_stime.tv_usec * 1e-6;
+}
+
+// The CPU seconds of the simulated board's thread ("lcomp-sim"): the signal
+// a real board makes in hardware.
+double BoardCpuSeconds() {
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name != "lcomp-sim") continue;
+    std::ifstream stat(task.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the name in parentheses: utime and stime are the
+    // 12th and 13th of them.
+    std::istringstream rest(text.substr(text.rfind(')') + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 1; i <= 13 && rest >> field; ++i)
+      if (i >= 12) ticks += std::stod(field);
+    seconds += ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  return seconds;
 }
 
 // Runs the event loop for `ms` milliseconds.
@@ -94,7 +121,7 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
   }
   QCoreApplication::processEvents();
   const int seconds = static_cast<int>(state.range(0));
-  double cpu = 0, wall = 0;
+  double cpu = 0, board = 0, wall = 0;
   for (auto _ : state) {
     frame->OnStart();
     if (!frame->m_bAcquiring) {
@@ -115,12 +142,13 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
     CAcquisition& acq = *frame->m_pAcquisition;
     const int64_t recorded0 = acq.m_pTempFile ? acq.m_pTempFile->Length() : 0;
     const uint64_t averaged0 = frame->Live().processor.AveragedFrames();
-    const double c0 = CpuSeconds();
+    const double c0 = CpuSeconds(), b0 = BoardCpuSeconds();
     QElapsedTimer t;
     t.start();
     RunFor(seconds * 1000);
     wall += t.nsecsElapsed() * 1e-9;
     cpu += CpuSeconds() - c0;
+    board += BoardCpuSeconds() - b0;
     // What the run did: processed frames recorded (96 bytes each at 16 channels).
     const int64_t recorded = (acq.m_pTempFile ? acq.m_pTempFile->Length() : 0) - recorded0;
     state.counters["recorded_frames_per_second"] = recorded / 96.0 / (t.nsecsElapsed() * 1e-9);
@@ -136,6 +164,8 @@ void BM_LiveProgramAtDefaults(benchmark::State& state) {
   }
   state.counters["cpu_seconds_per_signal_second"] = wall > 0 ? cpu / wall : 0;
   state.counters["percent_of_one_core"] = wall > 0 ? 100 * cpu / wall : 0;
+  // The same without the simulated board's thread: the program's own share.
+  state.counters["program_percent_of_one_core"] = wall > 0 ? 100 * (cpu - board) / wall : 0;
   state.SetLabel(windows >= 5 ? "five windows" : "complex plane 1 and the time sweep");
   frame.reset();
 }

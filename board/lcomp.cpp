@@ -4,6 +4,7 @@
 // every few milliseconds for the steps that came due; in the deterministic
 // mode the board moves only when a test advances it.
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
@@ -390,7 +391,12 @@ class Board final : public ISimulator {
     }
     const double samplesPerSecond = params_.rate * 1000.0;
     const uint32_t step = step_;
-    thread_ = std::thread([this, samplesPerSecond, step] { Run(samplesPerSecond, step); });
+    thread_ = std::thread([this, samplesPerSecond, step] {
+      // Named, so that what the simulation costs can be told apart from the
+      // program's own work.
+      pthread_setname_np(pthread_self(), "lcomp-sim");
+      Run(samplesPerSecond, step);
+    });
   }
 
   void StopThread() {

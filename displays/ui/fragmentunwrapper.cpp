@@ -1017,12 +1017,14 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       // In the rows the traces drew on: the old segments move left, and
       // the columns of changed segments take the frame (the first two, and
       // from `changed` on), to have every segment that reaches them drawn
-      // over it in order. Row by row in parts.
+      // over it in order. Row by row, in parts when the block is large
+      // enough to be drawn in parts (a few frames cost less than waking the
+      // paint threads).
       std::vector<int> dirtyRows;
       for (const auto& [from, to] : m_stripDirty)
         for (int y = from; y <= to; ++y) dirtyRows.push_back(y);
       const int rowCount = static_cast<int>(dirtyRows.size());
-      const int rowParts = std::clamp(rowCount / 64, 1, vz::PaintParts());
+      const int rowParts = m >= 2 * vz::kFramesPerPart ? std::clamp(rowCount / 64, 1, vz::PaintParts()) : 1;
       vz::RunPaintParts(rowParts, [&](int p) {
         for (int r = rowCount * p / rowParts; r < rowCount * (p + 1) / rowParts; ++r) {
           const int y = dirtyRows[static_cast<size_t>(r)];
