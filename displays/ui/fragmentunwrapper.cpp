@@ -769,6 +769,10 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     };
     // Draws frames `from` .. `to` - 1, the first at column x, with `ras`
     // (or, without `paint`, only works out what they leave behind).
+    // Where trace (c, k) of a frame lies.
+    auto yAt = [&](const int16_t* fr, int c, int k) {
+      return tr[2 * c + k].base + scaled(k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]});
+    };
     auto drawFrames = [&](vz::SweepRaster& ras, int from, int to, int x, State& st, bool paint) {
       for (int i = from; i < to; ++i, ++x) {
         const int16_t* fr = frames.data() + static_cast<size_t>(i) * stride;
@@ -779,7 +783,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
             const Trace& t = tr[slot];
             if (!t.shown) continue;
             const int32_t v = k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]};
-            const int y = t.base + scaled(v);
+            const int y = yAt(fr, c, k);
             st.lastY = y;
             if (cfg.signalize && c != d - 1 && (c == 0 || !cfg.useFirstChannel)) {
               const int level = vz::ThresholdLevel(std::fabs(static_cast<double>(v)), t.t.t1, t.t.t2);
@@ -826,14 +830,13 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
             const int16_t* fr = frames.data() + static_cast<size_t>(frame - 1) * stride;
             for (int c = 0; c < d; ++c)
               for (int k = 0; k < 2; ++k)
-                if (tr[2 * c + k].shown)
-                  s.prevY[2 * c + k] = tr[2 * c + k].base + scaled(k == 0 ? -int32_t{fr[3 * c]} : int32_t{fr[3 * c + 1]});
+                if (tr[2 * c + k].shown) s.prevY[2 * c + k] = yAt(fr, c, k);
           },
           [&](const State& part) { L = std::max(L, part.maxLevel); });
     }
     m_nPrevY = st.prevY;
     m_nTraceLevel = st.levelOf;
-    if (run > 0) m_nLastY = st.lastY;
+    m_nLastY = st.lastY;
     L = std::max(L, st.maxLevel);
     if (!wraps) {
       m_nSweepX = x0 + run;
@@ -921,6 +924,11 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       int maxLevel = 0;
       bool marksUp = false;  // a defect mark went up to the top of its row
     };
+    // A defect mark that went up to the top of its row drew from the row's
+    // middle to its top.
+    auto markUp = [&] {
+      if (markerRow >= 0) mark(2 * 14 + 1, markerRow * h + h / 2, markerRow * h);
+    };
     // The raster of `clip`, noting what it draws on the dotted rows.
     auto raster = [&](const QRect& clip) {
       vz::SweepRaster ras(bitmap, 0, 0, clip);
@@ -973,7 +981,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       vz::SweepRaster ras = raster(clip);
       State st{prevY, m_nTraceLevel, 0, false};
       drawWith(ras, from, to, st, rowLo, rowHi, rowsKnown);
-      if (st.marksUp && markerRow >= 0) mark(2 * 14 + 1, markerRow * h + h / 2, markerRow * h);
+      if (st.marksUp) markUp();
       m_nTraceLevel = st.levelOf;
       L = std::max(L, st.maxLevel);
       return st.prevY;
@@ -1121,7 +1129,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
           });
       m_nPrevY = st.prevY;
       m_nTraceLevel = st.levelOf;
-      if (marksUp && markerRow >= 0) mark(2 * 14 + 1, markerRow * h + h / 2, markerRow * h);
+      if (marksUp) markUp();
     }
     m_stripTraceKey = std::move(traceKey);
     m_nStripFresh = m;

@@ -904,7 +904,6 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
     m_drawnAll = true;
     DrawLiveSorting(buffer, F, in, g, cscan, h);
   } else {
-    vz::SweepRaster ras(m_canvas, 0, 0, plotClip);
     const QRgb first = Px(m_crFirstPoint);
     const size_t stride = static_cast<size_t>(3 * d);
     // The traces in drawing order, with what each needs worked out once
@@ -1018,10 +1017,15 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
     // A sweep that reaches the right edge clears the plot and starts again
     // at the left: what the frames before its last start would draw is not
     // drawn, only their levels are worked out.
+    // The frames from f, drawn from column x, up to the right edge (in
+    // analysis, where the sweep stays at the last column, all of them).
+    auto runAt = [&](int f, int x) {
+      return x + 1 >= width ? (analysis ? F - f : 1) : std::min(F - f, width - x);
+    };
     int lastStart = m_nStartFrame;
     if (!analysis)
       for (int f = m_nStartFrame, x = m_nSweepX; f < F;) {
-        const int run = x + 1 >= width ? 1 : std::min(F - f, width - x);
+        const int run = runAt(f, x);
         f += run;
         x += run;
         if (x >= width) {
@@ -1031,10 +1035,8 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
       }
     for (int f = m_nStartFrame; f < F;) {
       const int x = m_nSweepX;
-      // The frames up to the right edge (in analysis, where the sweep stays
-      // at the last column, all of them).
       const bool atEdge = x + 1 >= width;
-      const int run = atEdge ? (analysis ? F - f : 1) : std::min(F - f, width - x);
+      const int run = runAt(f, x);
       const bool paint = f + run > lastStart;
       if (paint && !analysis) {
         int maxLevel = st.maxLevel;
