@@ -161,8 +161,6 @@ void DesignFilters(FilterDesign& record, const FilterDesignInputs* inputs) {
     record.DopTaps = 0;
     record.DopInterleave = 0;
   }
-  // The filters' kernels are made again from the new coefficients.
-  FilterDesigned();
 }
 
 }  // namespace vz

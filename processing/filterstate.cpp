@@ -732,8 +732,6 @@ std::atomic<FirPath>& ActivePath() {
     return path;
 }
 
-std::atomic<uint64_t> designsMade{0};
-
 }  // namespace
 
 const char* FirPathName(FirPath path) {
@@ -761,9 +759,6 @@ FirPath SetFirPath(FirPath path) {
     if (FirPathAvailable(path)) ActivePath().store(path, std::memory_order_relaxed);
     return before;
 }
-
-void FilterDesigned() { designsMade.fetch_add(1, std::memory_order_relaxed); }
-uint64_t FilterDesignsMade() { return designsMade.load(std::memory_order_relaxed); }
 
 int16_t SaturateToInt16(double value) {
     if (!(value > -32768.0)) return value != value ? 0 : -32768;  // NaN gives 0
@@ -1099,31 +1094,21 @@ int FilterState::Taps(int ring) const {
     return ring < kAdditionalRingX ? mainBank_.Taps() : additionalBank_.Taps();
 }
 
-FilterState::KernelKey FilterState::KeyOf(const double* coefficients, int taps) {
-    KernelKey key;
-    key.coefficients = coefficients;
-    key.taps = taps;
-    key.designs = FilterDesignsMade();
-    for (int i = 0; i < 8 && taps > 0 && coefficients; ++i)
-        key.samples[i] = coefficients[static_cast<int64_t>(taps - 1) * i / 7];
-    return key;
-}
-
-const FirKernel& FilterState::Kernel(FirKernel& kernel, KernelKey& key, const double* coefficients, int taps) {
-    const KernelKey now = KeyOf(coefficients, taps);
-    if (!(now == key)) {
+const FirKernel& FilterState::Kernel(FirKernel& kernel, const double* coefficients, int taps) {
+    // The coefficients are compared whole: the table's may change in place.
+    const int wanted = coefficients ? std::max(taps, 0) : 0;
+    if (kernel.taps != wanted ||
+        (wanted > 0 && std::memcmp(kernel.coefficients.data(), coefficients, sizeof(double) * wanted) != 0))
         kernel = FirKernel::Prepare(coefficients, taps);
-        key = now;
-    }
     return kernel;
 }
 
 const FirKernel& FilterState::MainKernel(const FilterDesign& design) {
-    return Kernel(main_, mainKey_, design.MainCoeffs, DesignTaps(design.MainTaps));
+    return Kernel(main_, design.MainCoeffs, DesignTaps(design.MainTaps));
 }
 
 const FirKernel& FilterState::AdditionalKernel(const FilterDesign& design) {
-    return Kernel(additional_, additionalKey_, design.DopCoeffs, DesignTaps(design.DopTaps));
+    return Kernel(additional_, design.DopCoeffs, DesignTaps(design.DopTaps));
 }
 
 }  // namespace vz

@@ -191,34 +191,17 @@ class FilterState {
     int Taps(int ring) const;
 
     // The kernels of the design in force: a copy of its coefficients and
-    // their symmetry, made again only when the design changes (the filter
-    // design was run again, or the coefficients are others).
+    // their symmetry, made again only when the coefficients are others.
     const FirKernel& MainKernel(const FilterDesign& design);
     const FirKernel& AdditionalKernel(const FilterDesign& design);
 
  private:
-    // What a kernel was made from.
-    struct KernelKey {
-        const double* coefficients = nullptr;
-        int taps = -1;
-        uint64_t designs = 0;    // FilterDesignsMade() then
-        double samples[8] = {};  // coefficients spread over the response
-        bool operator==(const KernelKey&) const = default;
-    };
-    static KernelKey KeyOf(const double* coefficients, int taps);
-    static const FirKernel& Kernel(FirKernel& kernel, KernelKey& key, const double* coefficients, int taps);
+    static const FirKernel& Kernel(FirKernel& kernel, const double* coefficients, int taps);
 
     FilterBank mainBank_, additionalBank_;
     FirKernel main_, additional_;
-    KernelKey mainKey_, additionalKey_;
     int mainTaps_ = -1, mainSlots_ = -1, dopTaps_ = -1, dopSlots_ = -1;
 };
-
-// Counts the designs the filter design has made (it calls FilterDesigned
-// whenever it writes coefficients): a FilterState makes its kernels again
-// after a new design.
-void FilterDesigned();
-uint64_t FilterDesignsMade();
 
 // Clamped tap counts and interleave factors of a design, as the table uses them.
 int DesignTaps(int taps);

@@ -239,28 +239,31 @@ int32_t CMainFrame::ActivePlaneValueToPixels(int32_t value) const {
 
 namespace {
 QPoint Point(const vz::PlanePoint& p) { return QPoint(p.x, p.y); }
-}  // namespace
 
-vz::SettingsHost::PlaneSearch CMainFrame::ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) {
-  PlaneSearch found;
-  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
+// One search of the active plane: the point it finds and the two peaks it
+// leaves on the plane for the channel.
+template <typename Find>
+vz::SettingsHost::PlaneSearch SearchPlane(CCexUnwrapper* plane, int channel, Find find) {
+  vz::SettingsHost::PlaneSearch found;
   if (!plane) return found;
   const int ch = std::clamp(channel, 0, 15);
-  found.result = Point(plane->FindPeakToPeak(frames, count, channel, &found.found));
+  found.result = Point(find(*plane, &found.found));
   found.peak1 = Point(plane->m_ptPeak1[ch]);
   found.peak2 = Point(plane->m_ptPeak2[ch]);
   return found;
 }
+}  // namespace
+
+vz::SettingsHost::PlaneSearch CMainFrame::ActivePlanePeakToPeak(const int16_t* frames, int count, int channel) {
+  return SearchPlane(ComplexPlane(m_nActiveCex), channel, [&](CCexUnwrapper& plane, bool* ok) {
+    return plane.FindPeakToPeak(frames, count, channel, ok);
+  });
+}
 
 vz::SettingsHost::PlaneSearch CMainFrame::ActivePlaneMaxPoint(const int16_t* frames, int count, int channel) {
-  PlaneSearch found;
-  CCexUnwrapper* plane = ComplexPlane(m_nActiveCex);
-  if (!plane) return found;
-  const int ch = std::clamp(channel, 0, 15);
-  found.result = Point(plane->FindMaxPoint(frames, count, channel, &found.found));
-  found.peak1 = Point(plane->m_ptPeak1[ch]);
-  found.peak2 = Point(plane->m_ptPeak2[ch]);
-  return found;
+  return SearchPlane(ComplexPlane(m_nActiveCex), channel, [&](CCexUnwrapper& plane, bool* ok) {
+    return plane.FindMaxPoint(frames, count, channel, ok);
+  });
 }
 
 // ----- the records windows -----

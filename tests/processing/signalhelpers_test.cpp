@@ -329,7 +329,8 @@ TEST(FilterState, AllocatesOneLinePerInterleaveSlotAndFreesAll) {
 // The kernels of a filter table follow the design in force: the same design
 // keeps its kernel; a new design (another cut-off, a band-pass of the other
 // symmetry, the same tap count or not) or another design's coefficients
-// give a kernel of the new coefficients and their symmetry.
+// give a kernel of the new coefficients and their symmetry, and so does a
+// coefficient changed in place.
 TEST(FilterState, KernelsFollowTheDesignInForce) {
     FilterDesignInputs inputs;
     inputs.dataChannels = 3;
@@ -367,6 +368,11 @@ TEST(FilterState, KernelsFollowTheDesignInForce) {
     expectKernelOf(other, "another design's coefficients");
     EXPECT_EQ(s.MainKernel(other).symmetry, 0);
     expectKernelOf(d, "back to the band-pass");
+    // One coefficient changed in place, as a loaded header or the settings
+    // sheet writes the table the processing reads.
+    ASSERT_GT(d.MainTaps, 16);
+    d.MainCoeffs[1] += 0.125;
+    expectKernelOf(d, "a coefficient changed in place");
 }
 
 TEST(RotateChannel, UsesEntry15TheFixedAdditionalIndexAndWrapsThePhase) {

@@ -385,12 +385,7 @@ TEST_F(IdentTest, AManualSaveCarriesTheNumbersOfTheRecordingNotTheNextTube) {
 }
 
 TEST_F(IdentTest, APacketStepKeepsTheDateTimeAndNameOfTheLastSavedFile) {
-  COborudPage& page = Object();
-  page.NumberingCombo()->setCurrentIndex(1);
-  page.NumberingCombo()->activated(1);
-  page.m.Packet = {"12/5a", "13/6", "14/7"};
-  Sheet().GatherPlan();
-  Sheet().SavePlanToProfile();
+  KeepPacket({"12/5a", "13/6", "14/7"});
   RecordAndStop();  // a packet step
   const fs::path dir = vz::MapPath("C:\\saved");
   fs::create_directories(dir);
@@ -775,11 +770,7 @@ TEST_F(AutomaticTest, PrintAfterSaveThroughTheProtocolWindow) {
 
 TEST_F(AutomaticTest, PacketNumberingEnteredFromTheManualWindow) {
   COborudPage& page = Object();
-  page.NumberingCombo()->setCurrentIndex(1);
-  page.NumberingCombo()->activated(1);
-  page.m.Packet = {"12/5a", "13/6", "14/7"};
-  Sheet().GatherPlan();
-  Sheet().SavePlanToProfile();  // as "OK" of the sheet keeps it
+  KeepPacket({"12/5a", "13/6", "14/7"});
   // Tube 345 recorded by hand, its Stop takes the first entry for the next
   // tube; the operator chooses "Автоматический" in the window and the
   // countdown saves tube 345 without numbering it a second time.
@@ -822,8 +813,7 @@ TEST_F(AutomaticTest, EveryFileOfASaveCarriesTheTubeThatWasRecorded) {
   frame->m_pTubeNumberEdit->setText("11");
   frame->m_pControlNumberEdit->setText("4b");
   COborudPage& page = Object();
-  page.NumberingCombo()->setCurrentIndex(1);
-  page.NumberingCombo()->activated(1);
+  ChoosePacketNumbering();
   page.m.Packet = {"12/5a", "13/6", "14/7"};
   page.m.OborPartia = "12";
   Sheet().GatherPlan();

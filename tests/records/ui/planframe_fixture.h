@@ -115,6 +115,27 @@ class PlanFrameTest : public ::testing::Test {
 
   CPlanirovanieDlg& Sheet() { return *frame->m_pPlanirovanieDlg; }
   COborudPage& Object() { return Sheet().m_OborudPage; }
+  // The operator picks packet numbering in the plant page's combo box.
+  void ChoosePacketNumbering() {
+    Object().NumberingCombo()->setCurrentIndex(1);
+    Object().NumberingCombo()->activated(1);
+  }
+  // The sheet shown on its plant page, packet numbering chosen there.
+  COborudPage& ShowPacketNumbering() {
+    Sheet().show();
+    Sheet().Tabs()->setCurrentWidget(&Object());
+    ChoosePacketNumbering();
+    QApplication::processEvents();
+    return Object();
+  }
+  // Packet numbering with this packet, kept in the profile as "OK" of the
+  // sheet keeps it.
+  void KeepPacket(std::vector<std::string> packet) {
+    ChoosePacketNumbering();
+    Object().m.Packet = std::move(packet);
+    Sheet().GatherPlan();
+    Sheet().SavePlanToProfile();
+  }
   // A short recording: Start, some frames, Stop.
   void RecordAndStop(int ticks = 20) {
     frame->OnStart();

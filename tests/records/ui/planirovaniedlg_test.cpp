@@ -94,12 +94,7 @@ TEST_F(PlanFrameTest, APacketTypedIntoThePageKeepsOneCurrentTube) {
   // and types the packet into the page's number edits, Enter after each.
   frame->m_pTubeNumberEdit->setText("47");
   frame->m_pControlNumberEdit->setText("3");
-  COborudPage& page = Object();
-  Sheet().show();
-  Sheet().Tabs()->setCurrentWidget(&page);
-  page.NumberingCombo()->setCurrentIndex(1);
-  page.NumberingCombo()->activated(1);
-  QApplication::processEvents();
+  COborudPage& page = ShowPacketNumbering();
   for (const auto& [tube, control] : {std::pair{"12", "5a"}, {"13", "6"}, {"14", "7"}}) {
     page.Edit(1243)->selectAll();
     QTest::keyClicks(page.Edit(1243), tube);
@@ -113,24 +108,14 @@ TEST_F(PlanFrameTest, APacketTypedIntoThePageKeepsOneCurrentTube) {
   EXPECT_EQ(page.Edit(10001)->text(), "3");
   QTest::mouseClick(Sheet().Button(3), Qt::LeftButton);
   EXPECT_FALSE(Sheet().isVisible());
-  struct Shown {
-    const char* when;
-    std::string toolbarTube, toolbarControl, pageTube, pageControl, profileTube, profileControl;
-  };
   auto shown = [&](const char* when) {
-    Shown s{when,
-            frame->m_pTubeNumberEdit->text().toStdString(),
-            frame->m_pControlNumberEdit->text().toStdString(),
-            std::to_string(Object().m.OborNomTrubi),
-            Object().m.OborNomKontrola,
-            ProfileValue("OborNomTrubi"),
-            ProfileValue("OborNomKontrola")};
-    EXPECT_EQ(s.toolbarTube, "47") << when;
-    EXPECT_EQ(s.pageTube, "47") << when;
-    EXPECT_EQ(s.profileTube, "47") << when;
-    EXPECT_EQ(s.toolbarControl, "3") << when;
-    EXPECT_EQ(s.pageControl, "3") << when;
-    EXPECT_EQ(s.profileControl, "3") << when;
+    SCOPED_TRACE(when);
+    EXPECT_EQ(frame->m_pTubeNumberEdit->text(), "47");
+    EXPECT_EQ(Object().m.OborNomTrubi, 47);
+    EXPECT_EQ(ProfileValue("OborNomTrubi"), "47");
+    EXPECT_EQ(frame->m_pControlNumberEdit->text(), "3");
+    EXPECT_EQ(Object().m.OborNomKontrola, "3");
+    EXPECT_EQ(ProfileValue("OborNomKontrola"), "3");
   };
   shown("after OK");
   ASSERT_NO_FATAL_FAILURE(RestartProgram());
@@ -147,12 +132,7 @@ TEST_F(PlanFrameTest, APacketTypedIntoThePageKeepsOneCurrentTube) {
 }
 
 TEST_F(PlanFrameTest, PacketButtonsInsertRemoveAndClear) {
-  COborudPage& page = Object();
-  Sheet().show();
-  Sheet().Tabs()->setCurrentWidget(&page);
-  page.NumberingCombo()->setCurrentIndex(1);
-  page.NumberingCombo()->activated(1);
-  QApplication::processEvents();
+  COborudPage& page = ShowPacketNumbering();
   ASSERT_TRUE(page.PacketList()->isVisible());
   for (const char* n : {"1", "2", "3"}) {
     page.Edit(1243)->setText(n);
