@@ -987,10 +987,13 @@ void CTimeUnwrapper::DrawLive(std::vector<int16_t>& buffer, int frames) {
           } else if (pulses) {
             const TraceGeom& tg = g[trace];
             const double mag = std::fabs(static_cast<double>(v));
+            // The free SampleToY: the parts run at once and write no member.
             if (tg.applies && mag > tg.t.t2)
-              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[2 + k]);
+              ras.Line(x, tg.centre, x, vz::SampleToY(-static_cast<int32_t>(mag), tg.row, h, m_nScale, m_origin).y,
+                       lc[2 + k]);
             else if (tg.applies && mag > tg.t.t1)
-              ras.Line(x, tg.centre, x, SampleToY(-static_cast<int32_t>(mag), tg.row, h).y, lc[k]);
+              ras.Line(x, tg.centre, x, vz::SampleToY(-static_cast<int32_t>(mag), tg.row, h, m_nScale, m_origin).y,
+                       lc[k]);
             else
               ras.Point(x, tg.centre, tg.chan);
           } else if (x == vz::kSweepLeft) {
