@@ -10,6 +10,10 @@
 namespace vz {
 namespace {
 
+// Set while this thread runs parts of a round: a call from inside a part
+// runs its own parts one after another, without the round's lock this very
+// thread may hold.
+thread_local bool runningParts = false;
 
 // The paint threads: each waits for a new round, runs its part of it, and
 // says so; they are stopped and joined at exit.
@@ -32,11 +36,17 @@ class PaintThreads {
 
   void Run(int n, const std::function<void(int)>& part) {
     n = std::max(n, 0);
-    std::unique_lock busy(busy_, std::try_to_lock);
-    if (!busy.owns_lock() || n <= 1 || parts_ == 1) {
+    auto oneByOne = [&] {
       for (int i = 0; i < n; ++i) part(i);
-      return;
-    }
+    };
+    if (runningParts || n <= 1 || parts_ == 1) return oneByOne();
+    // Another thread's round under way: this one's parts run here.
+    std::unique_lock busy(busy_, std::try_to_lock);
+    if (!busy.owns_lock()) return oneByOne();
+    struct Running {
+      Running() { runningParts = true; }
+      ~Running() { runningParts = false; }
+    } running;
     // With more parts than threads, each thread runs every so many.
     const int used = std::min(n, parts_);
     {
@@ -56,6 +66,7 @@ class PaintThreads {
 
  private:
   void Serve(int index) {
+    runningParts = true;  // this thread runs nothing but parts
     uint64_t seen = 0;
     for (;;) {
       const std::function<void(int)>* part = nullptr;

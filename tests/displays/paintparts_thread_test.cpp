@@ -43,9 +43,18 @@ TEST(PaintParts, CallersAtOnceAndCallsFromInsideAPartEachGetTheirRounds) {
   std::thread other([] { RunRounds(500, 3); });
   RunRounds(500, 5);
   other.join();
-  std::atomic<int> inner{0};
-  vz::RunPaintParts(3, [&](int) { vz::RunPaintParts(2, [&](int j) { inner += j + 1; }); });
+  // A call from inside a part, on the calling thread (part 0) as on a paint
+  // thread, runs its parts one after another on the thread of that part.
+  std::atomic<int> inner{0}, elsewhere{0};
+  vz::RunPaintParts(3, [&](int) {
+    const std::thread::id self = std::this_thread::get_id();
+    vz::RunPaintParts(2, [&](int j) {
+      inner += j + 1;
+      if (std::this_thread::get_id() != self) ++elsewhere;
+    });
+  });
   EXPECT_EQ(inner.load(), 9);
+  EXPECT_EQ(elsewhere.load(), 0);
 }
 
 }  // namespace
