@@ -417,13 +417,15 @@ void CFragmentUnwrapper::RedrawNow() {
   if (m_painting) return;
   EnsureCanvas();
   m_painting = true;
-  m_bShownAnew = false;
   OnPaint();
   m_painting = false;
-  if (m_bShownAnew)
-    m_client->update(m_shownAnew);
-  else
+  // What the draws since the last update changed; a paint that noted
+  // nothing shows the whole client, as ever.
+  if (m_shownAnew.isEmpty())
     m_client->update();
+  else
+    m_client->update(m_shownAnew);
+  m_shownAnew = QRegion();
 }
 
 int CFragmentUnwrapper::SampleToY(int32_t value, int row, int rowHeight) const {
@@ -504,6 +506,7 @@ void CFragmentUnwrapper::OnPaint() {
 
 void CFragmentUnwrapper::DrawFrame(const QRect& client) {
   m_stripValid = false;
+  m_shownAnew += m_client->rect();
   const Inputs in = TakeInputs();
   const int right = client.width(), bottom = client.height();
   QPainter p(&m_canvas);
@@ -760,6 +763,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
 
   if (!m_bScrolling) {
     m_stripValid = false;
+    m_shownAnew += m_client->rect();
     const QRect plot(0, kTop, width, m_canvas.height() - kTop);
     const QRgb first = Px(m_crFirstPoint);
     // What drawing a run of frames leaves behind.
@@ -1010,6 +1014,7 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     const bool scroll = frameKept && traceKey == m_stripTraceKey && changed >= 3 && changed + m <= W &&
                         m_stripCover.size() == static_cast<size_t>(dotted) * W && movable();
     if (!scroll) {
+      m_shownAnew += m_client->rect();
       PrepareStripFrame(bitmap, std::move(key));
       m_stripCover.assign(static_cast<size_t>(dotted) * W, 0);
       m_nPrevY = draw(0, H - 2, bitmap.rect(), m_nPrevY);
@@ -1149,11 +1154,10 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
     }
     if (scroll) {
       // A chart moved on changed only the rows its traces drew on, before
-      // and now: only those are shown anew.
-      m_shownAnew = QRegion();
+      // and now: only those are shown anew, with what other draws of the
+      // same paint changed.
       for (const auto& [from, to] : before) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
       for (const auto& [from, to] : m_stripDirty) m_shownAnew += QRect(kLeft, kTop + from, W, to - from + 1);
-      m_bShownAnew = true;
     }
   }
   Indicate(L, cfg);
@@ -1200,6 +1204,7 @@ int CFragmentUnwrapper::ReadSpan(int64_t first, int64_t span, size_t stride, int
 }
 
 void CFragmentUnwrapper::DrawAnalysisFragment() {
+  m_shownAnew += m_client->rect();
   const int W = m_canvas.width(), Hc = m_canvas.height();
   vz::TimeSweepView sweep;
   if (!TimeSweepOf(sweep)) {

@@ -186,9 +186,9 @@ class CFragmentUnwrapper : public QMdiSubWindow {
   int m_nStripFresh = 0;                  // frames that were new at the last paint
   // Per dotted row of the frame, 1 where a trace covers its pixel.
   std::vector<uint8_t> m_stripCover;
-  // The part of the client the last paint changed, when not the whole.
+  // The part of the client drawn since the screen was last updated: every
+  // draw adds what it changed (a full draw the whole client).
   QRegion m_shownAnew;
-  bool m_bShownAnew = false;
   // Per row of the frame: whether it is of one colour, and that colour.
   std::vector<uint8_t> m_stripRowPlain;
   std::vector<QRgb> m_stripRowColour;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cstring>
@@ -323,6 +324,70 @@ TEST_F(FragmentFixture, StripChartMovedOnIsTheChartDrawnAnewAfterEveryBlock) {
       EXPECT_EQ(steps[0][i].levels, steps[1][i].levels);
       EXPECT_EQ(steps[0][i].indications, steps[1][i].indications);
     }
+  }
+}
+
+// What the client shows anew: the regions of its paint events.
+class PaintWatch : public QObject {
+ public:
+  explicit PaintWatch(QWidget* w) { w->installEventFilter(this); }
+  QRegion painted;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+// A block that does not fit beside the frames held back makes one paint
+// draw twice: the held frames, then the block. Every pixel either draw
+// changed must be shown anew on the screen, when both move the chart on and
+// when the second draws it anew.
+TEST_F(FragmentFixture, APaintThatDrawsTwiceShowsWhatBothDrawsChanged) {
+  struct Case {
+    const char* what;
+    int width;
+    int moves;  // of the two draws, those that move the chart on
+  };
+  const Case cases[] = {{"both move the chart", 360, 2}, {"the second draws it anew", 280, 1}};
+  display.TimeFragment.ActiveTraces[0] = {1, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.width, 420);
+    window->DlgBar().m_nCompression = 4;  // a full block is 256 frames drawn
+    auto zero = [](int, int, int) { return 0; };
+    Feed(1, zero);
+    while (!window->m_bScrolling) Feed(50, zero);
+    const int H = window->m_nHistoryFrames;
+    // A spike in the first frame drawn of a full block; then as many frames
+    // as bring it to the chart's left edge.
+    Feed(1024, [](int f, int ch, int k) { return f < 4 && ch == 0 && k == 1 ? 20000 : 0; });
+    const int spikeAt = std::max(H - 256, 0);
+    ASSERT_TRUE(spikeAt == 0 || spikeAt > 2) << H;
+    if (spikeAt > 0) Feed(4 * spikeAt, zero);
+    // Held back: no more than two groups of the compression.
+    Feed(8, zero);
+    ASSERT_EQ(window->m_nBufferedFrames, 8);
+    QApplication::processEvents();
+    const QImage before = window->Canvas().copy();
+    const int moves = window->m_nStripMoves;
+    PaintWatch watch(window->Client());
+    // The block lifts the X trace above its row's middle, away from the
+    // spike below the Y trace's.
+    Feed(1024, [](int, int ch, int k) { return ch == 0 && k == 0 ? 9000 : 0; });
+    QApplication::processEvents();
+    ASSERT_EQ(window->m_nStripMoves - moves, c.moves);
+    const QImage& after = window->Canvas();
+    int changed = 0, unshown = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        if (after.pixel(x, y) != before.pixel(x, y)) {
+          ++changed;
+          if (!watch.painted.contains(QPoint(x, y))) ++unshown;
+        }
+    EXPECT_GT(changed, 0);
+    EXPECT_EQ(unshown, 0) << "changed pixels left off the screen";
   }
 }
 
