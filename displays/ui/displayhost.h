@@ -94,7 +94,10 @@ class DisplayFrame {
   // The acquisition object (null without one) and the processed data.
   virtual CAcquisition* AcquisitionObject() const = 0;
   virtual void CopyLastBlock(ProcessedBlock& out) const = 0;
-  // Raw frames (first, last) of the span the time sweep's marker shows.
+  // Raw frames (first, last) of the span shown: the time sweep's marker,
+  // narrowed to the fragment window's sub-marker while that window is open
+  // (the frame's GetTimeSweepSpan). The span under the time sweep's own
+  // marker alone is DisplayServices::timeSweepMarkerSpan.
   virtual std::pair<int32_t, int32_t> MarkedSpan() const = 0;
   virtual int CorrectGap(int value) const = 0;
 
