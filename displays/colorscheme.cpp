@@ -6,11 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <system_error>
-#include <unistd.h>
 
 #include "platform/paths.h"
 #include "platform/safefile.h"
+#include "settings/pagevalues.h"
 
 namespace vz {
 namespace {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "displays/gradient.h"
-#include "settings/pagevalues.h"
 
 namespace vz {
 

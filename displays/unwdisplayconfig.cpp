@@ -1,9 +1,5 @@
 #include "displays/unwdisplayconfig.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>

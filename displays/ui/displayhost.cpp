@@ -1,15 +1,10 @@
 #include "displays/ui/displayhost.h"
 
-#include <QAbstractItemView>
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <system_error>
-#include <QApplication>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QMdiArea>
 #include <QScreen>
 #include <QPointer>
 #include <QStringList>

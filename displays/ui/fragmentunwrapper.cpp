@@ -918,10 +918,6 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
                       c == 0 || !cfg.useFirstChannel, whole(tp->t.t1), whole(tp->t.t2),
                       {tp->chan, lc[k], lc[2 + k]}, tp->bitmapZones};
     }
-    // Draws the segments from frame `from` to frame `to` into `clip`, the
-    // first one from `prevY`, of the traces in rows rowLo .. rowHi, noting
-    // the rows they draw on unless told they are known; returns the last
-    // values.
     // What drawing a run of frames leaves behind.
     struct State {
       std::array<int32_t, 32> prevY, levelOf;
@@ -939,7 +935,9 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
       ras.WatchRows(h / 2, h, dotted, m_stripCover.data(), W);
       return ras;
     };
-    // Draws frames `from` .. `to` with `ras`, going on from `st`.
+    // Draws frames `from` .. `to` with `ras`, going on from `st`, and notes
+    // the rows drawn on; where they are known already (`rowsKnown`) only
+    // whether a defect mark went up.
     auto drawWith = [&](vz::SweepRaster& ras, int from, int to, State& st, int rowLo, int rowHi, bool rowsKnown) {
       std::array<int32_t, 32>& prevY = st.prevY;
       std::array<int32_t, 32>& levelOf = st.levelOf;
@@ -980,12 +978,14 @@ void CFragmentUnwrapper::DrawLive(std::vector<int16_t>& frames, int count) {
         }
       }
     };
+    // Draws the segments from frame `from` to frame `to` into `clip`, the
+    // first one from `prevY`, of the traces in rows rowLo .. rowHi, noting
+    // the rows they draw on; returns the last values.
     auto draw = [&](int from, int to, const QRect& clip, std::array<int32_t, 32> prevY, int rowLo = INT32_MIN,
-                    int rowHi = INT32_MAX, bool rowsKnown = false) {
+                    int rowHi = INT32_MAX) {
       vz::SweepRaster ras = raster(clip);
       State st{prevY, m_nTraceLevel, 0, false};
-      drawWith(ras, from, to, st, rowLo, rowHi, rowsKnown);
-      if (st.marksUp) markUp();
+      drawWith(ras, from, to, st, rowLo, rowHi, false);
       m_nTraceLevel = st.levelOf;
       L = std::max(L, st.maxLevel);
       return st.prevY;
