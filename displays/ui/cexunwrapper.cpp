@@ -237,9 +237,7 @@ void CCexUnwrapper::OnDestroy() {
   if (m_bDestroyed) return;
   m_bDestroyed = true;
   SaveWindowState();
-  if (DisplayFrame* f = DisplayHost::Frame()) {
-    if (m_nNumber >= 1 && m_nNumber <= 4 && f->ComplexPlane(m_nNumber) == this) f->ForgetDisplayWindow(this);
-  }
+  if (DisplayFrame* f = DisplayHost::Frame()) f->ForgetDisplayWindow(this);
   delete m_pChannelLabel;
   m_pChannelLabel = nullptr;
 }

@@ -89,7 +89,7 @@ CColumnUnwrapper::~CColumnUnwrapper() {
   NotifyStop();
   SaveWindowPosition();
   if (DisplayFrame* f = DisplayHost::Frame()) {
-    if (f->BarChart() == this) f->ForgetDisplayWindow(this);
+    f->ForgetDisplayWindow(this);
     if (f->InAnalysisMode()) {
       // In analysis mode the fragment goes with the bar chart.
       f->CloseFragmentWindowOfFrame();

@@ -269,8 +269,7 @@ void CFragmentUnwrapper::OnDestroy() {
   m_destroyed = true;
   NotifyStop();
   SaveState();
-  if (DisplayFrame* f = DisplayHost::Frame(); f && f->Fragment() == this) {
-    f->ForgetDisplayWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame(); f && f->ForgetDisplayWindow(this)) {
     for (int kind : {1, 2, 3, 4, 5}) f->RedrawDisplays(kind, 0);
     f->RefreshCommands();
   }

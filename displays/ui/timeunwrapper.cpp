@@ -410,7 +410,7 @@ void CTimeUnwrapper::OnDestroy() {
   m_destroyed = true;
   NotifyStop();
   SaveState();
-  if (DisplayFrame* f = DisplayHost::Frame(); f && f->TimeSweep() == this) f->ForgetDisplayWindow(this);
+  if (DisplayFrame* f = DisplayHost::Frame()) f->ForgetDisplayWindow(this);
   if (Analysis()) {
     if (auto& h = TimeSweepHooks(); h.closeFragment) h.closeFragment();
     else if (DisplayFrame* f = DisplayHost::Frame()) f->CloseFragmentWindowOfFrame();

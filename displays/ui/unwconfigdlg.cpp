@@ -67,8 +67,7 @@ CUnwConfigDlg::CUnwConfigDlg(const QString& caption, QWidget* parent, int firstP
 CUnwConfigDlg::~CUnwConfigDlg() {
   // Each run already stored what the pages hold when it ended; the object
   // itself goes without gathering. The pens go with the sheet; the main frame forgets it.
-  if (vz::DisplayFrame* frame = vz::DisplayHost::Frame(); frame && frame->DisplaySettingsSheet() == this)
-    frame->ForgetDisplayWindow(this);
+  if (vz::DisplayFrame* frame = vz::DisplayHost::Frame()) frame->ForgetDisplayWindow(this);
 }
 
 void CUnwConfigDlg::GetDisplaySettings(UnwDisplayConfig& out) const { out = live_; }
