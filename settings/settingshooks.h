@@ -27,9 +27,14 @@ struct SettingsHooks {
     std::function<bool()> boardStopped;
     std::function<bool()> openedFromFile;
     // The main frame's AskSaveFileName / AskOpenFileName with a filter such as
-    // "VERLUN Data Files (*.clp)|*.clp||"; an empty text means cancelled.
-    std::function<std::string(const std::string& filter, const std::string& ext)> askSaveFileName;
-    std::function<std::string(const std::string& filter, const std::string& ext)> askOpenFileName;
+    // "VERLUN Data Files (*.clp)|*.clp||", the filter's extension, and the
+    // file the dialog starts at (empty: none); an empty text means cancelled.
+    // The frame's dialog takes a typed drive name ("d:\\x.clp") as the
+    // program's fixed paths are.
+    using AskFileNameCall =
+        std::function<std::string(const std::string& filter, const std::string& ext, const std::string& initial)>;
+    AskFileNameCall askSaveFileName;
+    AskFileNameCall askOpenFileName;
     // The main frame's RedrawUnwrappers(kind, reset).
     std::function<void(int kind, int reset)> redrawUnwrappers;
     // The recording is processed again (the main frame's ProcessRecord) and, when

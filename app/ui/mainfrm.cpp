@@ -22,6 +22,7 @@
 #include "app/ui/maintoolbar.h"
 #include "app/ui/rangecombo.h"
 #include "platform/ui/statuslabel.h"
+#include "displays/ui/displayhost.h"
 #include "displays/ui/windowplacement.h"
 #include "platform/clock.h"
 #include "platform/message.h"
@@ -76,6 +77,14 @@ CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent) {
   hooks.boardStopped = [this] { return m_bBoardStopped != 0; };
   hooks.openedFromFile = [this] { return m_bOpenedFile != 0; };
   hooks.prepareAutoSaveDir = [this](const std::string&) { return PrepareDatabaseDirectory(); };
+  // The sheets' file dialogs are the frame's own, which take a typed drive
+  // name as the program's fixed paths are (the extension is the filter's).
+  hooks.askSaveFileName = [](const std::string& filter, const std::string&, const std::string& initial) {
+    return vz::DisplayHost::AskSaveFileName(filter, initial);
+  };
+  hooks.askOpenFileName = [](const std::string& filter, const std::string&, const std::string& initial) {
+    return vz::DisplayHost::AskOpenFileName(filter, initial);
+  };
   // The newest block, the filter state, the indication and the outputs for
   // the displays and the settings pages (live acquisition).
   InstallAcquisitionHooks();
@@ -96,6 +105,8 @@ CMainFrame::~CMainFrame() {
   hooks.boardStopped = nullptr;
   hooks.openedFromFile = nullptr;
   hooks.prepareAutoSaveDir = nullptr;
+  hooks.askSaveFileName = nullptr;
+  hooks.askOpenFileName = nullptr;
   // Database connection holder, acquisition object, then the workers
   // (suspended once more and deleted).
   DeleteOwnedObjects();

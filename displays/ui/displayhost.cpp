@@ -256,6 +256,9 @@ int DisplayHost::ChannelCount(int kind) {
 }
 
 std::string DisplayHost::AskOpenFileName(const std::string& filter) { return AskFileName(false, filter); }
+std::string DisplayHost::AskOpenFileName(const std::string& filter, const std::string& initialName) {
+  return AskFileName(false, filter, initialName);
+}
 std::string DisplayHost::AskSaveFileName(const std::string& filter) { return AskFileName(true, filter); }
 std::string DisplayHost::AskSaveFileName(const std::string& filter, const std::string& initialName) {
   return AskFileName(true, filter, initialName);

@@ -269,7 +269,9 @@ class DisplayHost {
   // overwrite prompt; empty when cancelled.
   static std::string AskOpenFileName(const std::string& filter);
   static std::string AskSaveFileName(const std::string& filter);
-  // The save dialog proposing a name.
+  // The dialogs starting at a file (its folder, its name proposed); an
+  // empty name starts them as above.
+  static std::string AskOpenFileName(const std::string& filter, const std::string& initialName);
   static std::string AskSaveFileName(const std::string& filter, const std::string& initialName);
   // Tests answer the dialogs: (save?, filter) -> path.
   using FileDialogHook = std::function<std::string(bool save, const std::string& filter)>;

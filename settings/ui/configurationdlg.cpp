@@ -25,7 +25,7 @@ std::string AskClbName(bool save, const std::string& initial) {
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
     std::string name;
     if (ask) {
-        name = ask(kClbFilter, "clb");
+        name = ask(kClbFilter, "clb", initial);
     } else {
         const QString filter = "VERLUN Data Files (*.clb)";
         const QString start = QString::fromStdString(initial);

@@ -27,7 +27,7 @@ constexpr int kChartWidth = 420, kChartHeight = 200;
 std::string AskFile(bool save) {
     const auto& hooks = vz::Hooks();
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
-    if (ask) return ask(kFilter, "cso");
+    if (ask) return ask(kFilter, "cso", {});
     const QString filter = "Файлы контрольных образцов (*.cso)";
     QString file = save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), filter)
                         : QFileDialog::getOpenFileName(nullptr, QString(), QString(), filter);

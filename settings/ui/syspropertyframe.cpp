@@ -30,7 +30,7 @@ std::string AskFileName(bool save) {
     const auto& ask = save ? hooks.askSaveFileName : hooks.askOpenFileName;
     std::string name;
     if (ask) {
-        name = ask(kClpFilter, "clp");
+        name = ask(kClpFilter, "clp", {});
     } else {
         name = (save ? QFileDialog::getSaveFileName(nullptr, QString(), QString(), QtFilter())
                      : QFileDialog::getOpenFileName(nullptr, QString(), QString(), QtFilter()))

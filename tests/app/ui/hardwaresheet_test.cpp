@@ -260,7 +260,7 @@ TEST_F(HardwareSheetTest, ATypedNumberThatDoesNotFitIsRefusedAndTheValueKept) {
 TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {
   const std::filesystem::path folder = std::filesystem::path(vz::test::TestHome()) / "board.v2";
   std::filesystem::create_directories(folder);
-  vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) {
+  vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&, const std::string&) {
     return (folder / "bench").string();
   };
   RunSheet([&] {

@@ -62,11 +62,11 @@ class FrameRights : public ::testing::TestWithParam<RightsCase> {
       dialogs.push_back(std::string(save ? "save " : "open ") + filter);
       return std::string();
     });
-    vz::Hooks().askOpenFileName = [this](const std::string& filter, const std::string&) {
+    vz::Hooks().askOpenFileName = [this](const std::string& filter, const std::string&, const std::string&) {
       dialogs.push_back("open " + filter);
       return std::string();
     };
-    vz::Hooks().askSaveFileName = [this](const std::string& filter, const std::string&) {
+    vz::Hooks().askSaveFileName = [this](const std::string& filter, const std::string&, const std::string&) {
       dialogs.push_back("save " + filter);
       return std::string();
     };

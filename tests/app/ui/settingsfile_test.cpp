@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -329,7 +332,7 @@ TEST_F(SettingsFileTest, ASaveThatFailsKeepsTheOldFileAndSaysSo) {
 // The operator types a name into the real file dialog and presses Enter;
 // whatever modal box follows instead of the dialog's end is closed, so that
 // a refused name fails the test instead of holding it.
-void TypeIntoNextFileDialog(const QString& name, bool* typed) {
+QPointer<QTimer> TypeIntoNextFileDialog(const QString& name, bool* typed) {
   auto* poll = new QTimer;
   poll->setInterval(5);
   auto ticks = std::make_shared<int>(0);
@@ -358,6 +361,7 @@ void TypeIntoNextFileDialog(const QString& name, bool* typed) {
     }
   });
   poll->start();
+  return poll;
 }
 
 // Names typed with a drive letter or backslashes land in the drive folders,
@@ -404,6 +408,64 @@ TEST_F(SettingsFileTest, NamesTypedWithADriveLetterLandInTheDriveFolders) {
   EXPECT_EQ(vz::FieldToUtf8(Host().GetPlanRecord().Operator), "Петров");
   // Saving over the file typed again asked first.
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Файл d:\\typed.cfg уже существует. Заменить его?"});
+  fs::current_path(kept);
+}
+
+// The settings sheets' own file dialogs take a typed drive name as the
+// frame's do: the file lands in the drive folder, not under that name in the
+// dialog's folder.
+TEST_F(SettingsFileTest, SettingsSheetsTakeATypedDriveNameAsTheFrameDoes) {
+  const fs::path work = fs::path(vz::test::TestHome()) / "work";
+  fs::create_directories(work);
+  const fs::path kept = fs::current_path();
+  fs::current_path(work);  // where the dialog opens
+  vz::DisplayHost::SetFileDialogHook(nullptr);
+  // Clicks a button of the modal dialog that is up, then closes that dialog
+  // unless told to leave it up.
+  auto clickInModal = [](const char* button, bool close = true) {
+    auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(modal, nullptr);
+    auto* b = modal->findChild<QPushButton*>(button);
+    ASSERT_TRUE(b && b->isEnabled()) << button;
+    b->click();
+    if (close) modal->reject();
+  };
+  struct Case {
+    const char* sheet;
+    const char* typed;
+    const char* written;
+    std::function<void()> save;
+  } cases[] = {
+      {"Программные настройки", "d:\\shift.clp", "d:\\shift.clp",
+       [&] { frame->m_pSysPropertyFrame->findChild<QPushButton*>("SysParamsSave")->click(); }},
+      {"Оборудование", "d:\\bench", "d:\\bench.clb",
+       [&] {
+         QTimer::singleShot(0, frame, [&] { clickInModal("HardwareButton1"); });  // "Сохранить"
+         frame->OnCommand(r::ID_HARDWARE_SETTINGS);
+       }},
+      {"Градуировочная кривая", "d:\\Samples\\tube.cso", "d:\\Samples\\tube.cso",
+       [&] {
+         QTimer::singleShot(0, frame, [&] {
+           // One measurement first: an empty table has nothing to save.
+           QTimer::singleShot(0, frame, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+           clickInModal("Add", false);
+           clickInModal("SaveSample");
+         });
+         Sheet().m_GraduirovkaDlg.findChild<QPushButton*>("Create")->click();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet);
+    messages.Clear();
+    bool typed = false;
+    QPointer<QTimer> poll = TypeIntoNextFileDialog(QString::fromUtf8(c.typed), &typed);
+    c.save();
+    while (poll) QTest::qWait(5);  // the poll ends by itself, after at most 2000 ticks
+    EXPECT_TRUE(typed);
+    EXPECT_TRUE(fs::is_regular_file(vz::MapPath(c.written))) << vz::MapPath(c.written);
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
+  }
+  for (const auto& e : fs::directory_iterator(work)) ADD_FAILURE() << "written in the working folder: " << e.path();
   fs::current_path(kept);
 }
 

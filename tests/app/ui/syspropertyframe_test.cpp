@@ -104,7 +104,7 @@ TEST_F(SettingsFrameTest, SavedSettingsFileGetsItsExtensionInAFolderWithADot) {
   ASSERT_NE(frame, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) { return c.typed; };
+    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&, const std::string&) { return c.typed; };
     frame->findChild<QPushButton*>("SysParamsSave")->click();
     EXPECT_TRUE(std::filesystem::exists(c.written));
     EXPECT_EQ(std::filesystem::file_size(c.written), 49424u);

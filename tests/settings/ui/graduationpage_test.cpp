@@ -180,8 +180,8 @@ TEST_F(GraduationPage, EditorTableButtonsAndSampleFiles) {
 
     // The sample: saved, the table emptied, loaded back.
     const auto file = std::filesystem::path(vz::test::TestHome()) / "editor.cso";
-    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) { return file.string(); };
-    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&) { return file.string(); };
+    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&, const std::string&) { return file.string(); };
+    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&, const std::string&) { return file.string(); };
     editor.m_edComment->insertPlainText("СО-2");
     QTest::mouseClick(editor.m_btSave, Qt::LeftButton);
     ASSERT_TRUE(std::filesystem::exists(file));

@@ -85,7 +85,7 @@ TEST_F(PorogiPage, AClpLoadAndAProfileLoadRewriteTheScheme) {
     const auto clp = std::filesystem::path(vz::ProfilePath()).parent_path() / "thresholds.clp";
     std::string error;
     ASSERT_TRUE(WriteClpFile(clp, block, error)) << error;
-    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&) { return clp.string(); };
+    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&, const std::string&) { return clp.string(); };
     Click(frame->m_pSysPropertyFrame->findChild<QPushButton*>("SysParamsLoad"));
     vz::Hooks().askOpenFileName = nullptr;
     CGradient scheme;

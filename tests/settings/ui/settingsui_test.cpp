@@ -149,12 +149,12 @@ TEST_F(SettingsUi, FrameRestoresItsRememberedPlace) {
 TEST_F(SettingsUi, ClpSaveAndLoadThroughTheFrame) {
     const auto good = File("frame.clp");
     std::filesystem::path chosen;
-    vz::Hooks().askSaveFileName = [&](const std::string& filter, const std::string& ext) {
+    vz::Hooks().askSaveFileName = [&](const std::string& filter, const std::string& ext, const std::string&) {
         EXPECT_EQ(filter, "VERLUN Data Files (*.clp)|*.clp||");
         EXPECT_EQ(ext, "clp");
         return chosen.string();
     };
-    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&) {
+    vz::Hooks().askOpenFileName = [&](const std::string&, const std::string&, const std::string&) {
         return chosen.string();
     };
     int redraws = 0;
@@ -296,11 +296,11 @@ TEST_F(SettingsUi, ClbLoadThenCancelLeavesRecordAndProfile) {
     std::string error;
     ASSERT_TRUE(WriteClbFile(path, stored, error));
     std::filesystem::path chosen = path;
-    vz::Hooks().askOpenFileName = [&](const std::string& filter, const std::string&) {
+    vz::Hooks().askOpenFileName = [&](const std::string& filter, const std::string&, const std::string&) {
         EXPECT_EQ(filter, "VERLUN Data Files (*.clb)|*.clb||");
         return chosen.string();
     };
-    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&) {
+    vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&, const std::string&) {
         return chosen.string();
     };
 
