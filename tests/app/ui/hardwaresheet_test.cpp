@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -271,6 +272,35 @@ TEST_F(HardwareSheetTest, SavedHardwareFileGetsItsExtensionInAFolderWithADot) {
   EXPECT_TRUE(std::filesystem::exists(folder / "bench.clb"));
   EXPECT_EQ(std::filesystem::file_size(folder / "bench.clb"), 16u);
   EXPECT_FALSE(std::filesystem::exists(folder / "bench"));
+}
+
+// A save that failed leaves its name for the next one: the frame's dialog
+// opens in that file's folder with the name proposed.
+TEST_F(HardwareSheetTest, TheSaveDialogStartsAtTheNameOfASaveThatFailed) {
+  const std::filesystem::path folder = std::filesystem::path(vz::test::TestHome()) / "boards";
+  std::filesystem::create_directories(folder / "taken.clb");  // a folder where the file would be
+  const vz::SettingsHooks::AskFileNameCall framesDialog = vz::Hooks().askSaveFileName;
+  ASSERT_TRUE(framesDialog);
+  vz::Hooks().askSaveFileName = [&](const std::string&, const std::string&, const std::string&) {
+    return (folder / "taken.clb").string();
+  };
+  QString shownFolder, shownName;
+  RunSheet([&] {
+    SheetButton(1)->click();  // "Сохранить": the write fails
+    ASSERT_EQ(messages.Texts().size(), 1u);
+    vz::Hooks().askSaveFileName = framesDialog;
+    QTimer::singleShot(0, sheet, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shownFolder = dialog->directory().absolutePath();
+      shownName = dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+      dialog->reject();
+    });
+    SheetButton(1)->click();  // "Сохранить" again
+    SheetButton(4)->click();
+  });
+  EXPECT_EQ(shownFolder.toStdString(), folder.string());
+  EXPECT_EQ(shownName.toStdString(), "taken.clb");
 }
 
 }  // namespace
