@@ -383,8 +383,9 @@ TEST_F(SettingsFileTest, NamesTypedWithADriveLetterLandInTheDriveFolders) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     bool typed = false;
-    TypeIntoNextFileDialog(QString::fromUtf8(c.typed), &typed);
+    QPointer<QTimer> poll = TypeIntoNextFileDialog(QString::fromUtf8(c.typed), &typed);
     Run(r::ID_SAVE_SETTINGS);
+    while (poll) QTest::qWait(5);  // the poll reads `typed` until it ends
     EXPECT_TRUE(typed);
     EXPECT_TRUE(fs::exists(c.expected));
     if (fs::exists(c.expected)) {
@@ -396,13 +397,15 @@ TEST_F(SettingsFileTest, NamesTypedWithADriveLetterLandInTheDriveFolders) {
   // Loading by a typed drive name takes that file.
   SetUpRecords(1);
   bool typed = false;
-  TypeIntoNextFileDialog("d:\\typed.cfg", &typed);
+  QPointer<QTimer> poll = TypeIntoNextFileDialog("d:\\typed.cfg", &typed);
   Run(r::ID_SAVE_SETTINGS);
+  while (poll) QTest::qWait(5);
   SetUpRecords(2);
   ASSERT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 102);
   typed = false;
-  TypeIntoNextFileDialog("D:\\typed.cfg", &typed);
+  poll = TypeIntoNextFileDialog("D:\\typed.cfg", &typed);
   Run(r::ID_LOAD_SETTINGS);
+  while (poll) QTest::qWait(5);
   EXPECT_TRUE(typed);
   EXPECT_EQ(frame->m_pConfigurationDlg->m_HardwareRecord.AdcFreq, 101);
   EXPECT_EQ(vz::FieldToUtf8(Host().GetPlanRecord().Operator), "Петров");
