@@ -1,11 +1,13 @@
 #include "records/planrecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "platform/cp1251.h"
 #include "platform/profile.h"
 #include "records/storabletext.h"
+#include "records/tubenumbering.h"
 #include "settings/recordfile.h"
 
 std::string PlanTextOf(const char* field, size_t width) { return vz::FieldToUtf8(field, width); }
@@ -81,7 +83,7 @@ void SetPlan(const PlanRecord& r, PlanValues& v) {
   n.BObozn = PlanText(r.BObozn);
   n.BZavNum = PlanText(r.BZavNum);
   o.OborSkorost = PlanText(r.OborSkorost);
-  o.OborNomTrubi = r.OborNomTrubi;
+  o.OborNomTrubi = std::clamp<int32_t>(r.OborNomTrubi, 0, vz::kMaxTubeNumber);
   o.OborPartia = PlanText(r.OborPartia);
   o.OborPlavka = PlanText(r.OborPlavka);
   o.OborNomProkata = PlanText(r.OborNomProkata);
@@ -218,7 +220,7 @@ void LoadPlanFromProfile(const vz::ProfileFile& profile, PlanValues& v, bool noL
   o.SpeedCheck = profile.GetInt(s, "SpeedCheck", 0);
   o.Speed = text("Speed");
   o.ObrazObozn = (noLengthMeasuredYet && o.SpeedCheck != 0) ? "0" : text("ObrazObozn");
-  o.OborNomTrubi = profile.GetInt(s, "OborNomTrubi", 0);
+  o.OborNomTrubi = std::clamp<int32_t>(profile.GetInt(s, "OborNomTrubi", 0), 0, vz::kMaxTubeNumber);
   o.OborPartia = text("OborPartia");
   o.OborPlavka = text("OborPlavka");
   o.OborNomProkata = text("OborNomProkata");

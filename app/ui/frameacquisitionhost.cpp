@@ -1,14 +1,12 @@
 #include "app/ui/frameacquisitionhost.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <cstring>
 
 #include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
-#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -117,11 +115,10 @@ void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) {
 void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& stored) {
   CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
   if (!sheet) return;
-  // The tube number within the planning page's range, as the profile's is taken.
-  PlanRecord plan = stored;
-  plan.OborNomTrubi = std::clamp<int32_t>(plan.OborNomTrubi, 0, vz::kMaxTubeNumber);
-  sheet->m_Plan = plan;
-  sheet->SetPlan(plan);
+  sheet->m_Plan = stored;
+  sheet->SetPlan(stored);
+  // The record as the pages took it (the tube number within their range).
+  sheet->GatherPlan();
   sheet->SavePlanToProfile();
   if (sheet->isVisible()) sheet->RefreshPages();
 }
