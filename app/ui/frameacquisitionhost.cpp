@@ -1,9 +1,7 @@
 #include "app/ui/frameacquisitionhost.h"
 
-#include <QComboBox>
 #include <cstring>
 
-#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
@@ -147,15 +145,6 @@ void CFrameAcquisitionHost::SetDisplaySettingsFromFile(const UnwDisplayConfig& d
   // Every open complex plane shows the record's main channel in its channel
   // list as in its caption, so that what the list gives back later (at the
   // next change of mode) is the record's.
-  UnwDisplayConfig taken{};
-  sheet->GetDisplaySettings(taken);
-  for (int n = 1; n <= 4; ++n) {
-    CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n];
-    if (!plane) continue;
-    if (QComboBox* list = plane->m_pDlgBar ? plane->m_pDlgBar->m_ChannelCombo : nullptr) {
-      const int channel = taken.CexWindows[n - 1].MainChannel;
-      if (channel >= 0 && channel < list->count()) list->setCurrentIndex(channel);
-    }
-    plane->UpdateChannelLabel();
-  }
+  for (int n = 1; n <= 4; ++n)
+    if (CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n]) plane->ShowRecordMainChannel();
 }

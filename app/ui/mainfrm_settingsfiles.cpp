@@ -91,8 +91,6 @@ void CMainFrame::OnLoadSettings() {
   if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet()) m_pSysPropertyFrame->Sheet()->SaveToProfile();
   // The display record into the display-settings sheet and its profile section.
   host->SetDisplaySettingsFromFile(file->header.Display());
-  for (int n = 1; n <= 4; ++n)
-    if (m_pCexUnwrapper[n]) m_pCexUnwrapper[n]->UpdateChannelLabel();
   if (m_bAnalysisMode) {
     if (m_pSysPropertyFrame) m_pSysPropertyFrame->ApplySettings();
   } else {
