@@ -20,7 +20,6 @@
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
-#include "displays/ui/displayhost.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
