@@ -52,7 +52,7 @@ void CMainFrame::OnSaveSettings() {
   file.Close();
   if (!ok) {
     std::error_code ec;
-    if (!temporary.empty() && temporary != target) fs::remove(temporary, ec);
+    if (!temporary.empty()) fs::remove(temporary, ec);
     vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
   }
 }
