@@ -115,6 +115,13 @@ std::string PacketKey(int i) {
   return key;
 }
 
+// The packet's count ("Packet") and its entries ("Packet%03d").
+void WritePacket(const std::vector<std::string>& packet, vz::ProfileFile& profile) {
+  const int count = static_cast<int>(packet.size());
+  profile.WriteInt(kPlanSection, "Packet", count);
+  for (int i = 0; i < count; ++i) profile.WriteString(kPlanSection, PacketKey(i), packet[static_cast<size_t>(i)]);
+}
+
 }  // namespace
 
 bool SavePlanToProfile(const PlanRecord& r, const OborudValues& numbering,
@@ -141,9 +148,7 @@ bool SavePlanToProfile(const PlanRecord& r, const OborudValues& numbering,
   profile.WriteInt(s, "SpeedCheck", r.SpeedCheck);
   text("Speed", r.Speed);
   profile.WriteInt(s, "PacketMode", numbering.NumberingMode);
-  const int count = static_cast<int>(numbering.Packet.size());
-  profile.WriteInt(s, "Packet", count);
-  for (int i = 0; i < count; ++i) profile.WriteString(s, PacketKey(i), numbering.Packet[i]);
+  WritePacket(numbering.Packet, profile);
   text("Element", r.Element);
   text("Obekt", r.Obekt);
   text("Predpr", r.Predpr);
@@ -169,9 +174,7 @@ bool SavePacketStepToProfile(const OborudValues& numbering, vz::ProfileFile& pro
   profile.BeginBatch();
   profile.WriteInt(s, "OborNomTrubi", numbering.OborNomTrubi);
   profile.WriteString(s, "OborNomKontrola", PlanText(cut.OborNomKontrola));
-  const int count = static_cast<int>(numbering.Packet.size());
-  profile.WriteInt(s, "Packet", count);
-  for (int i = 0; i < count; ++i) profile.WriteString(s, PacketKey(i), numbering.Packet[i]);
+  WritePacket(numbering.Packet, profile);
   return profile.EndBatch();
 }
 
