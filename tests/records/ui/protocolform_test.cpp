@@ -279,6 +279,26 @@ TEST_F(ProtocolTest, FormResetShowY2AndTheEndAtStart) {
           << " / " << b->objectName().toStdString() << " " << b->metaObject()->className() << " " << b->geometry().x() << "," << b->width();
     }
   }
+  // Each shown field has its label on its left, the left column then the right.
+  const std::pair<int, const char*> labelled[] = {
+      {0, "Предприятие:"}, {1, "Участок:"}, {2, "Цех:"}, {3, "Смена:"}, {4, "Наладчик:"},
+      {12, "Оператор:"}, {15, "Обозначение файла:"}, {13, "Дата:"}, {14, "Время:"},
+      {6, "Норм. документация на трубы:"}, {7, "Марка стали:"}, {8, "Тип трубы:"}, {9, "Диаметр трубы:"},
+      {18, "Толщина стенки:"}, {10, "Длина участка:"}, {11, "СОП:"}, {21, "Партия:"}, {20, "№ трубы:"},
+      {24, "№ контроля:"}};
+  const QList<QLabel*> labels = Page().findChildren<QLabel*>();
+  for (const auto& [index, text] : labelled) {
+    const QLineEdit* edit = Page().FieldEdit(index);
+    ASSERT_TRUE(edit->isVisible()) << text;
+    const QLabel* beside = nullptr;
+    for (const QLabel* l : labels)
+      if (l->isVisible() && l->parentWidget() == edit->parentWidget() && l->geometry().right() < edit->geometry().left() &&
+          l->geometry().center().y() >= edit->geometry().top() && l->geometry().center().y() <= edit->geometry().bottom() &&
+          (!beside || l->geometry().right() > beside->geometry().right()))
+        beside = l;
+    ASSERT_NE(beside, nullptr) << text;
+    EXPECT_EQ(beside->text().toStdString(), text);
+  }
   // An edited operator and its "Сброс".
   Retype(Page().FieldEdit(12), "Кто-то");
   QTest::mouseClick(qobject_cast<QPushButton*>(Page().Control(1428)), Qt::LeftButton);
