@@ -310,10 +310,12 @@ BENCHMARK(BM_ReferenceBroadcastMultiplyAdd8);
 // The filter and the pipeline once for each vector kernel the processor
 // runs (eight lanes where it has AVX-512, four lanes with AVX2 and FMA),
 // named after it: BM_BlockProcessingDefaults/four_lanes is the pipeline
-// with the AVX-512 kernel switched off.
+// with the AVX-512 kernel switched off. The plain kernel runs only where the
+// processor has no vector kernel.
 int main(int argc, char** argv) {
+    const bool vectorKernel = vz::CurrentFirPath() != vz::FirPath::Plain;
     for (const vz::FirPath path : vz::kFirPaths) {
-        if (path == vz::FirPath::Plain || !vz::FirPathAvailable(path)) continue;
+        if (!vz::FirPathAvailable(path) || (path == vz::FirPath::Plain && vectorKernel)) continue;
         const std::string name = vz::FirPathName(path);
         benchmark::RegisterBenchmark(("BM_FilterRing/" + name).c_str(), BM_FilterRing, path);
         benchmark::RegisterBenchmark(("BM_FilterBank/" + name).c_str(), BM_FilterBank, path);

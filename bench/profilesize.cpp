@@ -87,6 +87,7 @@ void BM_StartStopExit(benchmark::State& state) {
     QElapsedTimer t;
     t.start();
     if (!theApp.InitInstance({})) {
+      theApp.DeleteMainFrame();
       state.SkipWithError("the program does not start");
       break;
     }
@@ -97,13 +98,25 @@ void BM_StartStopExit(benchmark::State& state) {
     t.restart();
     frame->OnCommand(vz::res::ID_START);
     CAcquisition* acq = frame->m_pAcquisition;
+    // Leaves the program as "Выход" does, so that the next case starts anew.
+    auto quit = [&] {
+      frame->OnCommand(vz::res::ID_APP_EXIT_VERLUN);
+      theApp.DeleteMainFrame();
+    };
     if (!frame->m_bAcquiring || !acq || !acq->m_pTempFile) {
+      quit();
       state.SkipWithError("the acquisition does not start");
       break;
     }
     while (acq->m_pTempFile->Length() <= static_cast<int64_t>(kVrnHeaderSize) && Seconds(t) < 300)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     const double firstFrame = Seconds(t);
+    if (acq->m_pTempFile->Length() <= static_cast<int64_t>(kVrnHeaderSize)) {
+      frame->OnCommand(vz::res::ID_STOP);
+      quit();
+      state.SkipWithError("no frame recorded in 300 s");
+      break;
+    }
 
     t.restart();
     frame->OnCommand(vz::res::ID_STOP);
@@ -111,8 +124,7 @@ void BM_StartStopExit(benchmark::State& state) {
     QCoreApplication::processEvents();
 
     t.restart();
-    frame->OnCommand(vz::res::ID_APP_EXIT_VERLUN);
-    theApp.DeleteMainFrame();
+    quit();
     const double exit = Seconds(t);
 
     state.SetIterationTime(firstFrame + exit);

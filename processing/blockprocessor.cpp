@@ -10,6 +10,7 @@
 
 #include "platform/clock.h"
 #include "processing/signalhelpers.h"
+#include "processing/simdfour.h"
 #include "processing/targetclones.h"
 
 namespace vz {
@@ -131,13 +132,6 @@ struct MainLanes {
 };
 
 constexpr int kTowardZero = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-
-// ClampTruncate of four values: NaN gives 0, the rest saturated and truncated.
-__attribute__((always_inline, target("avx2"))) inline __m128i ClampTruncateFour(__m256d v) {
-    const __m256d number = _mm256_cmp_pd(v, v, _CMP_ORD_Q);
-    const __m256d c = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
-    return _mm256_cvttpd_epi32(_mm256_and_pd(c, number));
-}
 
 // X and Y of channels c and c + 1 from four 32-bit values, each cut to its
 // low 16 bits as a cast to int16_t does, to positions 3c, 3c + 1, 3c + 3

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "processing/simdfour.h"
+
 namespace vz {
 
 namespace {
@@ -21,6 +23,27 @@ constexpr int kPadding = 256;
 // Zeros after the folded coefficients: a pass of the four-set filter runs
 // at most 44 steps past its last tap.
 constexpr int kFoldPadding = 64;
+
+// Saturated truncation of four sums, as SaturateToInt16 does each (NaN
+// gives 0); n of them written.
+__attribute__((always_inline, target("avx2"))) inline void EmitFour(__m256d sum, int16_t* out, ptrdiff_t n) {
+    if (n <= 0) return;
+    const __m128i w = ClampTruncateFour(sum);
+    const __m128i h = _mm_packs_epi32(w, w);
+    if (n >= kLanes) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
+        return;
+    }
+    alignas(16) int16_t lanes[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
+    for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
+}
+
+// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)), lane for lane.
+__attribute__((always_inline, target("avx2"))) inline __m256d SumOfPartials(const __m256d* s) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
+                         _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
+}
 
 // Symmetry: 1 folds x[-k] + x[-(T-1-k)], -1 folds x[-k] - x[-(T-1-k)], 0 runs
 // every tap. For an odd symmetric length the middle tap is the last term.
@@ -61,12 +84,7 @@ __attribute__((target("avx2,fma"))) void RunVectorSigned(const double* c, int ta
             for (int p = 0; p < kPartials; ++p)
                 if (p == terms % kPartials) s[p] = _mm256_fmadd_pd(_mm256_broadcast_sd(c + terms), v, s[p]);
         }
-        const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
-                                          _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
-        alignas(32) double lanes[kLanes];
-        _mm256_store_pd(lanes, sum);
-        const int n = std::min(kLanes, count - j);
-        for (int l = 0; l < n; ++l) out[j + l] = SaturateToInt16(lanes[l]);
+        EmitFour(SumOfPartials(s), out + j, count - j);
     }
 }
 
@@ -77,30 +95,6 @@ void RunVector(const double* c, int taps, int symmetry, const double* x, int str
         RunVectorSigned<-1>(c, taps, x, stride, count, out);
     else
         RunVectorSigned<0>(c, taps, x, stride, count, out);
-}
-
-// Saturated truncation of four sums, as SaturateToInt16 does each (NaN
-// gives 0); n of them written.
-__attribute__((always_inline, target("avx2"))) inline void EmitFour(__m256d sum, int16_t* out, ptrdiff_t n) {
-    if (n <= 0) return;
-    const __m256d number = _mm256_cmp_pd(sum, sum, _CMP_ORD_Q);
-    __m256d v = _mm256_max_pd(_mm256_min_pd(sum, _mm256_set1_pd(32767.0)), _mm256_set1_pd(-32768.0));
-    v = _mm256_and_pd(v, number);
-    const __m128i w = _mm256_cvttpd_epi32(v);
-    const __m128i h = _mm_packs_epi32(w, w);
-    if (n >= kLanes) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), h);
-        return;
-    }
-    alignas(16) int16_t lanes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), h);
-    for (ptrdiff_t l = 0; l < n; ++l) out[l] = lanes[l];
-}
-
-// ((s0 + s1) + (s2 + s3)) + ((s4 + s5) + (s6 + s7)), lane for lane.
-__attribute__((always_inline, target("avx2"))) inline __m256d SumOfPartials(const __m256d* s) {
-    return _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s[0], s[1]), _mm256_add_pd(s[2], s[3])),
-                         _mm256_add_pd(_mm256_add_pd(s[4], s[5]), _mm256_add_pd(s[6], s[7])));
 }
 
 // Two sets of four outputs, o.. and o+P.. with P = 2 x stride, for the

@@ -60,7 +60,7 @@ int16_t FilterStep(int x, int taps, const double* coefficients, double* line) {
     std::reverse(buffer.begin(), buffer.end());
     buffer.resize(static_cast<size_t>(taps) + 4, 0.0);
     int16_t out = 0;
-    FirRun(FirKernel::Prepare(coefficients, taps), buffer.data() + taps - 1, 1, 1, &out);
+    FirRun(FirKernel::View(coefficients, taps), buffer.data() + taps - 1, 1, 1, &out);
     std::memmove(line + 1, line, static_cast<size_t>(taps - 1) * sizeof(double));
     return out;
 }
