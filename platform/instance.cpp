@@ -86,8 +86,8 @@ bool LockFolder(const fs::path& folder, std::string& holder, bool& blocked) {
   return true;
 }
 
-bool RemoveIfLeftover(const fs::path& path, bool besideProfile) {
-  if (!IsLeftoverName(path.filename().string(), besideProfile)) return false;
+// Only a regular file of this user's made before this run goes.
+bool RemoveLeftover(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
   if (!BeforeRunStart(st)) return false;
@@ -126,21 +126,21 @@ bool LockHome(std::string& refusal) {
 size_t RemoveLeftovers() {
   std::lock_guard lock(g_mutex);
   NoteRunStart();
-  size_t removed = 0;
+  // The names are told while the folders are read; only the leftovers are
+  // kept, and removed once the reading is over.
   std::error_code ec;
   std::vector<fs::path> found;
   for (fs::directory_iterator it(ConfigDir(), ec), end; !ec && it != end; it.increment(ec))
-    found.push_back(it->path());
-  for (const fs::path& p : found) removed += RemoveIfLeftover(p, true) ? 1 : 0;
-  found.clear();
+    if (IsLeftoverName(it->path().filename().string(), true)) found.push_back(it->path());
   ec.clear();
   // Links are neither followed nor removed.
   for (fs::recursive_directory_iterator it(DriveRoot(), fs::directory_options::skip_permission_denied, ec), end;
        !ec && it != end; it.increment(ec)) {
     if (it.depth() >= kMaxLeftoverDepth) it.disable_recursion_pending();
-    found.push_back(it->path());
+    if (IsLeftoverName(it->path().filename().string(), false)) found.push_back(it->path());
   }
-  for (const fs::path& p : found) removed += RemoveIfLeftover(p, false) ? 1 : 0;
+  size_t removed = 0;
+  for (const fs::path& p : found) removed += RemoveLeftover(p) ? 1 : 0;
   return removed;
 }
 

@@ -17,10 +17,44 @@ namespace vz {
 namespace {
 
 // The target's name inside a temporary's name, cut so that the whole name
-// stays within the system's limit of 255 bytes.
+// stays within the system's limit of 255 bytes; a cut keeps the extension.
 constexpr size_t kMaxEmbeddedName = 200;
+constexpr size_t kMaxKeptExtension = 16;
+
+// The extensions of the files the program writes through its temporaries:
+// recordings and their working files, protocols, settings, layouts,
+// display settings, calibrations, graduation functions, plans, colour
+// schemes, the name registry and printed protocols; beside the profile
+// also the database passwords.
+constexpr std::string_view kReplacedExtensions[] = {"vrn", "cvrn", "tmp", "prt", "cfg", "wpc", "cgr",
+                                                    "clb", "clp",  "cso", "pln", "cip", "rsf", "pdf"};
+constexpr std::string_view kReplacedBesideProfile[] = {"pwd"};
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// Whether `name` ends in ".<one of the program's extensions>" after a
+// name of its own.
+bool HasReplacedExtension(std::string_view name, bool besideProfile) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view ext = name.substr(dot + 1);
+  for (std::string_view known : kReplacedExtensions)
+    if (SameLetters(ext, known)) return true;
+  if (besideProfile)
+    for (std::string_view known : kReplacedBesideProfile)
+      if (SameLetters(ext, known)) return true;
+  return false;
+}
+
 bool IsDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -48,7 +82,11 @@ mode_t ReplacementMode(const fs::path& target) {
 int CreateTemporaryBeside(const fs::path& target, fs::path& temporary) {
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string name = target.filename().string();
-  if (name.size() > kMaxEmbeddedName) name.resize(kMaxEmbeddedName);
+  if (name.size() > kMaxEmbeddedName) {
+    const size_t dot = name.rfind('.');
+    const size_t kept = dot != std::string::npos && name.size() - dot <= kMaxKeptExtension + 1 ? name.size() - dot : 0;
+    name = name.substr(0, kMaxEmbeddedName - kept) + name.substr(name.size() - kept);
+  }
   std::string pattern = (dir / ("." + name + ".XXXXXX")).string();
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
@@ -134,7 +172,9 @@ bool WriteFileAtomically(const fs::path& path, const void* data, size_t size, st
 bool IsLeftoverName(std::string_view name, bool besideProfile) {
   std::string_view stem;
   if (EndsWithRandomSuffix(name, stem)) {
-    if (stem.size() >= 2 && stem.front() == '.') return true;
+    // ".<name>.XXXXXX" of a file the program writes: an operator's own
+    // ".notes.backup" or ".report.draft1" is no temporary.
+    if (stem.size() >= 2 && stem.front() == '.' && HasReplacedExtension(stem.substr(1), besideProfile)) return true;
     if (besideProfile && (stem == "VerlunRZ.ini" || stem == "win.ini")) return true;
   }
   // "<name>.~<process>_<n>"

@@ -77,14 +77,15 @@ bool WriteFileAtomically(const std::filesystem::path& path, const void* data, si
 
 // Whether a file name is one the program's writers give their temporaries
 // and that a failed or interrupted write can leave behind:
-// ".<name>.XXXXXX" (the temporaries above, the settings and record files),
+// ".<name>.XXXXXX" (the temporaries above, the settings and record files;
+// only where <name> ends in an extension of a file the program writes),
 // "<name>.~<process>_<n>" (saved recordings of earlier versions),
 // "<name>.tmp-<process>", "<name>.tmp~" and "<name>.cso.tmp" (colour
 // schemes, display settings and graduation functions of earlier versions),
 // and "<file>.new" of the recording files at "Старт" of earlier versions.
 // `besideProfile` adds the profile's and WIN.INI's own
-// ("VerlunRZ.ini.XXXXXX", "win.ini.XXXXXX") and the database passwords'
-// "<file>.pwd.new" of earlier versions.
+// ("VerlunRZ.ini.XXXXXX", "win.ini.XXXXXX"), the database passwords'
+// (".<file>.pwd.XXXXXX") and their "<file>.pwd.new" of earlier versions.
 bool IsLeftoverName(std::string_view name, bool besideProfile);
 
 }  // namespace vz

@@ -11,6 +11,7 @@
 
 #include "platform/cp1251.h"
 #include "platform/paths.h"
+#include "records/dbsettings.h"
 
 namespace vz {
 
@@ -81,7 +82,7 @@ void OdbcDatabase::Open(const std::string& connectText, bool readOnly, int login
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(loginTimeoutSeconds)), 0);
   if (readOnly)
     SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-  if (connectText.size() > 32767 || connectText.find('\0') != std::string::npos) {
+  if (connectText.size() > kMaxConnectTextBytes || connectText.find('\0') != std::string::npos) {
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
     throw DbError("Текст подключения к базе данных недопустим", false);

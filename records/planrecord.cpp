@@ -1,11 +1,13 @@
 #include "records/planrecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "platform/cp1251.h"
 #include "platform/profile.h"
 #include "records/storabletext.h"
+#include "records/tubenumbering.h"
 #include "settings/recordfile.h"
 
 std::string PlanTextOf(const char* field, size_t width) { return vz::FieldToUtf8(field, width); }
@@ -81,7 +83,7 @@ void SetPlan(const PlanRecord& r, PlanValues& v) {
   n.BObozn = PlanText(r.BObozn);
   n.BZavNum = PlanText(r.BZavNum);
   o.OborSkorost = PlanText(r.OborSkorost);
-  o.OborNomTrubi = r.OborNomTrubi;
+  o.OborNomTrubi = std::clamp<int32_t>(r.OborNomTrubi, 0, vz::kMaxTubeNumber);
   o.OborPartia = PlanText(r.OborPartia);
   o.OborPlavka = PlanText(r.OborPlavka);
   o.OborNomProkata = PlanText(r.OborNomProkata);
@@ -113,6 +115,13 @@ std::string PacketKey(int i) {
   return key;
 }
 
+// The packet's count ("Packet") and its entries ("Packet%03d").
+void WritePacket(const std::vector<std::string>& packet, vz::ProfileFile& profile) {
+  const int count = static_cast<int>(packet.size());
+  profile.WriteInt(kPlanSection, "Packet", count);
+  for (int i = 0; i < count; ++i) profile.WriteString(kPlanSection, PacketKey(i), packet[static_cast<size_t>(i)]);
+}
+
 }  // namespace
 
 bool SavePlanToProfile(const PlanRecord& r, const OborudValues& numbering,
@@ -139,9 +148,7 @@ bool SavePlanToProfile(const PlanRecord& r, const OborudValues& numbering,
   profile.WriteInt(s, "SpeedCheck", r.SpeedCheck);
   text("Speed", r.Speed);
   profile.WriteInt(s, "PacketMode", numbering.NumberingMode);
-  const int count = static_cast<int>(numbering.Packet.size());
-  profile.WriteInt(s, "Packet", count);
-  for (int i = 0; i < count; ++i) profile.WriteString(s, PacketKey(i), numbering.Packet[i]);
+  WritePacket(numbering.Packet, profile);
   text("Element", r.Element);
   text("Obekt", r.Obekt);
   text("Predpr", r.Predpr);
@@ -167,9 +174,7 @@ bool SavePacketStepToProfile(const OborudValues& numbering, vz::ProfileFile& pro
   profile.BeginBatch();
   profile.WriteInt(s, "OborNomTrubi", numbering.OborNomTrubi);
   profile.WriteString(s, "OborNomKontrola", PlanText(cut.OborNomKontrola));
-  const int count = static_cast<int>(numbering.Packet.size());
-  profile.WriteInt(s, "Packet", count);
-  for (int i = 0; i < count; ++i) profile.WriteString(s, PacketKey(i), numbering.Packet[i]);
+  WritePacket(numbering.Packet, profile);
   return profile.EndBatch();
 }
 
@@ -218,7 +223,7 @@ void LoadPlanFromProfile(const vz::ProfileFile& profile, PlanValues& v, bool noL
   o.SpeedCheck = profile.GetInt(s, "SpeedCheck", 0);
   o.Speed = text("Speed");
   o.ObrazObozn = (noLengthMeasuredYet && o.SpeedCheck != 0) ? "0" : text("ObrazObozn");
-  o.OborNomTrubi = profile.GetInt(s, "OborNomTrubi", 0);
+  o.OborNomTrubi = std::clamp<int32_t>(profile.GetInt(s, "OborNomTrubi", 0), 0, vz::kMaxTubeNumber);
   o.OborPartia = text("OborPartia");
   o.OborPlavka = text("OborPlavka");
   o.OborNomProkata = text("OborNomProkata");

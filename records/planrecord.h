@@ -158,7 +158,8 @@ struct PlanValues {
 // reserved bytes become zero; Pref entries 4..10 keep what they held.
 void GatherPlan(const PlanValues& values, PlanRecord& record);
 // The page values from a record (each text up to its terminator or the
-// field's end). The numbering mode and the packet are left alone.
+// field's end, the tube number within 0..999999). The numbering mode and
+// the packet are left alone.
 void SetPlan(const PlanRecord& record, PlanValues& values);
 
 // Writes the section "PlanConfiguration" from the record and the numbering
@@ -176,7 +177,7 @@ bool SavePacketStepToProfile(const OborudValues& numbering, vz::ProfileFile& pro
 std::string UnstorablePlanText(const PlanValues& values);
 
 // Reads the section into the page values (not into a record): texts default
-// empty, integers 0. With `noLengthMeasuredYet` (the board has not been
+// empty, integers 0, the tube number within 0..999999. With `noLengthMeasuredYet` (the board has not been
 // started since start-up or the last hardware set-up) and "SpeedCheck" set,
 // the length becomes "0".
 void LoadPlanFromProfile(const vz::ProfileFile& profile, PlanValues& values,

@@ -67,4 +67,9 @@ bool IsValidTubeNumberText(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::optional<int32_t> TypedTubeNumber(const std::string& text) {
+  if (text.empty() || !IsValidTubeNumberText(text)) return std::nullopt;
+  return std::stoi(text);
+}
+
 }  // namespace vz

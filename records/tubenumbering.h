@@ -3,6 +3,7 @@
 // the step to the next tube, and the length and speed values the page's
 // spins and edits keep. Plain C++ (no Qt).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "records/planrecord.h"
@@ -33,5 +34,8 @@ std::string ClampDecimalText(const std::string& text, double low, double high, b
 
 // The tube-number text of the toolbar edit: digits only, at most 6.
 bool IsValidTubeNumberText(const std::string& text);
+// The number typed in a tube-number edit; nothing when the edit is empty or
+// holds no valid tube number.
+std::optional<int32_t> TypedTubeNumber(const std::string& text);
 
 }  // namespace vz

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "platform/cp1251.h"
 #include "platform/numtext.h"

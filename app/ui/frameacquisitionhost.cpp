@@ -1,14 +1,10 @@
 #include "app/ui/frameacquisitionhost.h"
 
-#include <QComboBox>
-#include <algorithm>
 #include <cstring>
 
-#include "displays/ui/dlgbar.h"
 #include "app/ui/mainfrm.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/unwconfigdlg.h"
-#include "records/tubenumbering.h"
 #include "records/ui/planirovaniedlg.h"
 #include "settings/ui/configurationdlg.h"
 #include "settings/ui/syspropertyframe.h"
@@ -117,11 +113,10 @@ void CFrameAcquisitionHost::StorePlanRecord(const PlanRecord& plan) {
 void CFrameAcquisitionHost::SetPlanFromFile(const PlanRecord& stored) {
   CPlanirovanieDlg* sheet = frame_->m_pPlanirovanieDlg;
   if (!sheet) return;
-  // The tube number within the planning page's range, as the profile's is taken.
-  PlanRecord plan = stored;
-  plan.OborNomTrubi = std::clamp<int32_t>(plan.OborNomTrubi, 0, vz::kMaxTubeNumber);
-  sheet->m_Plan = plan;
-  sheet->SetPlan(plan);
+  sheet->m_Plan = stored;
+  sheet->SetPlan(stored);
+  // The record as the pages took it (the tube number within their range).
+  sheet->GatherPlan();
   sheet->SavePlanToProfile();
   if (sheet->isVisible()) sheet->RefreshPages();
 }
@@ -150,15 +145,6 @@ void CFrameAcquisitionHost::SetDisplaySettingsFromFile(const UnwDisplayConfig& d
   // Every open complex plane shows the record's main channel in its channel
   // list as in its caption, so that what the list gives back later (at the
   // next change of mode) is the record's.
-  UnwDisplayConfig taken{};
-  sheet->GetDisplaySettings(taken);
-  for (int n = 1; n <= 4; ++n) {
-    CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n];
-    if (!plane) continue;
-    if (QComboBox* list = plane->m_pDlgBar ? plane->m_pDlgBar->m_ChannelCombo : nullptr) {
-      const int channel = taken.CexWindows[n - 1].MainChannel;
-      if (channel >= 0 && channel < list->count()) list->setCurrentIndex(channel);
-    }
-    plane->UpdateChannelLabel();
-  }
+  for (int n = 1; n <= 4; ++n)
+    if (CCexUnwrapper* plane = frame_->m_pCexUnwrapper[n]) plane->ShowRecordMainChannel();
 }

@@ -20,12 +20,12 @@
 #include "displays/ui/zazorunwrapper.h"
 #include "app/windowlayout.h"
 #include "displays/ui/cexunwrapper.h"
-#include "displays/ui/displayhost.h"
 #include "displays/ui/fragmentunwrapper.h"
 #include "displays/ui/timeunwrapper.h"
 #include "platform/message.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "records/tubenumbering.h"
 #include "resources/resource.h"
 #include "settings/recordfile.h"
 #include "settings/storedranges.h"
@@ -91,7 +91,7 @@ void CMainFrame::RestoreWindowRect() {
   }
   // 4. Compression of control mode, tube and control number.
   m_nControlCompression = vz::InStoredRange(profile.GetInt(kSection, "ContrCompress", 1), vz::kControlCompressionRange, 1);
-  m_nTubeNumber = std::clamp(profile.GetInt("PlanConfiguration", "OborNomTrubi", 1), 0, 999999);
+  m_nTubeNumber = std::clamp(profile.GetInt("PlanConfiguration", "OborNomTrubi", 1), 0, vz::kMaxTubeNumber);
   m_strControlNumber = profile.GetString("PlanConfiguration", "OborNomKontrola", "1");
 }
 

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "acquisition/binaryfile.h"

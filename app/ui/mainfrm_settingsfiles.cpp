@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "acquisition/vxdtest.h"
@@ -54,7 +52,7 @@ void CMainFrame::OnSaveSettings() {
   file.Close();
   if (!ok) {
     std::error_code ec;
-    if (!temporary.empty() && temporary != target) fs::remove(temporary, ec);
+    if (!temporary.empty()) fs::remove(temporary, ec);
     vz::ShowMessage(kCannotSave, vz::MsgIcon::Exclamation);
   }
 }
@@ -91,8 +89,6 @@ void CMainFrame::OnLoadSettings() {
   if (m_pSysPropertyFrame && m_pSysPropertyFrame->Sheet()) m_pSysPropertyFrame->Sheet()->SaveToProfile();
   // The display record into the display-settings sheet and its profile section.
   host->SetDisplaySettingsFromFile(file->header.Display());
-  for (int n = 1; n <= 4; ++n)
-    if (m_pCexUnwrapper[n]) m_pCexUnwrapper[n]->UpdateChannelLabel();
   if (m_bAnalysisMode) {
     if (m_pSysPropertyFrame) m_pSysPropertyFrame->ApplySettings();
   } else {

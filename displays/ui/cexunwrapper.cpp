@@ -431,12 +431,25 @@ void CCexUnwrapper::RestoreWindowState() {
   SetCurrentPlane(m_nNumber);
 }
 
-void CCexUnwrapper::UpdateChannelLabel() {
+UnwDisplayConfig CCexUnwrapper::DisplayRecord() {
   UnwDisplayConfig record{};
   if (CUnwConfigDlg* sheet = DisplayHost::DisplaySheet(); sheet && DisplayHost::HostPresent())
     sheet->GetDisplaySettings(record);
   else
     ReadPlaneSettingsFromProfile(record);
+  return record;
+}
+
+void CCexUnwrapper::ShowRecordMainChannel() {
+  if (QComboBox* list = m_pDlgBar ? m_pDlgBar->m_ChannelCombo : nullptr) {
+    const int channel = DisplayRecord().CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel;
+    if (channel >= 0 && channel < list->count()) list->setCurrentIndex(channel);
+  }
+  UpdateChannelLabel();
+}
+
+void CCexUnwrapper::UpdateChannelLabel() {
+  const UnwDisplayConfig record = DisplayRecord();
   const int m = vz::InStoredRange(record.CexWindows[std::clamp(m_nNumber, 1, 4) - 1].MainChannel, vz::kMainChannelRange, 0) - 1;
   const int n = DisplayHost::Frame() ? DisplayHost::ChannelCount(2) : 15;
   QString text;

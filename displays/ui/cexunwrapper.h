@@ -70,6 +70,9 @@ class CCexUnwrapper : public QMdiSubWindow {
   void ClearData();
   void NotifyStop() {}
   void UpdateChannelLabel();
+  // The display record's main channel of this plane chosen in the dialog
+  // bar's channel list and shown in the caption.
+  void ShowRecordMainChannel();
   // Invalidates the plot area (between the bars) and paints at once.
   void RedrawPlot();
 
@@ -99,6 +102,8 @@ class CCexUnwrapper : public QMdiSubWindow {
   // Plane settings of all four planes from "UnwSysConfiguration" (used when
   // there is no display-settings sheet).
   static void ReadPlaneSettingsFromProfile(UnwDisplayConfig& record);
+  // The display record: the display-settings sheet's, else the profile's.
+  static UnwDisplayConfig DisplayRecord();
   static void ReadProfileIntList(const std::string& key, int32_t* values, int count, int32_t def);
 
   // ----- handlers -----

@@ -1,6 +1,5 @@
 #include "displays/ui/unwconfigdlg.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QPushButton>
@@ -10,7 +9,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "displays/ui/dlgbar.h"
 #include "displays/ui/cexpage.h"
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/colorspage.h"
@@ -157,9 +155,7 @@ void CUnwConfigDlg::OnApply() {
     CCexUnwrapper* plane = frame->ComplexPlane(n);
     if (!plane) continue;
     plane->m_bClearRequest = 1;
-    plane->UpdateChannelLabel();
-    if (plane->m_pDlgBar && plane->m_pDlgBar->m_ChannelCombo)
-      plane->m_pDlgBar->m_ChannelCombo->setCurrentIndex(live_.CexWindows[n - 1].MainChannel);
+    plane->ShowRecordMainChannel();
   }
   if (frame->TimeSweep()) frame->TimeSweep()->m_bClear = 1;
   if (frame->BarChart()) frame->BarChart()->m_bClear = 1;

@@ -1,7 +1,6 @@
 #include "records/ui/cprintprotocolchildwnd.h"
 
 #include <QCloseEvent>
-#include <QMdiArea>
 
 #include "records/ui/cprintprotocolview.h"
 

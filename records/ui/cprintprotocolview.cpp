@@ -1,13 +1,10 @@
 #include "records/ui/cprintprotocolview.h"
 
-#include <QAbstractItemView>
-#include <QComboBox>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QStatusBar>
 #include <algorithm>
 #include <ctime>
 #include <filesystem>

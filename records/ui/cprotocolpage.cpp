@@ -20,39 +20,39 @@ namespace {
 struct FieldSpec {
   int index;
   int control;
-  const char* label;
   int reset;
   bool visible;
 };
 
-// The form in index order.
+// The form in index order; each field's label is the protocol's name of it
+// with a colon.
 const FieldSpec kFields[vz::kProtocolSlots] = {
-    {0, 1377, "Предприятие:", 1416, true},
-    {1, 1378, "Участок:", 1417, true},
-    {2, 1379, "Цех:", 1418, true},
-    {3, 1380, "Смена:", 1419, true},
-    {4, 1381, "Наладчик:", 1420, true},
-    {5, 1382, "Группа прочности:", 1421, false},
-    {6, 1383, "Норм. документация на трубы:", 1422, true},
-    {7, 1384, "Марка стали:", 1423, true},
-    {8, 1385, "Тип трубы:", 1424, true},
-    {9, 1386, "Диаметр трубы:", 1425, true},
-    {10, 1387, "Длина участка:", 1426, true},
-    {11, 1388, "СОП:", 1427, true},
-    {12, 1389, "Оператор:", 1428, true},
-    {13, 1390, "Дата:", 1429, true},
-    {14, 1391, "Время:", 1430, true},
-    {15, 1392, "Обозначение файла:", 1431, true},
-    {16, 1433, "Всего:", 1441, false},
-    {17, 1440, "Порог 1:", 1443, false},
-    {18, 1411, "Толщина стенки:", 1445, true},
-    {19, 1412, "Допуск по дефектам:", 1447, false},
-    {20, 1415, "№ трубы:", 1448, true},
-    {21, 1432, "Партия:", 1449, true},
-    {22, 1439, "Плавка:", 1450, false},
-    {23, 1442, "№ проката:", 1451, false},
-    {24, 1444, "№ контроля:", 1452, true},
-    {25, 1446, "Порог 2:", 1453, false},
+    {0, 1377, 1416, true},
+    {1, 1378, 1417, true},
+    {2, 1379, 1418, true},
+    {3, 1380, 1419, true},
+    {4, 1381, 1420, true},
+    {5, 1382, 1421, false},
+    {6, 1383, 1422, true},
+    {7, 1384, 1423, true},
+    {8, 1385, 1424, true},
+    {9, 1386, 1425, true},
+    {10, 1387, 1426, true},
+    {11, 1388, 1427, true},
+    {12, 1389, 1428, true},
+    {13, 1390, 1429, true},
+    {14, 1391, 1430, true},
+    {15, 1392, 1431, true},
+    {16, 1433, 1441, false},
+    {17, 1440, 1443, false},
+    {18, 1411, 1445, true},
+    {19, 1412, 1447, false},
+    {20, 1415, 1448, true},
+    {21, 1432, 1449, true},
+    {22, 1439, 1450, false},
+    {23, 1442, 1451, false},
+    {24, 1444, 1452, true},
+    {25, 1446, 1453, false},
 };
 
 // Where the visible fields stand: left column, then right column.
@@ -113,7 +113,7 @@ CProtocolPage::CProtocolPage(vz::RecordsHost* frame, QWidget* parent) : QWidget(
   auto place = [&](const int* indexes, size_t count, int column) {
     for (size_t row = 0; row < count; ++row) {
       const FieldSpec& f = kFields[indexes[row]];
-      grid->addWidget(new QLabel(f.label, info), static_cast<int>(row), column);
+      grid->addWidget(new QLabel(QString::fromStdString(vz::ProtocolFieldLabel(f.index) + ":"), info), static_cast<int>(row), column);
       grid->addWidget(edits_[static_cast<size_t>(f.index)], static_cast<int>(row), column + 1);
       grid->addWidget(controls_[f.reset], static_cast<int>(row), column + 2);
     }

@@ -1,7 +1,6 @@
 #include "records/ui/dlgidentchildwnd.h"
 
 #include <QCloseEvent>
-#include <QMdiArea>
 #include <QTimer>
 
 

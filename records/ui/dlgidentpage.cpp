@@ -152,8 +152,7 @@ bool CDlgIdentPage::AutomaticSelected() const { return automatic_->isChecked(); 
 std::string CDlgIdentPage::ComposedName() const { return Edit(1384)->text().toStdString(); }
 
 void CDlgIdentPage::SavedNumbers(int32_t& tube, std::string& control) const {
-  const std::string typed = Edit(1380)->text().toStdString();
-  if (!typed.empty() && vz::IsValidTubeNumberText(typed)) tube = std::stoi(typed);
+  tube = vz::TypedTubeNumber(Edit(1380)->text().toStdString()).value_or(tube);
   control = Edit(1382)->text().toStdString();
 }
 

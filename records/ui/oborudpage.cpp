@@ -173,9 +173,9 @@ bool COborudPage::FromControls() {
   for (const TextDef& d : kTexts)
     if (!(packet && d.id == 10001)) m.*(d.member) = Edit(d.id)->text().toStdString();
   if (packet) return true;
-  const std::string tube = tubeEdit_->text().toStdString();
-  if (tube.empty() || !vz::IsValidTubeNumberText(tube)) return false;
-  m.OborNomTrubi = std::stoi(tube);
+  const std::optional<int32_t> tube = vz::TypedTubeNumber(tubeEdit_->text().toStdString());
+  if (!tube) return false;
+  m.OborNomTrubi = *tube;
   return true;
 }
 
@@ -241,8 +241,7 @@ void COborudPage::OnAddToPacket() {
   FromControls();
   // The entry is what the number edits hold (a tube number they do not
   // hold is the current one).
-  const std::string typed = tubeEdit_->text().toStdString();
-  const int32_t tube = !typed.empty() && vz::IsValidTubeNumberText(typed) ? std::stoi(typed) : m.OborNomTrubi;
+  const int32_t tube = vz::TypedTubeNumber(tubeEdit_->text().toStdString()).value_or(m.OborNomTrubi);
   const std::string entry = vz::PacketEntry(tube, controlEdit_->text().toStdString());
   // The selection counts only while the list is shown (packet mode).
   const int selected = packetList_->isVisible() ? packetList_->currentRow() : -1;

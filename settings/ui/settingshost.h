@@ -5,7 +5,7 @@
 // active complex plane and its calibration marker, the time sweep's marker
 // and span, the clear requests and redraws, the alarm window, the colour
 // scheme of the C-scan). The main frame implements it by calling its
-// members and windows; CSettingsPage::Host() finds it.
+// members and windows; CSettingsPage::MainFrame() finds it.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,7 +27,6 @@ class SettingsHost {
   // ----- the frame -----
   virtual bool InAnalysisMode() const = 0;
   virtual bool IsAcquiring() const = 0;
-  virtual std::string StartupDirectory() const = 0;
   // The settings frame hosting the program-settings sheet (null before it is made).
   virtual CSysPropertyFrame* SettingsFrame() const = 0;
   // The acquisition object (null without one).

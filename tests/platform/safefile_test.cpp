@@ -105,6 +105,14 @@ TEST_F(SafeFileTest, AReplacementIsWholeOrNothing) {
   EXPECT_EQ(ModeOf(a), 0600u);
   ::close(fa);
   ::close(fb);
+  // A name too long to embed whole keeps its extension, so that a leftover
+  // of it is still known.
+  fs::path longTemporary;
+  const int fl = CreateTemporaryBeside(dir / (std::string(240, 'r') + ".vrn"), longTemporary);
+  ASSERT_GE(fl, 0);
+  EXPECT_LE(longTemporary.filename().string().size(), 255u);
+  EXPECT_TRUE(IsLeftoverName(longTemporary.filename().string(), false)) << longTemporary;
+  ::close(fl);
   // A folder that cannot take files: the error, no file.
   std::string error;
   EXPECT_FALSE(WriteFileAtomically(dir / "missing" / "x.clp", "x", 1, error));
@@ -120,6 +128,19 @@ TEST(LeftoverNames, OnlyTheWritersOwnPatterns) {
       {"rec1.vrn.~5444_1", false, true},
       {"rec1.vrn.~5444_12", false, true},
       {".set1.cfg.uuSgkB", false, true},
+      {".SET1.CFG.uuSgkB", false, true},
+      {".C240501_101010.cvrn.abcdef", false, true},
+      {".tube 12.prt.Qw12Er", false, true},
+      {".layout.wpc.000000", false, true},
+      {".views.cgr.aaaaaa", false, true},
+      {".hw.clb.aaaaaa", false, true},
+      {".sys.clp.aaaaaa", false, true},
+      {".curve.cso.aaaaaa", false, true},
+      {".plan.pln.aaaaaa", false, true},
+      {".inicolscheme.cip.aaaaaa", false, true},
+      {".reestfile.rsf.aaaaaa", false, true},
+      {".rec1.pdf.aaaaaa", false, true},
+      {".results-database.pwd.AbC123", true, true},
       {".verluntemp.tmp.a1B2c3", false, true},
       {"VerlunRZ.ini.64OxrQ", true, true},
       {"win.ini.Zz09aa", true, true},
@@ -144,6 +165,14 @@ TEST(LeftoverNames, OnlyTheWritersOwnPatterns) {
       {".set1.cfg.uuSgk", false, false},      // five letters: no temporary's suffix
       {".set1.cfg.uuSg-B", false, false},
       {"..uuSgkB", false, false},             // no name inside
+      {"..vrn.uuSgkB", false, false},
+      // The operator's own hidden files of the same shape.
+      {".notes.backup", false, false},
+      {".report.draft1", false, false},
+      {".notes.backup", true, false},
+      {".list.txt.Ab12Cd", false, false},
+      {".vrn.abcdef", false, false},
+      {".results-database.pwd.AbC123", false, false},
       {".hidden", false, false},
       {"notes.txt.new", false, false},
       {"results-database.pwd.new", false, false},

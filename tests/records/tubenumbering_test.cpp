@@ -65,6 +65,9 @@ TEST(TubeNumbering, PacketTextsAndDecimalValues) {
   EXPECT_FALSE(vz::IsValidTubeNumberText("1000000"));
   EXPECT_FALSE(vz::IsValidTubeNumberText("abcЖ"));
   EXPECT_FALSE(vz::IsValidTubeNumberText("-1"));
+  EXPECT_EQ(vz::TypedTubeNumber("000042"), 42);
+  EXPECT_EQ(vz::TypedTubeNumber("999999"), 999999);
+  for (const char* none : {"", "1000000", "-1", "4 2", "abcЖ"}) EXPECT_EQ(vz::TypedTubeNumber(none), std::nullopt) << none;
 }
 
 TEST(ProtocolText, SlotsCutToTheirWidthTheTubeAsTheFormHoldsIt) {

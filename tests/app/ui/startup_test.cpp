@@ -481,6 +481,8 @@ TEST_F(StartUpTest, LeftoversOfEarlierRunsAreRemoved) {
       {home / "VerlunRZ.ini.64OxrQ", true},
       {home / "win.ini.k9k9k9", true},
       {home / "results-database.pwd.new", true},
+      {home / ".autosave-database.pwd.Zx81Qa", true},
+      {autoSave / ".REC4.VRN.a1b2c3", true},
       // Not the writers' names: kept.
       {autoSave / "rec1.vrn", false},
       {autoSave / "notes.txt", false},
@@ -488,6 +490,11 @@ TEST_F(StartUpTest, LeftoversOfEarlierRunsAreRemoved) {
       {c / ".hidden", false},
       {c / "VerlunRZ.ini.64OxrQ", false},   // the profile's temporaries lie beside it only
       {home / ".keep.cfg.aaaaaa.txt", false},
+      // The operator's own hidden files of the same shape, at any depth.
+      {autoSave / ".notes.backup", false},
+      {c / ".report.draft1", false},
+      {deep / ".list.txt.Ab12Cd", false},
+      {c / ".autosave-database.pwd.Zx81Qa", false},  // the passwords lie beside the profile only
       {home / "outside.vrn.~1_1", true},
   };
   const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "displays/ui/cexunwrapper.h"
 #include "displays/ui/displayhost.h"
 #include "displays/ui/unwconfigdlg.h"
+#include "platform/beep.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "processing/processedblock.h"
@@ -170,15 +172,22 @@ TEST_F(WindowManagement, ADefectOnPlaneOneRaisesTheRedIndication) {
   plane->NotifyNewData();  // clears
   block->count = 3;
   for (int i = 0; i < 3; ++i) block->values[i * 48] = 4000;
+  // The red lasts as long as the beep: here the beep lasts until the red
+  // has been seen (10 s at most), so that a busy machine cannot take both
+  // the red and the white after it between two looks.
+  auto seen = std::make_shared<std::atomic<bool>>(false);
+  const vz::BeepHandler beep = vz::SetBeepHandler([seen](uint32_t, uint32_t) {
+    for (int i = 0; i < 1000 && !seen->load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
   plane->NotifyNewData();
-  QColor back;
   // Up to 10 s: a busy machine can hold the worker back.
-  for (int i = 0; i < 1000 && back != QColor(255, 0, 0); ++i) {
+  for (int i = 0; i < 1000 && !seen->load(); ++i) {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    back = frame->m_pStatusLabel->BkColor();
+    if (frame->m_pStatusLabel->BkColor() == QColor(255, 0, 0)) seen->store(true);
   }
-  EXPECT_EQ(back, QColor(255, 0, 0));
+  EXPECT_TRUE(seen->load());
+  vz::SetBeepHandler(beep);
 }
 
 TEST_F(WindowManagement, ConversionsAndTheNewestPoint) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "records/dbsettings.h"
+#include "tests/support/command.h"
 
 namespace vz::test {
 
@@ -82,7 +83,5 @@ const DbServer& SharedServer();
 // tools/dbserver of the repository, and the schema files.
 std::string DbServerScript();
 std::string SchemaFile(const std::string& schema);
-// Runs a command line, its standard output into `out`; the exit status.
-int RunCommand(const std::string& command, std::string* out = nullptr);
 
 }  // namespace vz::test

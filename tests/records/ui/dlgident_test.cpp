@@ -25,6 +25,7 @@
 #include "records/ui/dlgidentchildwnd.h"
 #include "resources/resource.h"
 #include "tests/records/ui/planframe_fixture.h"
+#include "tests/support/command.h"
 #include "tests/support/fullfilesystem.h"
 #include "tests/support/testhome.h"
 
@@ -70,14 +71,7 @@ std::string ProtocolSlot(const fs::path& path, int i) {
 }
 
 std::string PdfWords(const fs::path& pdf) {
-  std::string text;
-  if (FILE* p = popen(("pdftotext -bbox '" + pdf.string() + "' -").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
-  return text;
+  return vz::test::CommandOutput("pdftotext -bbox '" + pdf.string() + "' -");
 }
 
 class IdentTest : public PlanFrameTest {
@@ -755,13 +749,7 @@ TEST_F(AutomaticTest, PrintAfterSaveThroughTheProtocolWindow) {
   EXPECT_EQ(dialogsAsked, 0) << "the confirmed identification prints without a dialog";
   ASSERT_EQ(printed.size(), 1u);
   ASSERT_TRUE(fs::exists(printed[0]));
-  std::string text;
-  if (FILE* p = popen(("pdftotext '" + printed[0].string() + "' -").c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-    pclose(p);
-  }
+  const std::string text = vz::test::CommandOutput("pdftotext '" + printed[0].string() + "' -");
   EXPECT_NE(text.find("ПРОТОКОЛ ВИХРЕТОКОВОГО КОНТРОЛЯ"), std::string::npos) << text;
   EXPECT_NE(text.find("Количество дефектов"), std::string::npos) << "the recording is on the page";
   EXPECT_EQ(frame->m_pProtocolWnd, nullptr) << "the window the save opened is closed again";

@@ -295,6 +295,50 @@ TEST_F(PlanFrameTest, PlanFilesThroughTheSheetButtons) {
   Sheet().hide();
 }
 
+// A tube number beyond the page's range, in a plan file opened through the
+// sheet's button or in a hand-edited profile, reaches the page, the plan and
+// the profile within 0..999999.
+TEST_F(PlanFrameTest, AStoredTubeNumberOutsideItsRangeIsTakenWithinIt) {
+  struct Case {
+    const char* what;
+    bool fromFile;  // else the profile before the sheet is shown
+    int32_t stored;
+    int32_t taken;
+  } cases[] = {
+      {"file, largest int", true, 2147483647, 999999},
+      {"file, one beyond", true, 1000000, 999999},
+      {"file, negative", true, -5, 0},
+      {"file, at the top", true, 999999, 999999},
+      {"profile, largest int", false, 2147483647, 999999},
+      {"profile, negative", false, -5, 0},
+  };
+  const fs::path dir = vz::MapPath("C:\\plans");
+  fs::create_directories(dir);
+  const std::string path = (dir / "tube.pln").string();
+  vz::DisplayHost::SetFileDialogHook([&](bool, const std::string&) { return path; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.fromFile) {
+      PlanRecord stored = EmptyPlanRecord();
+      stored.OborNomTrubi = c.stored;
+      std::string error;
+      ASSERT_TRUE(WritePlnFile(path, stored, error)) << error;
+      Sheet().show();
+      QTest::mouseClick(Sheet().Button(2), Qt::LeftButton);
+    } else {
+      vz::AppProfile().WriteInt("PlanConfiguration", "OborNomTrubi", c.stored);
+      Sheet().show();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Object().Edit(1243)->text().toStdString(), std::to_string(c.taken));
+    EXPECT_EQ(Object().m.OborNomTrubi, c.taken);
+    Sheet().hide();
+    EXPECT_EQ(Sheet().m_Plan.OborNomTrubi, c.taken);
+    EXPECT_EQ(ProfileValue("OborNomTrubi"), std::to_string(c.taken));
+  }
+  vz::DisplayHost::SetFileDialogHook(nullptr);
+}
+
 // A digit that makes a tube number beyond 999999 is refused with the
 // message of the planning page's range check; the number stays what it was
 // and no shorter number is taken in its place.

@@ -8,7 +8,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QStatusBar>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,23 +19,13 @@
 #include "records/ui/cprintprotocolview.h"
 #include "resources/resource.h"
 #include "tests/records/ui/planframe_fixture.h"
+#include "tests/support/command.h"
 #include "tests/support/testhome.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace vz::res;
-
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // A PDF printer on letter paper without margins at `path`.
 std::unique_ptr<QPrinter> PdfPrinter(const fs::path& path) {
@@ -145,7 +134,7 @@ TEST_F(ProtocolTest, RecordFillPrintToPdf) {
     t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\n'; }), t.end());
     return t;
   };
-  const std::string text = squeeze(Shell("pdftotext '" + pdf.string() + "' -"));
+  const std::string text = squeeze(vz::test::CommandOutput("pdftotext '" + pdf.string() + "' -"));
   for (const char* expected :
        {"ПРОТОКОЛ ВИХРЕТОКОВОГО КОНТРОЛЯ", "Цех:  Цех №5", "Участок:  Участок-2", "Смена:  1",
         "Данные введены:  10:20:30", "26.12.2026", "Наладчик:___________Петров", "Оператор:___________Сидоров",
@@ -156,7 +145,7 @@ TEST_F(ProtocolTest, RecordFillPrintToPdf) {
     EXPECT_NE(text.find(squeeze(expected)), std::string::npos) << expected << "\n" << text;
   }
   // Tick labels 0 to 12 under the axis.
-  const std::string words = Shell("pdftotext -bbox '" + pdf.string() + "' -");
+  const std::string words = vz::test::CommandOutput("pdftotext -bbox '" + pdf.string() + "' -");
   for (int i = 0; i <= 12; ++i)
     EXPECT_NE(words.find(">" + std::to_string(i) + "</word>"), std::string::npos) << i;
   // "Участок:" where the geometry puts it: 0,625 in margin plus 8550 units,
@@ -170,7 +159,7 @@ TEST_F(ProtocolTest, RecordFillPrintToPdf) {
   EXPECT_GT(bottom, (3600 + 4800) / 100.0 - 1.0);
   // The page as an image, kept beside the PDF; the chart holds the traces.
   const fs::path png = fs::path(vz::test::TestHome()) / "protocol";
-  Shell("pdftoppm -png -r 36 -singlefile '" + pdf.string() + "' '" + png.string() + "'");
+  vz::test::CommandOutput("pdftoppm -png -r 36 -singlefile '" + pdf.string() + "' '" + png.string() + "'");
   QImage image(QString::fromStdString(png.string() + ".png"));
   ASSERT_FALSE(image.isNull());
   EXPECT_EQ(image.width(), 306);  // 8,5 in at 36 dpi
@@ -289,6 +278,26 @@ TEST_F(ProtocolTest, FormResetShowY2AndTheEndAtStart) {
           << a->objectName().toStdString() << " " << a->metaObject()->className() << " " << a->geometry().x() << "," << a->width()
           << " / " << b->objectName().toStdString() << " " << b->metaObject()->className() << " " << b->geometry().x() << "," << b->width();
     }
+  }
+  // Each shown field has its label on its left, the left column then the right.
+  const std::pair<int, const char*> labelled[] = {
+      {0, "Предприятие:"}, {1, "Участок:"}, {2, "Цех:"}, {3, "Смена:"}, {4, "Наладчик:"},
+      {12, "Оператор:"}, {15, "Обозначение файла:"}, {13, "Дата:"}, {14, "Время:"},
+      {6, "Норм. документация на трубы:"}, {7, "Марка стали:"}, {8, "Тип трубы:"}, {9, "Диаметр трубы:"},
+      {18, "Толщина стенки:"}, {10, "Длина участка:"}, {11, "СОП:"}, {21, "Партия:"}, {20, "№ трубы:"},
+      {24, "№ контроля:"}};
+  const QList<QLabel*> labels = Page().findChildren<QLabel*>();
+  for (const auto& [index, text] : labelled) {
+    const QLineEdit* edit = Page().FieldEdit(index);
+    ASSERT_TRUE(edit->isVisible()) << text;
+    const QLabel* beside = nullptr;
+    for (const QLabel* l : labels)
+      if (l->isVisible() && l->parentWidget() == edit->parentWidget() && l->geometry().right() < edit->geometry().left() &&
+          l->geometry().center().y() >= edit->geometry().top() && l->geometry().center().y() <= edit->geometry().bottom() &&
+          (!beside || l->geometry().right() > beside->geometry().right()))
+        beside = l;
+    ASSERT_NE(beside, nullptr) << text;
+    EXPECT_EQ(beside->text().toStdString(), text);
   }
   // An edited operator and its "Сброс".
   Retype(Page().FieldEdit(12), "Кто-то");
